@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Sets up everything, builds the program in release mode and starts it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+./scripts/setup.sh
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_BUILD_TESTS=OFF
+cmake --build build/release -j "$(nproc)"
+if [ -x build/release/App/quorvane ]; then
+  exec build/release/App/quorvane "$@"
+else
+  echo "The application is not built yet; the data library was built in build/release."
+fi

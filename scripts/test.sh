@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Sets up everything, builds with AddressSanitizer and UBSan, runs every test,
+# then runs each fuzz target briefly over its seed corpus.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+./scripts/setup.sh
+
+jobs=$(nproc)
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+
+cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+  -DQV_SANITIZE=ON -DQV_BUILD_APP=ON -DQV_BUILD_TESTS=ON
+cmake --build build/asan -j "$jobs"
+ctest --test-dir build/asan -j "$jobs" --output-on-failure --timeout 300
+
+# Fuzz targets: libFuzzer needs clang.
+if ls fuzz/*.cpp >/dev/null 2>&1; then
+  CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DQV_SANITIZE=ON -DQV_FUZZ=ON -DQV_BUILD_APP=OFF -DQV_BUILD_TESTS=OFF
+  cmake --build build/fuzz -j "$jobs"
+  for src in fuzz/*.cpp; do
+    name=$(basename "$src" .cpp)
+    corpus="fuzz/corpus/$name"
+    mkdir -p "build/fuzz/work/$name"
+    echo "== fuzzing $name"
+    if [ -d "$corpus" ]; then
+      "build/fuzz/fuzz/$name" -runs="${QV_FUZZ_RUNS:-20000}" -max_len=65536 "build/fuzz/work/$name" "$corpus"
+    else
+      "build/fuzz/fuzz/$name" -runs="${QV_FUZZ_RUNS:-20000}" -max_len=65536 "build/fuzz/work/$name"
+    fi
+  done
+fi
+echo "All tests passed."
