@@ -1,0 +1,183 @@
+#include "DLBuffer.h"
+
+#include "DLChecksum.h"
+#include "DLError.h"
+#include "DLUtf.h"
+#include "PlatformFile.h"
+#include "PlatformSecure.h"
+
+#include <algorithm>
+#include <cstring>
+
+DLBuffer::DLBuffer(int n, const void* bytes) {
+    if (n <= 0)
+        return;
+    const auto* p = static_cast<const unsigned char*>(bytes);
+    m_bytes = std::make_shared<std::vector<unsigned char>>(p, p + n);
+}
+
+DLBuffer::DLBuffer(const DLString& text) {
+    const int n = text.getLength();
+    if (n <= 0)
+        return;
+    m_bytes = std::make_shared<std::vector<unsigned char>>(static_cast<size_t>(n));
+    const char16_t* s = text.getString();
+    for (int i = 0; i < n; ++i) {
+        const char16_t unit = s[i / 2];
+        (*m_bytes)[static_cast<size_t>(i)] = static_cast<unsigned char>((i % 2) ? unit >> 8 : unit & 0xFF);
+    }
+}
+
+std::vector<unsigned char>& DLBuffer::own() {
+    if (m_bytes.use_count() > 1)
+        m_bytes = std::make_shared<std::vector<unsigned char>>(*m_bytes);
+    return *m_bytes;
+}
+
+int DLBuffer::read(void* dst, int n, int offset) const {
+    const int size = getSize();
+    if (!m_bytes || !dst || n <= 0 || offset < 0 || offset >= size)
+        return 0;
+    const int count = n < size - offset ? n : size - offset;
+    std::memcpy(dst, m_bytes->data() + offset, static_cast<size_t>(count));
+    return count;
+}
+
+int DLBuffer::write(const void* src, int n, int offset) {
+    const int size = getSize();
+    if (!m_bytes || !src || n <= 0 || offset < 0 || offset >= size)
+        return 0;
+    const int count = n < size - offset ? n : size - offset;
+    std::memcpy(own().data() + offset, src, static_cast<size_t>(count));
+    return count;
+}
+
+void DLBuffer::setSize(int n) {
+    m_bytes.reset();
+    if (n > 0)
+        m_bytes = std::make_shared<std::vector<unsigned char>>(static_cast<size_t>(n));
+}
+
+void DLBuffer::resize(int n) {
+    if (!m_bytes) {
+        setSize(n);
+        return;
+    }
+    if (n <= 0) {
+        m_bytes.reset();
+        return;
+    }
+    if (m_bytes.use_count() > 1) {
+        const size_t keep = std::min(m_bytes->size(), static_cast<size_t>(n));
+        auto fresh = std::make_shared<std::vector<unsigned char>>(static_cast<size_t>(n));
+        std::memcpy(fresh->data(), m_bytes->data(), keep);
+        m_bytes = std::move(fresh);
+    } else {
+        m_bytes->resize(static_cast<size_t>(n));
+    }
+}
+
+void DLBuffer::appendBytes(const void* src, int n) {
+    if (!src || n <= 0)
+        return;
+    const int old = getSize();
+    if (!m_bytes)
+        m_bytes = std::make_shared<std::vector<unsigned char>>();
+    auto& v = own();
+    const auto* p = static_cast<const unsigned char*>(src);
+    v.insert(v.end(), p, p + n);
+    (void)old;
+}
+
+DLBuffer DLBuffer::clone() const {
+    DLBuffer copy;
+    if (m_bytes)
+        copy.m_bytes = std::make_shared<std::vector<unsigned char>>(*m_bytes);
+    return copy;
+}
+
+DLString DLBuffer::toString() const {
+    if (!m_bytes)
+        return {};
+    const size_t units = m_bytes->size() / 2;
+    std::u16string text;
+    text.reserve(units);
+    for (size_t i = 0; i < units; ++i) {
+        const char16_t u = static_cast<char16_t>((*m_bytes)[2 * i] | ((*m_bytes)[2 * i + 1] << 8));
+        if (u == 0)
+            break;
+        text.push_back(u);
+    }
+    return DLString::fromUtf16(text);
+}
+
+DLString DLBuffer::toUtf8String() const {
+    if (!m_bytes)
+        return {};
+    const char* p = reinterpret_cast<const char*>(m_bytes->data());
+    const void* zero = std::memchr(p, 0, m_bytes->size());
+    const size_t n = zero ? static_cast<size_t>(static_cast<const char*>(zero) - p) : m_bytes->size();
+    return DLString::fromUtf8(p, n);
+}
+
+int DLBuffer::saveToFile(const DLString& path) const {
+    const std::string target = path.toUtf8();
+    FILE* f = PlatformFile::open(target, "wb");
+    if (!f)
+        return -1;
+    bool ok = true;
+    const int size = getSize();
+    for (int offset = 0; ok && offset < size; offset += 10000) {
+        const size_t piece = static_cast<size_t>(std::min(10000, size - offset));
+        ok = std::fwrite(m_bytes->data() + offset, 1, piece, f) == piece;
+    }
+    ok = (std::fflush(f) == 0) && ok;
+    ok = (std::fclose(f) == 0) && ok;
+    if (!ok) {
+        // A full disk must not look like success, nor leave half a file.
+        PlatformFile::remove(target);
+        return -1;
+    }
+    return 0;
+}
+
+int DLBuffer::appendFromFile(FILE* stream, int n) {
+    if (!stream)
+        return DL_ERR_READ;
+    const int pieceSize = (n >= 1 && n <= 50000) ? n : 50000;
+    std::vector<unsigned char> piece;
+    try {
+        piece.resize(static_cast<size_t>(pieceSize));
+    } catch (const std::bad_alloc&) {
+        return DL_ERR_NO_MEMORY;
+    }
+    if (n > 0) {
+        int missing = n;
+        while (missing > 0) {
+            const size_t want = static_cast<size_t>(std::min(pieceSize, missing));
+            const size_t got = std::fread(piece.data(), 1, want, stream);
+            if (got != want)
+                return DL_ERR_READ; // the short piece is dropped
+            appendBytes(piece.data(), static_cast<int>(got));
+            missing -= static_cast<int>(got);
+        }
+        return DL_OK;
+    }
+    for (;;) {
+        const size_t got = std::fread(piece.data(), 1, piece.size(), stream);
+        if (std::ferror(stream))
+            return DL_ERR_READ; // a read error is not the end of the file
+        appendBytes(piece.data(), static_cast<int>(got));
+        if (got < piece.size())
+            return DL_OK;
+    }
+}
+
+unsigned int DLBuffer::adler32Signed() const {
+    return m_bytes ? DLChecksum::adler32Signed(m_bytes->data(), m_bytes->size()) : 1u;
+}
+
+void DLBuffer::wipe() {
+    if (m_bytes && m_bytes.use_count() == 1)
+        PlatformSecure::wipe(m_bytes->data(), m_bytes->size());
+}

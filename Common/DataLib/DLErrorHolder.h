@@ -1,0 +1,34 @@
+#pragma once
+// Base of every object that can fail: keeps a diagnostic list of what failed
+// where. Nothing reads the list to decide anything; callers act on the codes.
+#include "DLError.h"
+#include "DLErrorRecord.h"
+
+#include <deque>
+#include <source_location>
+
+class DLErrorHolder {
+public:
+    // Only the newest records are kept, so a long session cannot grow the list.
+    static constexpr int kMaxRecords = 256;
+
+    DLErrorHolder() = default;
+    DLErrorHolder(const DLErrorHolder&) = default;
+    DLErrorHolder& operator=(const DLErrorHolder&) = default;
+    virtual ~DLErrorHolder() = default;
+
+    void addError(int code, const DLString& file, int line);
+    void addError(int code, const DLString& description, const DLString& file, int line);
+    int clearErrors();
+    int getErrorCount() const { return static_cast<int>(m_errors.size()); }
+    const DLErrorRecord& getError(int i) const { return m_errors[static_cast<size_t>(i)]; }
+    int getLastErrorCode() const { return m_errors.empty() ? 0 : m_errors.back().code; }
+
+    // Records the failure at the caller's source position and returns the code.
+    int fail(int code, std::source_location loc = std::source_location::current());
+    int fail(int code, const DLString& description,
+             std::source_location loc = std::source_location::current());
+
+private:
+    std::deque<DLErrorRecord> m_errors;
+};

@@ -1,0 +1,60 @@
+#include "DLGrowableBuffer.h"
+
+#include "DLChecksum.h"
+
+#include <climits>
+#include <cstring>
+
+DLGrowableBuffer::DLGrowableBuffer(int capacity, int step)
+    : m_initialCapacity(capacity < 1 ? 10002 : capacity), m_growStep(step <= 0 ? 10001 : step),
+      m_storage(std::make_shared<Storage>()) {
+    m_storage->capacity = m_initialCapacity;
+    m_storage->bytes.reserve(static_cast<size_t>(m_initialCapacity));
+}
+
+DLGrowableBuffer::Storage& DLGrowableBuffer::own() {
+    if (!m_storage)
+        m_storage = std::make_shared<Storage>();
+    else if (m_storage.use_count() > 1)
+        m_storage = std::make_shared<Storage>(*m_storage);
+    return *m_storage;
+}
+
+int DLGrowableBuffer::append(const void* bytes, int n) {
+    if (!bytes || n <= 0)
+        return 0;
+    Storage& s = own();
+    if (static_cast<long long>(s.size) + n > INT_MAX)
+        throw std::bad_alloc();
+    if (s.size + n > s.capacity) {
+        long long grown = static_cast<long long>(s.capacity) + m_growStep + n / m_growStep;
+        if (grown < s.size + n)
+            grown = s.size + n; // one large append still keeps every byte
+        s.capacity = grown > INT_MAX ? INT_MAX : static_cast<int>(grown);
+    }
+    const auto* p = static_cast<const unsigned char*>(bytes);
+    s.bytes.insert(s.bytes.end(), p, p + n);
+    s.size += n;
+    return n;
+}
+
+void DLGrowableBuffer::resize(int n) {
+    if (n < 0)
+        n = 0;
+    Storage& s = own();
+    if (s.size == 0) {
+        s.bytes.clear();
+        s.capacity = n;
+        s.bytes.reserve(static_cast<size_t>(n));
+    } else if (n < s.size) {
+        s.size = n;
+        s.bytes.resize(static_cast<size_t>(n));
+    } else {
+        s.capacity = n;
+        s.bytes.reserve(static_cast<size_t>(n));
+    }
+}
+
+unsigned int DLGrowableBuffer::adler32Signed() const {
+    return m_storage ? DLChecksum::adler32Signed(m_storage->bytes.data(), m_storage->bytes.size()) : 1u;
+}

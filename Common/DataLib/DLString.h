@@ -1,0 +1,110 @@
+#pragma once
+// The library's text value: immutable UTF-16, copies share one buffer.
+// Every value is terminated at its own end, so getString() of any value
+// (substrings included) is a complete text.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class DLString;
+
+// One argument of DLString::format; built implicitly from the supported types.
+struct DLFormatArg {
+    enum Kind { Int, Text, Char } kind;
+    long long number = 0;
+    std::u16string_view text;
+    DLFormatArg(int v) : kind(Int), number(v) {}
+    DLFormatArg(unsigned v) : kind(Int), number(v) {}
+    DLFormatArg(long v) : kind(Int), number(v) {}
+    DLFormatArg(unsigned long v) : kind(Int), number(static_cast<long long>(v)) {}
+    DLFormatArg(long long v) : kind(Int), number(v) {}
+    DLFormatArg(char16_t c) : kind(Char), number(c) {}
+    DLFormatArg(const char16_t* s) : kind(Text), text(s ? std::u16string_view(s) : std::u16string_view()) {}
+    DLFormatArg(std::u16string_view s) : kind(Text), text(s) {}
+    DLFormatArg(const DLString& s);
+};
+
+class DLString {
+public:
+    DLString() = default;
+    DLString(const DLString& other);
+    DLString(DLString&& other) noexcept;
+    DLString& operator=(const DLString& other);
+    DLString& operator=(DLString&& other) noexcept;
+    DLString(const char16_t* text);
+    DLString(const char16_t* text, int length);
+    explicit DLString(int value);
+    DLString(const char* utf8);
+    ~DLString() { release(); }
+
+    static DLString fromUtf8(const char* bytes, size_t n);
+    static DLString fromUtf8(std::string_view bytes) { return fromUtf8(bytes.data(), bytes.size()); }
+    static DLString fromUtf16(std::u16string_view text);
+
+    void release();
+
+    int getLength() const { return m_length; }
+    const char16_t* getString() const { return m_data; }
+    bool isNull() const { return m_block == nullptr; }
+    bool isEmpty() const { return m_length == 0; }
+    std::u16string_view view() const { return {m_data ? m_data : u"", static_cast<size_t>(m_length)}; }
+    std::string toUtf8() const;
+    char16_t operator[](int i) const { return m_data[i]; }
+
+    bool equals(const DLString& other) const;
+    bool equals(const char16_t* text) const;
+    bool equalsNoCase(const DLString& other) const;
+    bool equalsNoCase(const char16_t* text) const;
+    int compare(const DLString& other) const;
+    int compare(const char16_t* text) const;
+    int find(const DLString& needle, int start = 0) const;
+    int findNoCase(const DLString& needle, int start = 0) const;
+    int reverseFind(const DLString& needle, int start) const;
+    uint32_t getHash() const;
+    int toInt(int base = 10) const;
+
+    DLString mid(int start, int count = -1) const;
+    DLString midCopy(int start, int count = -1) const;
+    DLString operator+(const DLString& other) const;
+    DLString operator+(const char16_t* text) const;
+    DLString& operator+=(const DLString& other);
+    DLString& operator+=(const char16_t* text);
+    DLString replace(const DLString& oldText, const DLString& newText) const;
+    static DLString repeat(int count, char16_t ch);
+    DLString getFileName() const;
+    DLString getFolder() const;
+
+    // printf-style formatting with type checks: a conversion whose argument is
+    // missing or of another type is printed literally, so a format text taken
+    // from a language file can never read or write outside the arguments.
+    // Supports %d %i %u %x %X %c %s %% with flags (- 0 + space #), width and
+    // precision; the result holds at most 1023 characters.
+    template <class... Args> static DLString format(const DLString& fmt, const Args&... args) {
+        const DLFormatArg list[] = {DLFormatArg(args)..., DLFormatArg(0)};
+        return formatList(fmt, list, sizeof...(Args));
+    }
+    static DLString formatList(const DLString& fmt, const DLFormatArg* args, size_t count);
+    // Conversion letters of a format text in order ('%' pairs excluded): the
+    // signature that a translated format must share with the built-in one.
+    static std::u16string formatSignature(const DLString& fmt);
+
+    bool operator==(const DLString& other) const { return equals(other); }
+    bool operator!=(const DLString& other) const { return !equals(other); }
+    bool operator<(const DLString& other) const { return compare(other) < 0; }
+
+private:
+    struct Block {
+        int refs;
+        int length;
+        char16_t chars[1];
+    };
+    static Block* allocate(int length);
+    void adopt(Block* block, const char16_t* data, int length);
+
+    Block* m_block = nullptr;
+    const char16_t* m_data = nullptr;
+    int m_length = 0;
+};
+
+inline DLFormatArg::DLFormatArg(const DLString& s) : kind(Text), text(s.view()) {}

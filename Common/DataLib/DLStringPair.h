@@ -1,0 +1,7 @@
+#pragma once
+#include "DLString.h"
+
+struct DLStringPair {
+    DLString key;
+    DLString text;
+};

@@ -1,0 +1,213 @@
+#include "DLArray.h"
+#include "DLBuffer.h"
+#include "DLErrorHolder.h"
+#include "DLGrowableBuffer.h"
+#include "DLStringMap.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <random>
+
+TEST(DLArray, CopiesAreIndependent) {
+    DLArray<int> a;
+    EXPECT_EQ(a.getCount(), 0);
+    a.add(1);
+    a.removeAt(0);
+    EXPECT_EQ(a.getCount(), 0);
+    a.add(1);
+    a.add(2);
+    DLArray<int> b = a;
+    b.add(3);
+    b[0] = 9;
+    EXPECT_EQ(a.getCount(), 2);
+    EXPECT_EQ(a[0], 1);
+    EXPECT_EQ(b.getCount(), 3);
+
+    DLArray<DLString> s;
+    s.add(DLString(u"x"));
+    DLArray<DLString> t = s;
+    t[0] = DLString(u"y");
+    EXPECT_TRUE(s[0].equals(u"x"));
+    s.setSize(2);
+    EXPECT_TRUE(s[1].isNull());
+}
+
+TEST(DLStringMap, FirstKeyWinsAndCaseMatters) {
+    DLStringMap map;
+    map.add(DLString(u"K"), DLString(u"first"));
+    map.add(DLString(u"K"), DLString(u"second"));
+    map.add(DLString(u"Title"), DLString(u"t"));
+    DLString out(u"unchanged");
+    EXPECT_TRUE(map.find(DLString(u"K"), out));
+    EXPECT_TRUE(out.equals(u"first"));
+    out = DLString(u"unchanged");
+    EXPECT_FALSE(map.find(DLString(u"TITLE"), out));
+    EXPECT_TRUE(out.equals(u"unchanged"));
+    DLStringMap copy = map;
+    copy.add(DLString(u"New"), DLString(u"n"));
+    EXPECT_FALSE(map.find(DLString(u"New"), out));
+    EXPECT_EQ(map.getCount(), 3);
+}
+
+TEST(DLBuffer, ReadWriteClipAndShare) {
+    std::vector<unsigned char> bytes(100);
+    for (int i = 0; i < 100; ++i)
+        bytes[i] = static_cast<unsigned char>(i);
+    DLBuffer b(100, bytes.data());
+    unsigned char out[10];
+    EXPECT_EQ(b.read(out, 10, 95), 5);
+    EXPECT_EQ(out[0], 95);
+    EXPECT_EQ(b.read(out, 10, 100), 0);
+    EXPECT_EQ(b.read(out, -1, 0), 0);
+    EXPECT_EQ(b.read(out, 10, -5), 0);
+
+    DLBuffer copy = b;
+    copy.resize(3);
+    EXPECT_EQ(b.getSize(), 100);
+    EXPECT_EQ(copy.getSize(), 3);
+    copy.write("\xAA", 1, 0);
+    EXPECT_EQ(b.getData()[0], 0);
+    DLBuffer c2 = b.clone();
+    c2.appendBytes("z", 1);
+    EXPECT_EQ(b.getSize(), 100);
+    EXPECT_EQ(c2.getSize(), 101);
+    EXPECT_TRUE(DLBuffer(0, nullptr).isEmpty());
+
+    // A buffer made from a 6-character text holds its first 6 UTF-16LE bytes.
+    DLBuffer fromText{DLString(u"abcdef")};
+    ASSERT_EQ(fromText.getSize(), 6);
+    EXPECT_EQ(0, memcmp(fromText.getData(), "a\0b\0c\0", 6));
+    EXPECT_TRUE(DLBuffer(12, "a\0b\0c\0\0\0x\0y\0").toString().equals(u"abc"));
+    EXPECT_TRUE(DLBuffer(5, "ab\0cd").toUtf8String().equals(u"ab"));
+}
+
+TEST(DLChecksum, SignedAdler32) {
+    struct Case {
+        std::vector<unsigned char> bytes;
+        unsigned int sum;
+    } cases[] = {
+        {{}, 1u},
+        {{0xFF}, 0u},
+        {{0x80, 0x41}, 2359459u},
+        {std::vector<unsigned char>(6000, 0xFF), 3721128291u},
+        {{'a', 'b', 'c'}, 0x024d0127u},
+    };
+    for (const auto& c : cases) {
+        DLBuffer b(static_cast<int>(c.bytes.size()), c.bytes.data());
+        EXPECT_EQ(b.adler32Signed(), c.sum);
+        DLGrowableBuffer g(10, 10);
+        g.append(c.bytes.data(), static_cast<int>(c.bytes.size()));
+        EXPECT_EQ(g.adler32Signed(), c.sum);
+    }
+    // Equal to zlib's for 7-bit data.
+    std::mt19937 rng(7);
+    std::vector<unsigned char> seven(20000);
+    for (auto& x : seven)
+        x = static_cast<unsigned char>(rng() & 0x7F);
+    DLBuffer b(static_cast<int>(seven.size()), seven.data());
+    EXPECT_EQ(b.adler32Signed(), adler32(1, seven.data(), static_cast<uInt>(seven.size())));
+}
+
+TEST(DLGrowableBuffer, GrowthRule) {
+    DLGrowableBuffer g(10000, 10000);
+    std::vector<unsigned char> bytes(30000, 'x');
+    g.append(bytes.data(), 9999);
+    EXPECT_EQ(g.getCapacity(), 10000);
+    g.append(bytes.data(), 2);
+    EXPECT_EQ(g.getCapacity(), 20000);
+    g.append(bytes.data(), 30000); // larger than one step: every byte kept
+    EXPECT_EQ(g.getSize(), 40001);
+    EXPECT_GE(g.getCapacity(), 40001);
+    const int cap = g.getCapacity();
+    g.resize(g.getSize() - 1);
+    EXPECT_EQ(g.getSize(), 40000);
+    EXPECT_EQ(g.getCapacity(), cap);
+    DLGrowableBuffer defaults(0, 0);
+    EXPECT_EQ(defaults.getCapacity(), 10002);
+    EXPECT_EQ(defaults.getGrowStep(), 10001);
+    DLGrowableBuffer copy = g;
+    copy.append("y", 1);
+    EXPECT_EQ(g.getSize(), 40000);
+}
+
+class DLBufferFileTest : public ::testing::Test {
+protected:
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("qv_buf_" + std::to_string(::getpid()));
+    void SetUp() override { std::filesystem::create_directories(dir); }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    std::filesystem::path writeFile(const char* name, size_t size) {
+        auto p = dir / name;
+        std::vector<unsigned char> bytes(size);
+        for (size_t i = 0; i < size; ++i)
+            bytes[i] = static_cast<unsigned char>(i * 7);
+        FILE* f = fopen(p.c_str(), "wb");
+        if (size)
+            fwrite(bytes.data(), 1, size, f);
+        fclose(f);
+        return p;
+    }
+};
+
+TEST_F(DLBufferFileTest, AppendFromFile) {
+    struct Case {
+        size_t fileSize;
+        int n;
+        int code;
+        int appended;
+    } cases[] = {
+        {120000, 120000, 0, 120000},
+        {60000, 120000, 47, 50000},
+        {50000, 0, 0, 50000},
+        {0, 0, 0, 0},
+        {10, 5, 0, 5},
+        {10, 11, 47, 0},
+    };
+    for (const auto& c : cases) {
+        auto p = writeFile("in.bin", c.fileSize);
+        FILE* f = fopen(p.c_str(), "rb");
+        DLBuffer b;
+        EXPECT_EQ(b.appendFromFile(f, c.n), c.code) << c.fileSize << " " << c.n;
+        EXPECT_EQ(b.getSize(), c.appended);
+        fclose(f);
+    }
+    // A stream that cannot be read is an error, not an empty file.
+    auto p = writeFile("w.bin", 10);
+    FILE* wo = fopen(p.c_str(), "wb");
+    DLBuffer b;
+    EXPECT_EQ(b.appendFromFile(wo, 0), 47);
+    fclose(wo);
+}
+
+TEST_F(DLBufferFileTest, SaveToFile) {
+    std::vector<unsigned char> bytes(25000, 'q');
+    DLBuffer b(static_cast<int>(bytes.size()), bytes.data());
+    const auto target = dir / "out.bin";
+    EXPECT_EQ(b.saveToFile(DLString(target.c_str())), 0);
+    EXPECT_EQ(std::filesystem::file_size(target), 25000u);
+    EXPECT_EQ(b.saveToFile(DLString((dir / "missing" / "x").c_str())), -1);
+    if (std::filesystem::exists("/dev/full")) {
+        // A full device reports failure instead of success.
+        EXPECT_EQ(b.saveToFile(DLString("/dev/full")), -1);
+    }
+}
+
+TEST(DLErrorHolder, RecordsAndCap) {
+    DLErrorHolder h;
+    EXPECT_EQ(h.clearErrors(), 0);
+    EXPECT_EQ(h.fail(DL_ERR_NOT_FOUND), 4);
+    EXPECT_EQ(h.fail(DL_ERR_ZLIB, DLString(u"ZLIB returned: -3")), 41);
+    ASSERT_EQ(h.getErrorCount(), 2);
+    EXPECT_TRUE(h.getError(0).file.equals(u"DLContainersTest.cpp"));
+    EXPECT_GT(h.getError(0).line, 0);
+    EXPECT_TRUE(h.getError(1).description.equals(u"ZLIB returned: -3"));
+    EXPECT_EQ(h.clearErrors(), 2);
+    EXPECT_EQ(h.clearErrors(), 0);
+    for (int i = 0; i < 1000; ++i)
+        h.fail(i);
+    EXPECT_EQ(h.getErrorCount(), DLErrorHolder::kMaxRecords);
+    EXPECT_EQ(h.getError(DLErrorHolder::kMaxRecords - 1).code, 999);
+}

@@ -1,0 +1,177 @@
+#include "DLString.h"
+#include "DLUtf.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+std::u16string u(const DLString& s) {
+    return std::u16string(s.view());
+}
+} // namespace
+
+TEST(DLString, EmptyValueHasNoBuffer) {
+    DLString s(u"");
+    EXPECT_TRUE(s.isNull());
+    EXPECT_EQ(s.getString(), nullptr);
+    EXPECT_EQ(s.getLength(), 0);
+    EXPECT_TRUE(s.equals(u""));
+    EXPECT_TRUE(DLString(static_cast<const char*>(nullptr)).isNull());
+}
+
+TEST(DLString, FindAndReverseFind) {
+    struct Case {
+        const char16_t* hay;
+        const char16_t* needle;
+        int start;
+        int found;
+    } cases[] = {
+        {u"abc", u"b", -5, 1},    {u"abc", u"c", 3, -1},    {u"abc", u"", 0, -1},  {u"", u"a", 0, -1},
+        {u"abcabc", u"bc", 2, 4}, {u"abc", u"abcd", 0, -1}, {u"aXbx", u"x", 0, 3},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DLString(c.hay).find(DLString(c.needle), c.start), c.found)
+            << std::string(DLString(c.hay).toUtf8());
+    EXPECT_EQ(DLString(u"aXbx").findNoCase(DLString(u"x"), 0), 1);
+
+    struct RCase {
+        const char16_t* hay;
+        const char16_t* needle;
+        int start;
+        int found;
+    } rcases[] = {
+        {u"abcabc", u"bc", 6, 4}, {u"abcabc", u"bc", -1, 4},  {u"abcabc", u"bc", 99, 4},
+        {u"abcabc", u"bc", 5, 1}, {u"abcabc", u"bc", -7, -1}, {u"abc", u"", 3, -1},
+    };
+    for (const auto& c : rcases)
+        EXPECT_EQ(DLString(c.hay).reverseFind(DLString(c.needle), c.start), c.found);
+}
+
+TEST(DLString, MidClampsAndStaysTerminated) {
+    const DLString abc(u"abc");
+    EXPECT_EQ(u(abc.mid(1, -1)), u"bc");
+    EXPECT_TRUE(abc.mid(1, -2).isNull());
+    EXPECT_TRUE(abc.mid(5, 1).isNull());
+    EXPECT_EQ(u(abc.mid(1, 99)), u"bc");
+    EXPECT_EQ(u(abc.mid(-3, 1)), u"a");
+    // A substring never lets the rest of its source leak through getString().
+    const DLString head = abc.mid(0, 2);
+    EXPECT_EQ(std::u16string(head.getString()), u"ab");
+    EXPECT_EQ(std::u16string(abc.midCopy(1, 1).getString()), u"b");
+}
+
+TEST(DLString, PathSplit) {
+    struct Case {
+        const char16_t* path;
+        const char16_t* name;
+        const char16_t* folder;
+    } cases[] = {
+        {u"C:\\dir/file.txt", u"file.txt", u"C:\\dir"},
+        {u"a\\b/c", u"c", u"a\\b"},
+        {u"a/b\\c", u"c", u"a/b"},
+        {u"/x.arch", u"/x.arch", u""},
+        {u"noseparator", u"noseparator", u""},
+        {u"dir/", u"", u"dir"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(u(DLString(c.path).getFileName()), c.name);
+        EXPECT_EQ(u(DLString(c.path).getFolder()), c.folder);
+    }
+}
+
+TEST(DLString, CompareReplaceHash) {
+    EXPECT_EQ(DLString(u"ab").compare(DLString(u"abc")), -1);
+    EXPECT_EQ(DLString(u"abc").compare(DLString(u"ab")), 1);
+    EXPECT_GT(DLString(u"b").compare(DLString(u"a")), 0);
+    EXPECT_EQ(DLString(u"ab").compare(DLString(u"ab")), 0);
+    EXPECT_LT(DLString(u"a").compare(DLString(u"\xE9")), 0); // unsigned units
+
+    EXPECT_EQ(u(DLString(u"aaaa").replace(DLString(u"aa"), DLString(u"b"))), u"bb");
+    EXPECT_EQ(u(DLString(u"aaa").replace(DLString(u"aa"), DLString(u"b"))), u"ba");
+    EXPECT_EQ(u(DLString(u"x").replace(DLString(u"y"), DLString(u"z"))), u"x");
+
+    EXPECT_EQ(DLString().getHash(), 1u);
+    EXPECT_EQ(DLString(u"abc").getHash(), 589u * 65536u + 295u);
+
+    EXPECT_TRUE(DLString(u"ABC").equalsNoCase(DLString(u"abc")));
+    EXPECT_FALSE(DLString(u"\xC9").equalsNoCase(DLString(u"\xE9"))); // only ASCII folds
+}
+
+TEST(DLString, ToIntSaturates) {
+    struct Case {
+        const char16_t* text;
+        int value;
+    } cases[] = {
+        {u" 12abc", 12},
+        {u"abc", 0},
+        {u"", 0},
+        {u"99999999999", 2147483647},
+        {u"-99999999999", -2147483647 - 1},
+        {u"2147483647", 2147483647},
+        {u"-2147483648", -2147483647 - 1},
+        {u"\t+7", 7},
+        {u"4294967295", 2147483647},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DLString(c.text).toInt(10), c.value) << DLString(c.text).toUtf8();
+}
+
+TEST(DLString, CopiesAreIndependent) {
+    DLString a(u"hello");
+    DLString b = a;
+    DLString tail = a.mid(2);
+    a = DLString(u"other");
+    EXPECT_EQ(u(b), u"hello");
+    EXPECT_EQ(u(tail), u"llo");
+    b += DLString(u"!");
+    EXPECT_EQ(u(tail), u"llo");
+    EXPECT_EQ(u(b), u"hello!");
+    EXPECT_EQ(u(DLString::repeat(3, u'*')), u"***");
+    EXPECT_TRUE(DLString::repeat(0, u'*').isNull());
+    EXPECT_EQ(u(DLString(-42)), u"-42");
+}
+
+TEST(DLString, FormatIsTypeChecked) {
+    struct Case {
+        DLString result;
+        const char16_t* expected;
+    } cases[] = {
+        {DLString::format(u"#%d", 168), u"#168"},
+        {DLString::format(u"%s has %d items", DLString(u"Bank"), 3), u"Bank has 3 items"},
+        {DLString::format(u"%5d|%-4d|%05d", 42, 7, -3), u"   42|7   |-0003"},
+        {DLString::format(u"%x %X %#x %u", 255, 255, 255, -1), u"ff FF 0xff 4294967295"},
+        {DLString::format(u"%.2s|%c|100%%", DLString(u"abc"), u'z'), u"ab|z|100%"},
+        // A conversion that does not match its argument, or has none, prints literally.
+        {DLString::format(u"%s", 5), u"%s"},
+        {DLString::format(u"%d %d", 1), u"1 %d"},
+        {DLString::format(u"%n %p %f", 1), u"%n %p %f"},
+        {DLString::format(u"trailing %"), u"trailing %"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(u(c.result), c.expected);
+    EXPECT_EQ(DLString::format(u"%1023d", 5).getLength(), 1023);
+    EXPECT_EQ(DLString::format(DLString::repeat(2000, u'x')).getLength(), 1023);
+    EXPECT_EQ(DLString::formatSignature(DLString(u"%s of %d (%5.1i) 100%%")), u"sdd");
+}
+
+TEST(DLUtf, EdgeCases) {
+    struct Case {
+        std::string utf8;
+        std::u16string utf16;
+    } cases[] = {
+        {"\xF0\x9F\x98\x80", u"\U0001F600"},     // 4 bytes = 2 units
+        {"a\xE2\x82", u"a\uFFFD"},               // truncated at the end
+        {"\xC0\xAF", u"\uFFFD\uFFFD"},           // overlong
+        {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"}, // encoded surrogate
+        {"\xFF"
+         "b",
+         u"\uFFFDb"},                                                // invalid byte
+        {"\xF8\x88\x80\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"}, // 5-byte form
+        {"caf\xC3\xA9", u"caf\u00E9"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DLUtf::utf8ToUtf16(c.utf8), c.utf16);
+    EXPECT_EQ(DLUtf::utf16ToUtf8(u"\U0001F600"), "\xF0\x9F\x98\x80");
+    EXPECT_EQ(DLUtf::utf16ToUtf8(std::u16string(1, char16_t(0xD800)) + u"x"), "\xEF\xBF\xBDx");
+    EXPECT_EQ(DLUtf::utf16ToUtf8(std::u16string(1, char16_t(0xDC00))), "\xEF\xBF\xBD");
+    EXPECT_EQ(u(DLString("caf\xC3\xA9")), u"caf\u00E9");
+}
