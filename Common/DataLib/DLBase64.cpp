@@ -1,0 +1,128 @@
+#include "DLBase64.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr int8_t kSkip = -1;
+constexpr int8_t kPad = 64;
+
+struct Tables {
+    // Two characters for every 12 bits of input.
+    char pairs[4096][2];
+    // Value of each byte: 0-63, kPad for '=', kSkip outside the alphabet.
+    int8_t value[256];
+};
+
+constexpr Tables makeTables() {
+    Tables t{};
+    for (int i = 0; i < 4096; ++i) {
+        t.pairs[i][0] = kAlphabet[i >> 6];
+        t.pairs[i][1] = kAlphabet[i & 63];
+    }
+    for (int i = 0; i < 256; ++i)
+        t.value[i] = kSkip;
+    for (int i = 0; i < 64; ++i)
+        t.value[static_cast<unsigned char>(kAlphabet[i])] = int8_t(i);
+    t.value[static_cast<unsigned char>('=')] = kPad;
+    return t;
+}
+
+constexpr Tables T = makeTables();
+
+// Bytes a complete group of four accepted characters decodes to.
+inline int groupBytes(const int8_t* q) {
+    if (q[3] != kPad)
+        return 3;
+    return q[2] == kPad ? 1 : 2;
+}
+
+} // namespace
+
+int DLBase64::encodedSize(int n) {
+    if (n <= 0)
+        return 1;
+    return 4 * (n / 3 + (n % 3 != 0)) + 1;
+}
+
+int DLBase64::decodedSize(const char* text) {
+    if (!text)
+        return 0;
+    const size_t len = std::strlen(text);
+    if (len == 0)
+        return 0;
+    long long size = 3 * static_cast<long long>(len / 4);
+    if (len >= 2 && text[len - 1] == '=' && text[len - 2] == '=')
+        size -= 2;
+    else if (text[len - 1] == '=')
+        size -= 1;
+    if (size < 0)
+        return 0;
+    return size > INT32_MAX ? INT32_MAX : static_cast<int>(size);
+}
+
+void DLBase64::encode(const unsigned char* input, int n, char* output) {
+    char* out = output;
+    int i = 0;
+    for (; i + 3 <= n; i += 3) {
+        const uint32_t v = (uint32_t(input[i]) << 16) | (uint32_t(input[i + 1]) << 8) | input[i + 2];
+        std::memcpy(out, T.pairs[v >> 12], 2);
+        std::memcpy(out + 2, T.pairs[v & 0xfff], 2);
+        out += 4;
+    }
+    const int rest = n - i;
+    if (rest > 0) {
+        const uint32_t v = (uint32_t(input[i]) << 16) | (rest == 2 ? uint32_t(input[i + 1]) << 8 : 0);
+        out[0] = kAlphabet[v >> 18];
+        out[1] = kAlphabet[(v >> 12) & 63];
+        out[2] = rest == 2 ? kAlphabet[(v >> 6) & 63] : '=';
+        out[3] = '=';
+        out += 4;
+    }
+    *out = '\0';
+}
+
+int DLBase64::decodedLength(const char* text, int len) {
+    int8_t q[4];
+    int have = 0;
+    int total = 0;
+    for (int i = 0; i < len; ++i) {
+        const int8_t v = T.value[static_cast<unsigned char>(text[i])];
+        if (v == kSkip)
+            continue;
+        q[have++] = v;
+        if (have == 4) {
+            total += groupBytes(q);
+            have = 0;
+        }
+    }
+    return total;
+}
+
+int DLBase64::decode(const char* text, int len, unsigned char* output, int outputRoom) {
+    int8_t q[4];
+    int have = 0;
+    int written = 0;
+    for (int i = 0; i < len; ++i) {
+        const int8_t v = T.value[static_cast<unsigned char>(text[i])];
+        if (v == kSkip)
+            continue;
+        q[have++] = v;
+        if (have < 4)
+            continue;
+        have = 0;
+        const int count = groupBytes(q);
+        if (count > outputRoom - written)
+            return -1;
+        // '=' inside a group counts as zero bits.
+        uint32_t bits = 0;
+        for (int k = 0; k < 4; ++k)
+            bits = (bits << 6) | uint32_t(q[k] == kPad ? 0 : q[k]);
+        const unsigned char bytes[3] = {uint8_t(bits >> 16), uint8_t(bits >> 8), uint8_t(bits)};
+        std::memcpy(output + written, bytes, count);
+        written += count;
+    }
+    return written;
+}
