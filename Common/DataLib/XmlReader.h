@@ -1,0 +1,176 @@
+#pragma once
+// XmlReader: the library's own event-driven (push) XML 1.0 reader.
+//
+// Use:
+//
+//     XmlReader* reader = nullptr;
+//     if (!XmlReader_Create(&reader)) { /* out of memory */ }
+//     reader->userData = this;                       // passed to every handler
+//     reader->startElementHandler = &MyParser::onStart; // set only what you need
+//     reader->endElementHandler = &MyParser::onEnd;
+//     reader->charactersHandler = &MyParser::onText;
+//     reader->errorHandler = DLXmlPrintError;       // optional (DLXmlGlue.h)
+//     int ok = XmlReader_Parse(reader, DLXmlReadBuffer, &buffer, nullptr);
+//     // or: XmlReader_ParseBytes(reader, bytes, size, nullptr);
+//     XmlReader_Free(reader);
+//
+// Handlers are plain functions (static members work) and are called in document
+// order. All text they receive is UTF-8, whatever the document's encoding, and
+// belongs to the reader: it is valid only during the call. `text`/`length`
+// arguments are NOT NUL-terminated; names, URIs, targets, data, declaration
+// values and attribute fields are. An absent URI, local name or prefix is "",
+// never null.
+//
+// Character data: text between two pieces of markup arrives in one call
+// (comments and processing instructions split a run), but an element's content
+// may arrive in several calls (text, then a child, then more text), so clients
+// accumulate it, typically in an XmlTextBuffer, and use it at the end tag.
+// A run made only of white space (no reference, nothing non-ASCII) goes to
+// ignorableWhitespaceHandler inside an element and is dropped outside; the
+// characters handler never sees it. CR and CR LF arrive as LF.
+//
+// References: the five predefined entities and character references are
+// expanded; any other entity reference ("&rnl;", "&nnl;", "&foo;") is kept in the
+// text as written. Attribute values are expanded and then normalised: leading
+// and trailing white space dropped, each inner run of white space becomes one
+// space.
+//
+// Stopping: a handler with an int result stops the parse by returning exactly 1;
+// the parse then fails with XML_ERR_ABORTED (20) and no further handler but the
+// error handler is called. Any other result continues.
+//
+// Errors: the first error ends the parse; XmlReader_Parse returns 0 and
+// errorCode holds the code. Only when an errorHandler is set are errorMessage,
+// errorLine and errorColumn filled (line and column count from 1, the column in
+// bytes of UTF-8; both -1 when no input was held at that point) and the handler
+// called once. Documents with a DOCTYPE are refused (code 3); nothing is ever
+// fetched from outside. Elements may nest XML_MAX_DEPTH deep; deeper is
+// XML_ERR_TOO_DEEP. The reader never recurses.
+//
+// A reader may run several parses one after the other; each clears the error
+// fields and the document element first. Handlers must not free the reader or
+// start another parse on it. One reader serves one thread.
+
+#include "XmlArray.h"
+#include <cstddef>
+#include <cstdint>
+
+struct XmlReader;
+struct XmlInput;
+struct XmlParseState;
+
+// Error codes in XmlReader::errorCode (the numbers are fixed: the messages are a
+// positional table).
+enum XmlReaderError : int {
+    XML_OK = 0,
+    XML_ERR_NO_MEMORY = 1,              // "Out of memory"
+    XML_ERR_FATAL = 2,                  // "Fatal error (code: %d)"
+    XML_ERR_INVALID_TOKEN = 3,          // "Invalid token"
+    XML_ERR_INVALID_NAME = 4,           // "Invalid name"
+    XML_ERR_UNEXPECTED_END_TAG = 5,     // "End tag '%s' was not expected here"
+    XML_ERR_UNDEFINED_ENTITY = 6,       // never raised
+    XML_ERR_WHITESPACE_NOT_ALLOWED = 7, // "Whitespace not allowed here"
+    XML_ERR_WHITESPACE_REQUIRED = 8,    // "Whitespace required"
+    XML_ERR_TAG_NOT_CLOSED = 9,         // "Tag '%s' was not closed"
+    XML_ERR_TAG_MISMATCH = 10,          // "Expected '%s', found '%s'"
+    XML_ERR_EXPECTED = 11,              // "Expected '%s'"
+    XML_ERR_TWO_ROOTS = 12,             // "Only one top level element is allowed"
+    XML_ERR_TOP_LEVEL = 13,             // "Invalid at the top level of the document"
+    XML_ERR_UNDEFINED_PREFIX = 14,      // "Undefined namespace prefix '%s'"
+    XML_ERR_DUPLICATE_ATTRIBUTE = 15,   // "Duplicate attribute '%s'"
+    XML_ERR_ENCODING = 16,              // "Encoding error"
+    XML_ERR_UNSUPPORTED_ENCODING = 17,  // "Unsupported encoding '%s'"
+    XML_ERR_INVALID_DECLARATION = 18,   // "Invalid %s declaration"
+    XML_ERR_INVALID_ATTRIBUTE = 19,     // "Invalid value for attribute '%s'"
+    XML_ERR_ABORTED = 20,               // "Parsing aborted"
+    XML_ERR_ILLEGAL_CHAR = 21,          // "Illegal character #x%04X"
+    XML_ERR_RECURSIVE_ENTITY = 22,      // never raised
+    XML_ERR_TOO_DEEP = 23,              // "Elements nested too deeply"
+};
+
+// Option bits of XmlReader::options.
+enum : int32_t {
+    XML_OPT_NAMESPACES = 0x01,     // resolve prefixes to namespace URIs
+    XML_OPT_KEEP_NS_DECLS = 0x02,  // keep xmlns attributes in the attribute list
+    XML_OPT_RAW_ATTRIBUTES = 0x20, // keep attribute white space as written
+    XML_OPT_DEFAULT = 0x45,        // what XmlReader_Create sets
+};
+
+// Deepest element nesting accepted.
+constexpr int XML_MAX_DEPTH = 4096;
+
+// One attribute of a start tag, every field NUL-terminated UTF-8 owned by the
+// reader (valid during the start-element call only).
+struct XmlAttribute {
+    const char* qname;     // the name as written, prefix and colon included
+    const char* value;     // after reference expansion and normalisation
+    const char* uri;       // namespace of the prefix; the XML namespace for "xml:"; else ""
+    const char* localName; // the part after the colon for a prefixed name, else ""
+    const char* prefix;    // the part before the colon (not "xml"/"xmlns"), else ""
+};
+
+typedef int (*XmlStartDocumentHandler)(void* user);
+typedef void (*XmlEndDocumentHandler)(void* user);
+typedef int (*XmlCDataHandler)(void* user);
+typedef int (*XmlTextHandler)(void* user, const char* text, int length);
+// attributes: XmlArray of XmlAttribute in document order; read item i with
+// XmlArray_Get(attributes, i), the count from attributes->count.
+// localName is "" for an unprefixed name; uri is the prefix's namespace, or for an
+// unprefixed name the default namespace in scope, else "".
+typedef int (*XmlStartElementHandler)(void* user, const char* uri, const char* localName, const char* qname,
+                                      XmlArray* attributes);
+// Also called right after the start-element call of an empty-element tag.
+typedef int (*XmlEndElementHandler)(void* user, const char* uri, const char* localName, const char* qname);
+typedef int (*XmlProcessingInstructionHandler)(void* user, const char* target, const char* data);
+// Each argument is null when the declaration lacks it.
+typedef int (*XmlDeclarationHandler)(void* user, const char* version, const char* encoding,
+                                     const char* standalone);
+typedef void (*XmlErrorHandler)(XmlReader* reader);
+// Copies up to size bytes into buffer and stores their number through got. A
+// delivery shorter than size is taken as the end of the input; the result is not
+// used.
+typedef int (*XmlReadFn)(unsigned char* buffer, int size, int* got, void* source);
+
+struct XmlReader {
+    XmlInput* input;       // owned: the bytes of the current parse
+    XmlParseState* state;  // owned: element stack, attributes, namespaces, text
+    char* documentElement; // owned: qname of the root element, null until its start tag
+    char errorMessage[128];
+    int32_t errorCode;   // XmlReaderError, 0 = none
+    int32_t errorLine;   // from 1; -1 when no input was held
+    int32_t errorColumn; // from 1, in bytes; -1 when no input was held
+    void* userData;      // first argument of every handler but the error handler
+    int32_t options;     // XML_OPT_* bits, XML_OPT_DEFAULT after create
+
+    XmlStartDocumentHandler startDocumentHandler; // once, before the first byte
+    XmlEndDocumentHandler endDocumentHandler;     // once, after a parse without error
+    XmlCDataHandler startCDataHandler;            // at each CDATA section; only when set does its text
+                                                  // reach charactersHandler
+    XmlCDataHandler endCDataHandler;
+    XmlTextHandler charactersHandler;
+    XmlTextHandler ignorableWhitespaceHandler;
+    XmlTextHandler commentHandler;
+    XmlStartElementHandler startElementHandler;
+    XmlEndElementHandler endElementHandler;
+    XmlProcessingInstructionHandler processingInstructionHandler;
+    XmlDeclarationHandler xmlDeclarationHandler;
+    XmlErrorHandler errorHandler;
+};
+
+// Allocates a zeroed reader (all handlers null, options XML_OPT_DEFAULT), stores it
+// through out and returns nonzero; 0 when memory runs out.
+int XmlReader_Create(XmlReader** out);
+// Frees the reader and everything it owns; null is ignored.
+void XmlReader_Free(XmlReader* reader);
+// Parses one document pulled through read. encoding is null, or "UTF-8",
+// "ISO-8859-1" or "US-ASCII" (no case) to force the input encoding; any other name
+// fails with XML_ERR_UNSUPPORTED_ENCODING. Nonzero when the document was read
+// without error, 0 otherwise.
+int XmlReader_Parse(XmlReader* reader, XmlReadFn read, void* source, const char* encoding);
+// The same over bytes already in memory (not copied for UTF-8 input).
+int XmlReader_ParseBytes(XmlReader* reader, const void* bytes, size_t size, const char* encoding);
+
+// strcmp's result, byte-wise (element names: case matters).
+int XmlStrCmp(const char* a, const char* b);
+// Comparison without ASCII case (attribute names and word values), locale-free.
+int XmlStrICmp(const char* a, const char* b);
