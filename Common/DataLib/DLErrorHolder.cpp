@@ -25,12 +25,12 @@ int DLErrorHolder::clearErrors() {
     return n;
 }
 
-int DLErrorHolder::fail(int code, std::source_location loc) {
+int DLErrorHolder::fail(int code, DLSourceLocation loc) {
     addError(code, baseName(loc.file_name()), static_cast<int>(loc.line()));
     return code;
 }
 
-int DLErrorHolder::fail(int code, const DLString& description, std::source_location loc) {
+int DLErrorHolder::fail(int code, const DLString& description, DLSourceLocation loc) {
     addError(code, description, baseName(loc.file_name()), static_cast<int>(loc.line()));
     return code;
 }

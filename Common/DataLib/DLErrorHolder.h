@@ -5,7 +5,24 @@
 #include "DLErrorRecord.h"
 
 #include <deque>
+#include <version>
+#if defined(__cpp_lib_source_location)
 #include <source_location>
+using DLSourceLocation = std::source_location;
+#else
+// clang 14 (the fuzzing compiler) lacks std::source_location with libstdc++ 12; the builtins give the
+// same caller position.
+struct DLSourceLocation {
+    static constexpr DLSourceLocation current(const char* file = __builtin_FILE(),
+                                              int line = __builtin_LINE()) noexcept {
+        return DLSourceLocation{file, line};
+    }
+    constexpr const char* file_name() const noexcept { return m_file; }
+    constexpr unsigned line() const noexcept { return static_cast<unsigned>(m_line); }
+    const char* m_file;
+    int m_line;
+};
+#endif
 
 class DLErrorHolder {
 public:
@@ -25,9 +42,8 @@ public:
     int getLastErrorCode() const { return m_errors.empty() ? 0 : m_errors.back().code; }
 
     // Records the failure at the caller's source position and returns the code.
-    int fail(int code, std::source_location loc = std::source_location::current());
-    int fail(int code, const DLString& description,
-             std::source_location loc = std::source_location::current());
+    int fail(int code, DLSourceLocation loc = DLSourceLocation::current());
+    int fail(int code, const DLString& description, DLSourceLocation loc = DLSourceLocation::current());
 
 private:
     std::deque<DLErrorRecord> m_errors;
