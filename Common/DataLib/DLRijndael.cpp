@@ -1,8 +1,9 @@
 #include "DLRijndael.h"
 
+#include "PlatformSecure.h"
+
 #include <atomic>
 #include <cstring>
-#include <string.h>
 
 #if defined(__x86_64__) || defined(__i386__)
 #define DL_HAVE_X86 1
@@ -179,7 +180,7 @@ void tableEncryptBlocks(const uint32_t* rk, int rounds, int mode, const uint8_t*
             tableEncrypt(rk, rounds, in, out);
         }
     }
-    explicit_bzero(block, sizeof block);
+    PlatformSecure::wipe(block, sizeof block);
 }
 
 void tableDecryptBlocks(const uint32_t* rk, int rounds, int mode, const uint8_t* in, uint8_t* out, int blocks,
@@ -196,7 +197,7 @@ void tableDecryptBlocks(const uint32_t* rk, int rounds, int mode, const uint8_t*
             std::memcpy(out, plain, 16);
         }
     }
-    explicit_bzero(plain, sizeof plain);
+    PlatformSecure::wipe(plain, sizeof plain);
 }
 
 // ---------------------------------------------------------------------------
@@ -337,9 +338,9 @@ void DLRijndael::clear() {
     mode = ECB;
     direction = Encrypt;
     rounds = 0;
-    explicit_bzero(initVector, sizeof initVector);
-    explicit_bzero(roundKeys, sizeof roundKeys);
-    explicit_bzero(roundWords, sizeof roundWords);
+    PlatformSecure::wipe(initVector, sizeof initVector);
+    PlatformSecure::wipe(roundKeys, sizeof roundKeys);
+    PlatformSecure::wipe(roundWords, sizeof roundWords);
 }
 
 bool DLRijndael::cpuHasAesNi() {
@@ -447,7 +448,7 @@ int DLRijndael::padEncrypt(const uint8_t* input, int n, uint8_t* output) {
     std::memcpy(last, input + 16 * whole, rest);
     std::memset(last + rest, 16 - rest, 16 - rest);
     encryptBlocks(last, output + 16 * whole, 1, chain);
-    explicit_bzero(last, sizeof last);
+    PlatformSecure::wipe(last, sizeof last);
     return 16 * (whole + 1);
 }
 
@@ -484,7 +485,7 @@ int DLRijndael::padDecrypt(const uint8_t* input, int n, uint8_t* output, int out
             std::memcpy(output + 16 * whole, last, 16 - pad);
         }
     }
-    explicit_bzero(last, sizeof last);
-    explicit_bzero(chain, sizeof chain);
+    PlatformSecure::wipe(last, sizeof last);
+    PlatformSecure::wipe(chain, sizeof chain);
     return result;
 }
