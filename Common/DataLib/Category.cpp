@@ -1,0 +1,97 @@
+#include "Category.h"
+
+#include "DataLib.h"
+
+Category::Category(DataLib* owner) : DLObject(owner, KIND_CATEGORY) {}
+
+Category::~Category() = default;
+
+int Category::setParent(int id) {
+    m_parentCategory = id;
+    markModified();
+    return DL_OK;
+}
+
+int Category::setIcon(int index) {
+    m_icon = index;
+    markModified();
+    return DL_OK;
+}
+
+int Category::setDefaultForm(int id) {
+    m_defaultForm = id;
+    markModified();
+    return DL_OK;
+}
+
+int Category::setEncrypted(int state, bool recursive) {
+    if (!m_owner)
+        return fail(DL_ERR_NO_OWNER);
+    // A category met again during its own walk sits on a parent cycle.
+    if (m_walking)
+        return DL_OK;
+    m_walking = true;
+    const int value = (state == 1 || state == 2) ? ENCRYPTED_YES : state;
+    const bool switches = (m_encrypted == ENCRYPTED_NO && value == ENCRYPTED_YES) ||
+                          (m_encrypted == ENCRYPTED_YES && value == ENCRYPTED_NO);
+    if (recursive) {
+        if (switches) {
+            const DLArray<Item*> items = m_owner->getCategoryItems(m_id);
+            for (Item* item : items) {
+                const int code = item->setEncrypted(value);
+                if (code != DL_OK)
+                    fail(code);
+            }
+        }
+        const DLArray<Category*> children = m_owner->getChildCategories(m_id);
+        for (Category* child : children) {
+            if (child == this)
+                continue;
+            const int code = child->setEncrypted(value, true);
+            if (code != DL_OK)
+                fail(code);
+        }
+    }
+    m_encrypted = value;
+    m_walking = false;
+    markModified();
+    return DL_OK;
+}
+
+void Category::walkStatistics(int categoryId, int budget) {
+    if (budget < 0) {
+        fail(DL_ERR_TOO_DEEP);
+        return;
+    }
+    const DLArray<Item*> items = m_owner->getCategoryItems(categoryId);
+    for (Item* item : items) {
+        DLStatistics stats;
+        if (item->getStatistics(&stats) == DL_OK)
+            m_statTotalSize += stats.totalSize;
+        ++m_statItems;
+    }
+    const DLArray<Category*> children = m_owner->getChildCategories(categoryId);
+    for (Category* child : children) {
+        walkStatistics(child->getId(), budget - 1);
+        ++m_statSubcategories;
+    }
+}
+
+int Category::getStatistics(DLStatistics* out) {
+    if (!m_owner) {
+        fail(DL_ERR_NO_OWNER);
+        return DL_ERR_GENERAL;
+    }
+    m_statTotalSize = 0;
+    m_statSubcategories = 0;
+    m_statItems = 0;
+    // The depth budget also ends the walk on a parent cycle.
+    walkStatistics(m_id, 5);
+    if (!out)
+        return fail(DL_ERR_NULL_OUTPUT);
+    out->totalSize = m_statTotalSize;
+    out->items = m_statItems;
+    out->subcategories = m_statSubcategories;
+    out->uses = -1;
+    return DL_OK;
+}

@@ -1,0 +1,48 @@
+#pragma once
+// A node of the category tree.
+#include "DLObject.h"
+#include "DLStatistics.h"
+
+class DLXmlWriter;
+
+class Category : public DLObject {
+public:
+    // Encrypted states.
+    static constexpr int ENCRYPTED_UNSET = -1;
+    static constexpr int ENCRYPTED_NO = 0;
+    static constexpr int ENCRYPTED_YES = 1;
+
+    explicit Category(DataLib* owner);
+    ~Category() override;
+
+    int getParent() const { return m_parentCategory; }
+    int setParent(int id);
+    int getIcon() const { return m_icon; }
+    int setIcon(int index);
+    int getDefaultForm() const { return m_defaultForm; }
+    int setDefaultForm(int id);
+    int getEncrypted() const { return m_encrypted; }
+    // state 1 or 2 protect, 0 plain; recursive also reaches the category's
+    // items and (always) its subcategories. Failures of children are recorded
+    // here and the walk goes on; the result is 0 (37 without owner).
+    int setEncrypted(int state, bool recursive);
+
+    // Sizes and counts of the whole subtree: 0; 43 for a null out (counted
+    // anyway); 20 without owner.
+    int getStatistics(DLStatistics* out);
+
+    // data.xml element (written by the XML layer: CategoryXml.cpp).
+    int writeXml(DLXmlWriter* writer);
+
+private:
+    void walkStatistics(int categoryId, int budget);
+
+    int m_parentCategory = 0;
+    int m_icon = 1;
+    int m_encrypted = ENCRYPTED_UNSET;
+    int m_defaultForm = 0;
+    int m_statTotalSize = 0;
+    int m_statSubcategories = 0;
+    int m_statItems = 0;
+    bool m_walking = false; // guards the recursive walks against parent cycles
+};

@@ -1,0 +1,233 @@
+#pragma once
+// The open archive: owns every category, form, item and attached-file record,
+// makes ids, answers look-ups and is the only way records are added, copied,
+// deleted or replaced. Pointers handed out stay valid until that record is
+// deleted (deleteObject, clear, a forms commit or cancel, a save that purges
+// attached-file records); arrays of pointers are snapshots.
+//
+// Operations are spread over several sources by topic:
+//   DataLib.cpp          records, ids, look-ups, add/validate/delete/copy/update,
+//                        consistency, modified flag, clear, encryption queries,
+//                        findFile/markFileDeleted and file references
+//   DataLibArchive.cpp   new, open, save, save as, validateItem(s), buildDataXml
+//   DataLibPassword.cpp  passwords, locking, unlocking, the check record
+//   DataLibFiles.cpp     attached files from disk and from the archive file
+//   DataLibForms.cpp     forms editing, built-in forms, forms files
+//   DataLibSearch.cpp    search and the sample archive
+// Operations not built yet live as failing stubs in DataLibStubs.cpp.
+#include "Category.h"
+#include "DLArray.h"
+#include "DLBuffer.h"
+#include "DLErrorHolder.h"
+#include "DLFormsFileInfo.h"
+#include "DLGrowableBuffer.h"
+#include "DLString.h"
+#include "Field.h"
+#include "FieldValue.h"
+#include "File.h"
+#include "Form.h"
+#include "Item.h"
+
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <unordered_set>
+#include <vector>
+
+class DLLang;
+class KitImage;
+
+// Called while an archive is written: (context, percent, name of the file
+// being written); the result is ignored.
+typedef int (*DLProgressCallback)(void* context, int percent, DLString fileName);
+
+class DataLib : public DLErrorHolder {
+public:
+    // Ids that the library makes draw 0..kIdRange-1 above kind x 100000000.
+    static constexpr int kIdRange = 32768;
+    // The path that open() turns into the sample archive.
+    static constexpr const char16_t* kSamplePath = u"AUTO_GENERATED_DATA";
+
+    DataLib();
+    // Frees every record.
+    ~DataLib() override;
+    DataLib(const DataLib&) = delete;
+    DataLib& operator=(const DataLib&) = delete;
+
+    // ---------------------------------------------------------------- look-ups
+    // Null without a record.
+    Category* findCategory(int id) const;
+    // Null; records 2 when there are no items, 4 when not found.
+    Item* findItem(int id);
+    // Null; records 5 when there are no forms, 4 when not found.
+    Form* findForm(int id);
+    // First field with the id over every form in order; records 5 / 4.
+    Field* findField(int id);
+    // Kind of the id when 1 to 4, else 0.
+    static int getIdType(int id);
+    // A new unused id of the kind; 0 when the kind is full or not 1..6.
+    int newId(int kind);
+    bool idExists(int kind, int id) const;
+    // Reseeds the id generator (open and new do it with the time).
+    void seedRandom(uint32_t seed) { m_random.seed(seed); }
+    // A draw from 0..32767 of the archive's generator (also for temp names).
+    int drawRandom();
+
+    DLArray<Category*> getChildCategories(int parentId) const;
+    DLArray<Item*> getCategoryItems(int categoryId) const;
+    DLArray<Form*> getForms() const;
+    DLArray<int> getEncryptedItemIds() const;
+    // Every item's value of that field, in item order (the items keep them).
+    DLArray<FieldValue*> getFieldValues(int fieldId, int* err) const;
+    // Snapshots of the record lists in their order.
+    DLArray<Category*> getCategories() const;
+    DLArray<Item*> getItems() const;
+    DLArray<File*> getFileRecords() const;
+    int getCategoryCount() const { return static_cast<int>(categoryList.size()); }
+    int getItemCount() const { return static_cast<int>(itemList.size()); }
+    int getFormCount() const { return static_cast<int>(formList.size()); }
+    int getFileCount() const { return static_cast<int>(fileList.size()); }
+    Category* getCategoryAt(int i) const { return categoryList[static_cast<size_t>(i)].get(); }
+    Item* getItemAt(int i) const { return itemList[static_cast<size_t>(i)].get(); }
+    Form* getFormAt(int i) const { return formList[static_cast<size_t>(i)].get(); }
+    File* getFileAt(int i) const { return fileList[static_cast<size_t>(i)].get(); }
+
+    // Whether ancestorId is categoryId itself or one of its ancestors (safe
+    // against parent cycles). Moves of a category into its own subtree use it.
+    bool isSameOrAncestor(int ancestorId, int categoryId) const;
+
+    bool isModified() const { return modified; }
+    bool isNew() const { return neverSaved; }
+
+    // ----------------------------------------------------------------- changes
+    int addObject(DLObject* obj);
+    // The data.xml reader's add: a category may come before its parent.
+    int addCategory(Category* c);
+    // flags 8 skips a category's parent check.
+    int validateObject(DLObject* obj, int flags);
+    // A category with its whole subtree and items, or one item.
+    int deleteObject(int id);
+    int copyObject(int sourceId, int targetCategoryId);
+    int copyItem(Item* source, int categoryId);
+    int copyCategory(Category* source, int parentId);
+    // Replaces the stored item with the same id by the contents of edited.
+    int updateItem(Item* edited);
+    int checkConsistency();
+    void setModified();
+    void enableModifiedTracking(bool on) { trackModifications = on; }
+    bool isModifiedTrackingEnabled() const { return trackModifications; }
+    void setLanguage(DLLang* table) { language = table; }
+    DLLang* getLanguage() const { return language; }
+    int setProgressCallback(DLProgressCallback callback) {
+        progressCallback = callback;
+        return 0;
+    }
+    int setProgressContext(void* context) {
+        progressContext = context;
+        return 0;
+    }
+
+    // ------------------------------------------ life cycle (DataLibArchive.cpp)
+    // Frees every record and resets the archive state (DataLib.cpp).
+    int clear();
+    int newArchive(bool force, const DLString& formsFilePath, int resourceId, const DLString& resourceType);
+    int open(const DLString& path);
+    int save(const DLString& targetFolder, const DLString& targetFileName);
+    int saveCurrent();
+    int saveAs(const DLString& path);
+    int validateItems();
+    int validateItem(Item* item);
+    // The data.xml text, ending with a line feed.
+    DLGrowableBuffer buildDataXml();
+
+    // ------------------------------------------- passwords (DataLibPassword.cpp)
+    int unlock(const DLString& pw);
+    int verifyPassword(const DLString& pw);
+    int changePassword(const DLString& oldPw, const DLString& newPw);
+    int encryptPendingItems(bool keepPassword);
+    int decryptItems();
+    DLString getPasswordCheckText();
+    DLBuffer getPasswordCheckData();
+    int setPasswordCheck(const char* text);
+    // Encryption queries (DataLib.cpp).
+    bool hasLockedItems() const;
+    bool isAnythingEncrypted() const;
+    bool hasPassword() const { return !password.isEmpty(); }
+    bool isUnlocked() const { return passwordChanged; }
+    bool needsFileReencoding() const { return filesNeedReencoding; }
+    bool hasEncryptedFiles() const;
+
+    // ------------------------------------------ attached files (DataLibFiles.cpp)
+    // The new record's id, or 33/34.
+    int addFile(int itemId, int itemFieldId, const DLString& path, int type);
+    int addFileFromDisk(const DLString& path, int* err);
+    // Null with *err 4 (id 0 records nothing) (DataLib.cpp).
+    File* findFile(int id, int* err);
+    // The record with the id or null, recording nothing (DataLib.cpp).
+    File* lookupFile(int id) const;
+    // State 3, modified; 4 when there is no such record (DataLib.cpp).
+    int markFileDeleted(int id);
+    DLBuffer getFileData(int id, int* err);
+    int exportFile(int id, const DLString& targetPath);
+    KitImage* getFileAsImage(int id, int* err);
+    int checkFiles(bool keepEncrypted);
+    // Ids of the items that refer to the attached-file record (DataLib.cpp).
+    DLArray<int> getFileReferences(int fileId) const;
+    // Whether any item or form other than `except` refers to the record (DataLib.cpp).
+    bool isFileReferenced(int fileId, const Form* except) const;
+
+    // -------------------------------------------- forms editing (DataLibForms.cpp)
+    int beginFormsEdit();
+    int deleteForm(int formId);
+    DLArray<int> commitFormsEdit(int* err);
+    int cancelFormsEdit();
+    int loadFormsFromResource(int resourceId, const DLString& resourceType);
+    DLArray<DLFormsFileInfo> listFormsFiles(const DLString& formsFolder);
+    DLString readFormsFileName(const DLString& path);
+
+    // ------------------------------------------------ search (DataLibSearch.cpp)
+    int search(const DLString& text, DLArray<Item*>* out);
+    int buildSampleData();
+
+    // ------------------------------------------------------------------ state
+    // Read and written by the archive reader and writer, the password and
+    // life-cycle operations.
+    void* progressContext = nullptr;
+    DLProgressCallback progressCallback = nullptr;
+    DLBuffer checkRecord;
+    bool passwordChanged = false;
+    bool filesNeedReencoding = false;
+    bool modified = false;
+    bool modifiedBeforeFormsEdit = false;
+    DLArray<int> deletedFormIds;
+    DLString storedPassword;
+    bool storedPasswordKnown = false;
+    DLString password;
+    DLString fileName;
+    DLString folder;
+    uint32_t passwordHash = 0;
+    DLString newPassword;
+    bool trackModifications = true;
+    DLLang* language = nullptr;
+    bool neverSaved = false;
+
+private:
+    // Removal helpers; each frees the record.
+    void eraseCategoryAt(size_t index);
+    void eraseItemAt(size_t index);
+    void collectSubtree(int rootId, std::vector<int>& ids) const;
+    int addCategoryChecked(Category* c, int flags);
+    int copyCategoryTree(Category* source, int parentId, const std::vector<int>& originals,
+                         std::unordered_set<int>& done);
+
+protected:
+    // Owned records, in the order in which they are written and searched.
+    std::vector<std::unique_ptr<Item>> itemList;
+    std::vector<std::unique_ptr<Form>> formList;
+    std::vector<std::unique_ptr<Category>> categoryList;
+    std::vector<std::unique_ptr<File>> fileList;
+    // Copies of the forms while the forms manager edits them.
+    std::vector<std::unique_ptr<Form>> formBackupList;
+
+    std::mt19937 m_random;
+};

@@ -1,0 +1,153 @@
+// Operations whose real bodies are not built yet. Each returns a clear
+// failure. Whoever builds one deletes its stub here and adds the body to the
+// source file named above it.
+#include "DataLib.h"
+
+// ---------------------------------------------------------- DataLibArchive.cpp
+int DataLib::newArchive(bool, const DLString&, int, const DLString&) {
+    return fail(DL_ERR_GENERAL);
+}
+int DataLib::open(const DLString&) {
+    return fail(DL_ERR_GENERAL);
+}
+int DataLib::save(const DLString&, const DLString&) {
+    return fail(DL_ERR_GENERAL);
+}
+int DataLib::saveCurrent() {
+    return fail(DL_ERR_GENERAL);
+}
+int DataLib::saveAs(const DLString&) {
+    return fail(DL_ERR_GENERAL);
+}
+int DataLib::validateItems() {
+    return fail(DL_ERR_GENERAL);
+}
+int DataLib::validateItem(Item*) {
+    return fail(DL_ERR_GENERAL);
+}
+DLGrowableBuffer DataLib::buildDataXml() {
+    fail(DL_ERR_GENERAL);
+    return DLGrowableBuffer();
+}
+
+// --------------------------------------------------------- DataLibPassword.cpp
+int DataLib::unlock(const DLString&) {
+    return fail(DL_ERR_GENERAL);
+}
+int DataLib::verifyPassword(const DLString&) {
+    return fail(DL_ERR_GENERAL);
+}
+int DataLib::changePassword(const DLString&, const DLString&) {
+    return fail(DL_ERR_GENERAL);
+}
+int DataLib::encryptPendingItems(bool) {
+    return fail(DL_ERR_GENERAL);
+}
+int DataLib::decryptItems() {
+    return fail(DL_ERR_GENERAL);
+}
+DLString DataLib::getPasswordCheckText() {
+    fail(DL_ERR_GENERAL);
+    return DLString();
+}
+DLBuffer DataLib::getPasswordCheckData() {
+    fail(DL_ERR_GENERAL);
+    return DLBuffer();
+}
+int DataLib::setPasswordCheck(const char*) {
+    return fail(DL_ERR_GENERAL);
+}
+
+// ------------------------------------------------------------ DataLibFiles.cpp
+int DataLib::addFile(int, int, const DLString&, int) {
+    return fail(DL_ERR_GENERAL);
+}
+int DataLib::addFileFromDisk(const DLString&, int* err) {
+    if (err)
+        *err = fail(DL_ERR_GENERAL);
+    return 0;
+}
+DLBuffer DataLib::getFileData(int, int* err) {
+    const int code = fail(DL_ERR_GENERAL);
+    if (err)
+        *err = code;
+    return DLBuffer();
+}
+int DataLib::exportFile(int, const DLString&) {
+    return fail(DL_ERR_GENERAL);
+}
+KitImage* DataLib::getFileAsImage(int, int* err) {
+    const int code = fail(DL_ERR_GENERAL);
+    if (err)
+        *err = code;
+    return nullptr;
+}
+int DataLib::checkFiles(bool) {
+    return fail(DL_ERR_GENERAL);
+}
+
+// ------------------------------------------------------------ DataLibForms.cpp
+int DataLib::beginFormsEdit() {
+    return fail(DL_ERR_GENERAL);
+}
+int DataLib::deleteForm(int) {
+    return fail(DL_ERR_GENERAL);
+}
+DLArray<int> DataLib::commitFormsEdit(int* err) {
+    const int code = fail(DL_ERR_GENERAL);
+    if (err)
+        *err = code;
+    return DLArray<int>();
+}
+int DataLib::cancelFormsEdit() {
+    return fail(DL_ERR_GENERAL);
+}
+int DataLib::loadFormsFromResource(int, const DLString&) {
+    return fail(DL_ERR_GENERAL);
+}
+DLArray<DLFormsFileInfo> DataLib::listFormsFiles(const DLString&) {
+    fail(DL_ERR_GENERAL);
+    return DLArray<DLFormsFileInfo>();
+}
+DLString DataLib::readFormsFileName(const DLString&) {
+    fail(DL_ERR_GENERAL);
+    return DLString();
+}
+
+// ----------------------------------------------------------- DataLibSearch.cpp
+int DataLib::search(const DLString&, DLArray<Item*>*) {
+    return fail(DL_ERR_GENERAL);
+}
+int DataLib::buildSampleData() {
+    return fail(DL_ERR_GENERAL);
+}
+
+// -------------------------------------------- data.xml elements (<Record>Xml.cpp)
+// CategoryXml.cpp
+int Category::writeXml(DLXmlWriter*) {
+    return fail(DL_ERR_GENERAL);
+}
+// FormXml.cpp
+int Form::writeXml(DLXmlWriter*) {
+    return fail(DL_ERR_GENERAL);
+}
+// FileXml.cpp
+int File::writeXml(DLXmlWriter*) {
+    return fail(DL_ERR_GENERAL);
+}
+// ItemXml.cpp
+int Item::writeXml(DLXmlWriter*) {
+    return fail(DL_ERR_GENERAL);
+}
+DLGrowableBuffer Item::buildPlainXml() {
+    fail(DL_ERR_GENERAL);
+    return DLGrowableBuffer();
+}
+
+// ---------------------------------------------------------------- ItemCrypt.cpp
+int Item::encrypt(const DLString&) {
+    return fail(DL_ERR_GENERAL);
+}
+int Item::decrypt(const DLString&) {
+    return fail(DL_ERR_GENERAL);
+}

@@ -1,0 +1,123 @@
+#include "Field.h"
+
+#include "DataLib.h"
+
+Field::Field(DataLib* owner) : DLObject(owner, KIND_FIELD), m_hidingChar(u"*") {}
+
+Field::~Field() = default;
+
+int Field::setType(int type) {
+    if (type < 0 || type > 7)
+        return fail(DL_ERR_BAD_TYPE);
+    m_type = type;
+    markModified();
+    return DL_OK;
+}
+
+int Field::setLinesEdit(int n) {
+    m_linesEdit = n;
+    markModified();
+    return DL_OK;
+}
+
+int Field::getLinesShow() const {
+    if (m_linesShow != 0)
+        return m_linesShow;
+    return (m_type == TYPE_COMBOBOX || m_type == TYPE_RADIO) ? 1 : 0;
+}
+
+int Field::setLinesShow(int n) {
+    m_linesShow = n;
+    markModified();
+    return DL_OK;
+}
+
+int Field::setHidingChar(const DLString& text) {
+    m_hidingChar = text;
+    markModified();
+    return DL_OK;
+}
+
+int Field::setAllowInsert(bool allow) {
+    m_allowInsert = allow;
+    markModified();
+    return DL_OK;
+}
+
+int Field::setPutInNewLine(bool newLine) {
+    m_putInNewLine = newLine;
+    markModified();
+    return DL_OK;
+}
+
+int Field::addPredefinedValue(const DLString& text) {
+    if (text.isEmpty())
+        return DL_ERR_EMPTY_CHOICE;
+    for (const DLString& choice : m_predefinedValues) {
+        if (choice.equals(text))
+            return fail(DL_ERR_DUPLICATE_CHOICE);
+    }
+    m_predefinedValues.add(text);
+    markModified();
+    return DL_OK;
+}
+
+int Field::clearPredefinedValues() {
+    m_predefinedValues.release();
+    markModified();
+    return DL_OK;
+}
+
+int Field::dropValuesNotInChoices() {
+    if (!m_owner)
+        return fail(DL_ERR_NO_OWNER);
+    if (!(m_type == TYPE_RADIO || (m_type == TYPE_COMBOBOX && !m_allowInsert)))
+        return DL_OK;
+    bool changed = false;
+    const DLArray<FieldValue*> values = m_owner->getFieldValues(m_id, nullptr);
+    for (FieldValue* value : values) {
+        const DLString text = value->getValue();
+        if (text.isEmpty() || m_predefinedValues.indexOf(text) >= 0)
+            continue;
+        value->setValue(DLString());
+        changed = true;
+    }
+    if (changed)
+        markModified();
+    return DL_OK;
+}
+
+int Field::getStatistics(DLStatistics* out) {
+    if (!m_owner)
+        return fail(DL_ERR_NO_OWNER);
+    if (!out)
+        return fail(DL_ERR_NULL_OUTPUT);
+    int uses = 0;
+    const DLArray<FieldValue*> values = m_owner->getFieldValues(m_id, nullptr);
+    for (FieldValue* value : values) {
+        if (!value->getValue().isEmpty())
+            ++uses;
+    }
+    out->totalSize = -1;
+    out->items = -1;
+    out->subcategories = -1;
+    out->uses = uses;
+    return DL_OK;
+}
+
+Field* Field::clone(int* code) const {
+    Field* copy = new Field(m_owner);
+    copy->m_id = m_id;
+    copy->m_name = m_name;
+    copy->m_kind = m_kind;
+    copy->m_type = m_type;
+    copy->m_linesEdit = m_linesEdit;
+    copy->m_linesShow = m_linesShow;
+    copy->m_hidingChar = m_hidingChar;
+    copy->m_allowInsert = m_allowInsert;
+    copy->m_putInNewLine = m_putInNewLine;
+    copy->m_predefinedValues = m_predefinedValues;
+    if (code)
+        *code = DL_OK;
+    return copy;
+}

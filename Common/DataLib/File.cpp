@@ -1,0 +1,5 @@
+#include "File.h"
+
+File::File() : DLObject(nullptr, KIND_FILE) {}
+
+File::~File() = default;

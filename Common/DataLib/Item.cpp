@@ -1,0 +1,410 @@
+#include "Item.h"
+
+#include "DataLib.h"
+#include "PlatformFile.h"
+
+#include <algorithm>
+#include <cstring>
+
+Item::Item(DataLib* owner) : Form(owner) {
+    m_kind = KIND_ITEM;
+    m_icon = 2;
+}
+
+Item::~Item() = default;
+
+// ------------------------------------------------------------------ values
+
+DLString Item::getFieldText(int fieldId) const {
+    const FieldValue* value = findFieldValue(fieldId);
+    return value ? value->getValue() : DLString();
+}
+
+FieldValue* Item::findFieldValue(int fieldId) const {
+    for (const auto& value : m_fieldValues) {
+        if (value->getFieldId() == fieldId)
+            return value.get();
+    }
+    return nullptr;
+}
+
+namespace {
+// The form's field with the id, recording nothing.
+Field* fieldOf(const Form* form, int fieldId) {
+    for (int i = 0; i < form->getFieldCount(); ++i) {
+        if (form->getFieldAt(i)->getId() == fieldId)
+            return form->getFieldAt(i);
+    }
+    return nullptr;
+}
+} // namespace
+
+int Item::setFieldValue(int fieldId, const DLString& value) {
+    if (m_lockState == LOCK_LOCKED)
+        return fail(DL_ERR_ITEM_LOCKED);
+    FieldValue* fieldValue = findFieldValue(fieldId);
+    if (!fieldValue) {
+        if (!m_owner)
+            return fail(DL_ERR_NO_OWNER);
+        int code = DL_OK;
+        Form* form = getForm(&code);
+        if (!form)
+            return code;
+        if (!fieldOf(form, fieldId))
+            return fail(DL_ERR_NOT_FOUND);
+        fieldValue = new FieldValue(fieldId, DLString());
+        m_fieldValues.emplace_back(fieldValue);
+    }
+    fieldValue->setValue(value);
+    markModified();
+    touch();
+    return DL_OK;
+}
+
+int Item::addFieldValue(FieldValue* value) {
+    if (!value)
+        return fail(DL_ERR_GENERAL);
+    if (findFieldValue(value->getFieldId()))
+        return fail(DL_ERR_DUPLICATE_ID);
+    m_fieldValues.emplace_back(value);
+    markModified();
+    return DL_OK;
+}
+
+DLArray<FieldValue*> Item::getFieldValues() const {
+    DLArray<FieldValue*> list;
+    for (const auto& value : m_fieldValues)
+        list.add(value.get());
+    return list;
+}
+
+void Item::clearFieldValues() {
+    m_fieldValues.clear();
+}
+
+// -------------------------------------------------------------- references
+
+int Item::setForm(int formId) {
+    m_formId = formId;
+    markModified();
+    return DL_OK;
+}
+
+int Item::setCategory(int categoryId) {
+    m_categoryId = categoryId;
+    markModified();
+    return DL_OK;
+}
+
+Form* Item::getForm(int* code) {
+    int result = DL_OK;
+    Form* form = nullptr;
+    if (!m_owner)
+        result = fail(DL_ERR_NO_OWNER);
+    else if (!(form = m_owner->findForm(m_formId)))
+        result = fail(DL_ERR_NO_FORMS);
+    if (code)
+        *code = result;
+    return form;
+}
+
+Category* Item::getCategory(int* code) {
+    int result = DL_OK;
+    Category* category = nullptr;
+    if (!m_owner)
+        result = fail(DL_ERR_NO_OWNER);
+    else if (!(category = m_owner->findCategory(m_categoryId)))
+        result = fail(DL_ERR_NO_CATEGORY);
+    if (code)
+        *code = result;
+    return category;
+}
+
+// ----------------------------------------------------------------- locking
+
+int Item::setEncrypted(int state) {
+    if (!m_owner)
+        return fail(DL_ERR_NO_OWNER);
+    int code = DL_OK;
+    if (!getCategory(&code))
+        return code;
+    switch (state) {
+    case LOCK_LOCKED:
+        if (m_lockState == LOCK_PENDING)
+            return DL_OK;
+        if (m_owner->hasLockedItems()) {
+            // The archive is locked: nothing can wait for the next lock.
+            if (!m_owner->hasPassword())
+                return fail(DL_ERR_PASSWORD);
+            code = encrypt(m_owner->password);
+            if (code != DL_OK)
+                return fail(code);
+        } else {
+            state = LOCK_PENDING;
+        }
+        break;
+    case LOCK_PENDING:
+        if (m_lockState == LOCK_LOCKED)
+            return DL_OK;
+        break;
+    case LOCK_PLAIN:
+        if (m_lockState == LOCK_LOCKED) {
+            if (!m_owner->hasPassword())
+                return fail(DL_ERR_PASSWORD);
+            code = decrypt(m_owner->password);
+            if (code != DL_OK)
+                return fail(code);
+            m_cipherText.release();
+        } else if (m_lockState == LOCK_PENDING) {
+            m_cipherText.release();
+        }
+        break;
+    default:
+        break;
+    }
+    m_lockState = state;
+    markModified();
+    return DL_OK;
+}
+
+int Item::setEncryptedData(const char* text) {
+    const size_t n = text ? std::strlen(text) : 0;
+    std::vector<char> bytes(n + 1, '\0');
+    if (n)
+        std::memcpy(bytes.data(), text, n);
+    m_cipherText = DLBuffer(static_cast<int>(bytes.size()), bytes.data());
+    return DL_OK;
+}
+
+// ---------------------------------------------------------- attached files
+
+bool Item::refersToFile(int fileId) const {
+    if (fileId == 0)
+        return false;
+    if (m_backgroundImage == fileId || m_sound == fileId || m_fileIds.indexOf(fileId) >= 0)
+        return true;
+    return std::any_of(m_fieldValues.begin(), m_fieldValues.end(),
+                       [fileId](const auto& v) { return v->getFileId() == fileId; });
+}
+
+int Item::attachFieldFile(int fieldId, int fileType, const DLString& path) {
+    if (!m_owner)
+        return fail(DL_ERR_NO_OWNER);
+    if (fileType != File::TYPE_PICTURE && fileType != File::TYPE_OTHER)
+        return fail(DL_ERR_BAD_TYPE);
+    // A locked item holds no values; a plain picture must not slip in.
+    if (m_lockState == LOCK_LOCKED)
+        return fail(DL_ERR_ITEM_LOCKED);
+    FieldValue* value = findFieldValue(fieldId);
+    if (!value) {
+        int code = DL_OK;
+        Form* form = getForm(&code);
+        if (!form)
+            return code;
+        if (!fieldOf(form, fieldId))
+            return fail(DL_ERR_NOT_FOUND);
+        value = new FieldValue(fieldId, DLString());
+        code = addFieldValue(value);
+        if (code != DL_OK) {
+            delete value;
+            return code;
+        }
+    }
+    int64_t size = 0;
+    if (!PlatformFile::fileSize(path.toUtf8(), size))
+        return fail(DL_ERR_OPEN_FILE, path);
+    if (size > kMaxFieldFileSize)
+        return fail(DL_ERR_FILE_TOO_LARGE);
+    if (value->getFileId() != 0)
+        releaseFile(value->getFileId());
+    value->setValue(path.getFileName());
+    const int id = m_owner->addFile(m_id, fieldId, path, fileType);
+    if (id < 100000)
+        return id;
+    value->setFileId(id);
+    markModified();
+    return DL_OK;
+}
+
+int Item::clearFieldFile(int fieldId) {
+    if (!m_owner)
+        return fail(DL_ERR_NO_OWNER);
+    FieldValue* value = findFieldValue(fieldId);
+    if (!value)
+        return fail(DL_ERR_NOT_FOUND);
+    const int fileId = value->getFileId();
+    // Clear first, so that this value no longer counts as a reference.
+    value->setValue(DLString());
+    value->setFileId(0);
+    if (fileId != 0)
+        releaseFile(fileId);
+    markModified();
+    return DL_OK;
+}
+
+DLBuffer Item::getFieldFileData(int fieldId, int* code) {
+    int result = DL_OK;
+    const FieldValue* value = findFieldValue(fieldId);
+    if (!m_owner)
+        result = fail(DL_ERR_NO_OWNER);
+    else if (!value)
+        result = fail(DL_ERR_NOT_FOUND);
+    if (result != DL_OK) {
+        if (code)
+            *code = result;
+        return DLBuffer();
+    }
+    return m_owner->getFileData(value->getFileId(), code);
+}
+
+KitImage* Item::getFileAsImage(int fieldId, int* code) {
+    int result = DL_OK;
+    const FieldValue* value = findFieldValue(fieldId);
+    if (!m_owner)
+        result = fail(DL_ERR_NO_OWNER);
+    else if (!value)
+        result = DL_ERR_NOT_FOUND;
+    if (result != DL_OK) {
+        if (code)
+            *code = result;
+        return nullptr;
+    }
+    return m_owner->getFileAsImage(value->getFileId(), code);
+}
+
+int Item::addFile(const DLString& path) {
+    if (!m_owner)
+        return fail(DL_ERR_NO_OWNER);
+    FILE* probe = PlatformFile::open(path.toUtf8(), "r");
+    if (!probe)
+        return fail(DL_ERR_OPEN_FILE, path);
+    std::fclose(probe);
+    const int id = m_owner->addFile(m_id, 0, path, File::TYPE_OTHER);
+    if (id < 100000)
+        return id;
+    m_fileIds.add(id);
+    markModified();
+    touch();
+    return DL_OK;
+}
+
+int Item::removeFile(int fileId) {
+    const int index = m_fileIds.indexOf(fileId);
+    if (index < 0)
+        return DL_ERR_NOT_FOUND;
+    m_fileIds.removeAt(index);
+    markModified();
+    touch();
+    return DL_OK;
+}
+
+// ----------------------------------------------------------------- queries
+
+int Item::countDataSize() {
+    m_dataSize = 0;
+    int code = DL_OK;
+    Form* form = getForm(&code);
+    if (!form)
+        return fail(code);
+    bool deciphered = false;
+    if (m_lockState == LOCK_LOCKED) {
+        if (!m_owner->hasPassword()) {
+            m_dataSize = m_cipherText.getSize();
+            return DL_OK;
+        }
+        if (decrypt(m_owner->password) != DL_OK)
+            return fail(DL_ERR_DECRYPT);
+        deciphered = true;
+    }
+    for (const auto& value : m_fieldValues) {
+        const Field* field = fieldOf(form, value->getFieldId());
+        if (!field)
+            continue;
+        switch (field->getType()) {
+        case Field::TYPE_TEXT:
+        case Field::TYPE_PASSWORD:
+        case Field::TYPE_COMBOBOX:
+        case Field::TYPE_RADIO:
+            m_dataSize += value->getValue().getLength();
+            break;
+        case Field::TYPE_CHECKBOX:
+            m_dataSize += 1;
+            break;
+        case Field::TYPE_IMAGE: {
+            m_dataSize += value->getValue().getLength();
+            if (const File* file = m_owner->lookupFile(value->getFileId()))
+                m_dataSize += file->plainSize;
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    if (deciphered && encrypt(m_owner->password) != DL_OK)
+        return fail(DL_ERR_ENCRYPT);
+    return DL_OK;
+}
+
+int Item::getStatistics(DLStatistics* out) {
+    if (countDataSize() != DL_OK)
+        return DL_ERR_GENERAL;
+    if (!out)
+        return fail(DL_ERR_NULL_OUTPUT);
+    out->totalSize = m_dataSize;
+    out->items = -1;
+    out->subcategories = -1;
+    out->uses = -1;
+    return DL_OK;
+}
+
+DLString Item::getPath() {
+    if (!m_owner) {
+        fail(DL_ERR_NO_OWNER);
+        return DLString();
+    }
+    DLString path;
+    int id = m_categoryId;
+    // More steps than categories means the parents form a cycle.
+    for (int steps = 0; steps <= m_owner->getCategoryCount(); ++steps) {
+        const Category* category = m_owner->findCategory(id);
+        if (!category)
+            break;
+        path = path.isEmpty() ? category->getName() : category->getName() + u"/" + path;
+        id = category->getParent();
+        if (id == 0)
+            return path;
+    }
+    fail(DL_ERR_NO_CATEGORY);
+    return DLString();
+}
+
+void Item::copyContentFrom(const Item& source) {
+    m_id = source.m_id;
+    m_name = source.m_name;
+    m_icon = source.m_icon;
+    m_formId = source.m_formId;
+    m_categoryId = source.m_categoryId;
+    m_lockState = source.m_lockState;
+    m_cipherText = source.m_cipherText.clone();
+    m_sound = source.m_sound;
+    m_placement = source.m_placement;
+    m_backgroundColor = source.m_backgroundColor;
+    m_backgroundImage = source.m_backgroundImage;
+    m_nameFont = source.m_nameFont;
+    m_valueFont = source.m_valueFont;
+    m_fieldValues.clear();
+    for (const auto& value : source.m_fieldValues)
+        m_fieldValues.push_back(
+            std::make_unique<FieldValue>(value->getFieldId(), value->getValue(), value->getFileId()));
+}
+
+void Item::copyLookFrom(const Form& source) {
+    setIcon(source.getIcon());
+    setSound(source.getSoundId());
+    setPlacement(source.getPlacement());
+    setBackgroundColor(source.getBackgroundColor());
+    setBackgroundImage(source.getBackgroundImage());
+    setFieldDisplay(source.getFieldDisplay());
+    setNameFont(source.getNameFont());
+    setValueFont(source.getValueFont());
+}

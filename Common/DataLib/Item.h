@@ -1,0 +1,115 @@
+#pragma once
+// One record of the archive: a form's look plus the values of a form's fields,
+// a category, a lock state and attached files. The archive owns every item;
+// an item owns its field values.
+#include "DLArray.h"
+#include "DLBuffer.h"
+#include "DLGrowableBuffer.h"
+#include "Form.h"
+
+#include <memory>
+#include <vector>
+
+class Category;
+class FieldValue;
+class KitImage;
+
+class Item : public Form {
+public:
+    // Lock states.
+    static constexpr int LOCK_NEW = -1;
+    static constexpr int LOCK_PLAIN = 0;
+    static constexpr int LOCK_LOCKED = 1;  // only cipher text in memory
+    static constexpr int LOCK_PENDING = 2; // plain, enciphered at the next lock or save
+    // Largest picture of an image field.
+    static constexpr int kMaxFieldFileSize = 500000;
+
+    explicit Item(DataLib* owner);
+    ~Item() override;
+
+    // --- values ---
+    DLString getFieldText(int fieldId) const;
+    FieldValue* findFieldValue(int fieldId) const;
+    // 30 locked; creates the value when missing (37, 5, 4); modified; touched.
+    int setFieldValue(int fieldId, const DLString& value);
+    // 11 when the field already has a value (the caller keeps the object).
+    int addFieldValue(FieldValue* value);
+    // A new array of the value pointers in order (the item keeps ownership).
+    DLArray<FieldValue*> getFieldValues() const;
+    int getFieldValueCount() const { return static_cast<int>(m_fieldValues.size()); }
+    // Deletes every value (used by decipher/update and tests).
+    void clearFieldValues();
+
+    // --- references ---
+    int getFormId() const { return m_formId; }
+    int setForm(int formId);
+    int getCategoryId() const { return m_categoryId; }
+    int setCategory(int categoryId);
+    // Null with *code 37 or 5 (recorded); code may be null.
+    Form* getForm(int* code);
+    // Null with *code 37 or 1 (recorded); code may be null.
+    Category* getCategory(int* code);
+
+    // --- locking ---
+    int getLockState() const { return m_lockState; }
+    // Plain store without rules or modified mark (readers, the archive).
+    void setLockState(int state) { m_lockState = state; }
+    int setEncrypted(int state);
+    int getOriginalSize() const { return m_originalSize; }
+    void setOriginalSize(int size) { m_originalSize = size; }
+    const DLBuffer& getCipherText() const { return m_cipherText; }
+    void setCipherText(const DLBuffer& text) { m_cipherText = text; }
+    // The NUL-terminated text plus one NUL becomes the cipher text; 0.
+    int setEncryptedData(const char* text);
+    // Enciphering (ItemCrypt.cpp).
+    int encrypt(const DLString& password);
+    int decrypt(const DLString& password);
+    // The plain XML that encrypt enciphers (ItemXml.cpp).
+    DLGrowableBuffer buildPlainXml();
+    // data.xml element (ItemXml.cpp); 37 without owner.
+    int writeXml(DLXmlWriter* writer);
+
+    // --- attached files ---
+    int attachFieldFile(int fieldId, int fileType, const DLString& path);
+    int clearFieldFile(int fieldId);
+    DLBuffer getFieldFileData(int fieldId, int* code);
+    KitImage* getFileAsImage(int fieldId, int* code);
+    int addFile(const DLString& path);
+    // A copy of the ids of the item's file list.
+    DLArray<int> getFiles() const { return m_fileIds; }
+    // Plain append/replace of the file list (readers, copy).
+    void addFileId(int fileId) { m_fileIds.add(fileId); }
+    void setFileIds(const DLArray<int>& ids) { m_fileIds = ids; }
+    int removeFile(int fileId);
+    // Whether the item refers to the attached-file record in any way (image
+    // field value, file list, background picture, sound).
+    bool refersToFile(int fileId) const;
+
+    // --- queries ---
+    // totalSize = data size of the values and pictures; 20 when the count
+    // fails, 43 for a null out.
+    int getStatistics(DLStatistics* out);
+    int getDataSize() const { return m_dataSize; }
+    // "Outer/Inner" category path; "" when the owner or a category is missing.
+    DLString getPath();
+
+    // Replaces id, name, icon, form, category, lock state, cipher text (deep
+    // copy), sound, background, fonts and the values (deep copies) by those
+    // of source, without marking anything modified (updateItem).
+    void copyContentFrom(const Item& source);
+    // Takes the look of a form or item through the setters: icon, sound,
+    // placement, background colour and picture, field display and both fonts.
+    void copyLookFrom(const Form& source);
+
+private:
+    int countDataSize();
+
+    int m_dataSize = 0;
+    int m_formId = 0;
+    int m_categoryId = 0;
+    int m_lockState = LOCK_NEW;
+    int m_originalSize = 0;
+    DLBuffer m_cipherText;
+    std::vector<std::unique_ptr<FieldValue>> m_fieldValues;
+    DLArray<int> m_fileIds;
+};
