@@ -660,6 +660,9 @@ bool Parser::readText() {
             return false;
         seg = p;
     }
+    // A run cut short by a byte that failed the encoding check is never delivered.
+    if (p >= end && end < realEnd)
+        return raisePending();
     if (p == s) {
         noteRunEnd(s, p);
         return true;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -67,8 +68,6 @@ struct EventLog {
     }
 };
 
-void noteError(XmlReader*) {}
-
 class XmlReaderTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(XmlReader_Create(&reader)); }
@@ -111,6 +110,385 @@ TEST_F(XmlReaderTest, DeliversEventsInDocumentOrder) {
                           "ED\n");
     EXPECT_STREQ(reader->documentElement, "a");
     EXPECT_EQ(reader->errorCode, 0);
+}
+
+// What a failed parse left behind.
+struct ErrorCase {
+    const char* doc;
+    int code;
+    int line;
+    int column;
+    const char* message;
+};
+
+void ignoreError(XmlReader*) {}
+
+class XmlReaderErrorTest : public XmlReaderTest, public ::testing::WithParamInterface<ErrorCase> {};
+
+TEST_P(XmlReaderErrorTest, ReportsCodeMessageAndPosition) {
+    const ErrorCase& c = GetParam();
+    reader->errorHandler = ignoreError;
+    EXPECT_EQ(parse(c.doc), 0);
+    EXPECT_EQ(reader->errorCode, c.code);
+    EXPECT_STREQ(reader->errorMessage, c.message);
+    EXPECT_EQ(reader->errorLine, c.line);
+    EXPECT_EQ(reader->errorColumn, c.column);
+}
+
+// Positions: for invalid tokens, names, misplaced white space and top-level text
+// the column points at the offending character; otherwise it follows the last
+// character read. Lines and columns count from 1; -1 when the reader holds no
+// input any more (everything up to a final line break was consumed).
+const ErrorCase kErrorCases[] = {
+    {"", 11, -1, -1, "Expected 'document element'"},
+    {"\n", 11, -1, -1, "Expected 'document element'"},
+    {"   ", 11, 1, 4, "Expected 'document element'"},
+    {"<!DOCTYPE a><a/>", 3, 1, 1, "Invalid token"},
+    {"<a>]]></a>", 3, 1, 4, "Invalid token"},
+    {"<a b=\"<\"/>", 3, 1, 7, "Invalid token"},
+    {"<a>&", 3, 1, 4, "Invalid token"},
+    {"<a>&#;</a>", 3, 1, 4, "Invalid token"},
+    {"<a>&#1a;</a>", 3, 1, 4, "Invalid token"},
+    {"<a>&#x", 3, 1, 4, "Invalid token"},
+    {"<a b/>", 4, 1, 5, "Invalid name"},
+    {"<1a/>", 4, 1, 2, "Invalid name"},
+    {"<a>&a<</a>", 4, 1, 6, "Invalid name"},
+    {"<xml:a/>", 4, 1, 2, "Invalid name"},
+    {"</a>", 5, 1, 5, "End tag 'a' was not expected here"},
+    {"< a/>", 7, 1, 2, "Whitespace not allowed here"},
+    {"<a></ a>", 7, 1, 6, "Whitespace not allowed here"},
+    {"<a/ >", 7, 1, 4, "Whitespace not allowed here"},
+    {"<a>& x;</a>", 7, 1, 5, "Whitespace not allowed here"},
+    {"<a>&a b;</a>", 7, 1, 6, "Whitespace not allowed here"},
+    {"<a><? x?></a>", 7, 1, 6, "Whitespace not allowed here"},
+    {"<a><?p? ></a>", 7, 1, 8, "Whitespace not allowed here"},
+    {"<a><!-- x -- ></a>", 7, 1, 13, "Whitespace not allowed here"},
+    {"<?xml version=\"1.0\"? ><a/>", 7, 1, 21, "Whitespace not allowed here"},
+    {"<a b=\"1\"c=\"2\"/>", 8, 1, 9, "Whitespace required"},
+    {"<?xml version=\"1.0\"standalone=\"yes\"?><a/>", 8, 1, 20, "Whitespace required"},
+    {"<a>", 9, 1, 4, "Tag 'a' was not closed"},
+    {"<a>\n", 9, -1, -1, "Tag 'a' was not closed"},
+    {"<a>\n<b>\n</b>", 9, 3, 5, "Tag 'a' was not closed"},
+    {"<a></b>", 10, 1, 8, "Expected 'a', found 'b'"},
+    {"<a><b></a></b>", 10, 1, 11, "Expected 'b', found 'a'"},
+    {"<a", 11, 1, 3, "Expected '>'"},
+    {"<a/x", 11, 1, 4, "Expected '>'"},
+    {"<a b", 11, 1, 5, "Expected '='"},
+    {"<a b c/>", 11, 1, 6, "Expected '='"},
+    {"<a b=c/>", 11, 1, 6, "Expected 'String'"},
+    {"<a b=\"", 11, 1, 7, "Expected 'String'"},
+    {"<a>&;</a>", 11, 1, 5, "Expected 'Name'"},
+    {"<>", 11, 1, 2, "Expected 'Name'"},
+    {"<a>&#12", 11, 1, 8, "Expected ';'"},
+    {"<a>&a", 11, 1, 6, "Expected ';'"},
+    {"<a><!-- x --", 11, 1, 13, "Expected '-->'"},
+    {"<a><!-- x -- y --></a>", 7, 1, 13, "Whitespace not allowed here"},
+    {"<a><!-- x --y--></a>", 11, 1, 13, "Expected '-->'"},
+    {"<a><![CDATA[x", 11, 1, 14, "Expected ']]>'"},
+    {"<a><?p x", 11, 1, 9, "Expected '?>'"},
+    {"<a><?p?x</a>", 11, 1, 8, "Expected '>'"},
+    {"<?xml version=\"1.0\"?x<a/>", 11, 1, 21, "Expected '>'"},
+    {"<a/><b/>", 12, 1, 7, "Only one top level element is allowed"},
+    {"<a/>x", 13, 1, 5, "Invalid at the top level of the document"},
+    {"x<a/>", 13, 1, 1, "Invalid at the top level of the document"},
+    {"<![CDATA[x]]><a/>", 13, 1, 1, "Invalid at the top level of the document"},
+    {"<x:a/>", 14, 1, 7, "Undefined namespace prefix 'x'"},
+    {"<a p:b=\"1\"/>", 14, 1, 13, "Undefined namespace prefix 'p'"},
+    {"<a b=\"1\" b=\"2\"/>", 15, 1, 15, "Duplicate attribute 'b'"},
+    {"<a xmlns=\"x\" xmlns=\"y\"/>", 15, 1, 23, "Duplicate attribute 'xmlns'"},
+    {"<a xmlns:p=\"x\" xmlns:p=\"y\"/>", 15, 1, 27, "Duplicate attribute 'xmlns:p'"},
+    {"<a>\xC0\xAF</a>", 16, 1, 4, "Encoding error"},
+    {"<a>x\xE2\x82", 16, 1, 5, "Encoding error"},
+    {"<a>\xF4\x90\x80\x80</a>", 16, 1, 4, "Encoding error"},
+    {"<a>\xF8\x88\x80\x80\x80</a>", 16, 1, 4, "Encoding error"},
+    {"<a>\n \xFF</a>", 16, 2, 2, "Encoding error"},
+    {"\xFF\xFE<a/>", 17, 1, 1, "Unsupported encoding 'UNKNOWN'"},
+    {"<?xml version=\"1.0\" encoding=\"UTF-16\"?><a/>", 17, 1, 40, "Unsupported encoding 'UTF-16'"},
+    {"<?xml version=\"1.1\"?><a/>", 18, 1, 22, "Invalid xml declaration"},
+    {"<?xml encoding=\"UTF-8\" version=\"1.0\"?><a/>", 18, 1, 15, "Invalid xml declaration"},
+    {"<?xml?><a/>", 18, 1, 8, "Invalid xml declaration"},
+    {"<?xml version=\"1.0\" standalone=\"maybe\"?><a/>", 18, 1, 41, "Invalid xml declaration"},
+    {"<a><?XmL?></a>", 18, 1, 9, "Invalid xml declaration"},
+    {"<a xmlns:p=\"\"/>", 19, 1, 16, "Invalid value for attribute 'xmlns:p'"},
+    {"<a xml:space=\"keep\"/>", 19, 1, 22, "Invalid value for attribute 'xml:space'"},
+    {"<a>&#xD800;</a>", 21, 1, 12, "Illegal character #xD800"},
+    {"<a>&#xFFFF;</a>", 21, 1, 12, "Illegal character #xFFFF"},
+    {"<a>\xED\xA0\x80</a>", 21, 1, 4, "Illegal character #xD800"},
+    {"<a>\x01</a>", 21, 1, 4, "Illegal character #x0001"},
+    {"<a>\r\n\r\n\x0B</a>", 21, 3, 1, "Illegal character #x000B"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, XmlReaderErrorTest, ::testing::ValuesIn(kErrorCases));
+
+TEST_F(XmlReaderTest, NulByteIsAnIllegalCharacter) {
+    reader->errorHandler = ignoreError;
+    EXPECT_EQ(parse(std::string("<a>x\0</a>", 9)), 0);
+    EXPECT_EQ(reader->errorCode, 21);
+    EXPECT_STREQ(reader->errorMessage, "Illegal character #x0000");
+}
+
+TEST_F(XmlReaderTest, Utf16IsRefused) {
+    reader->errorHandler = ignoreError;
+    EXPECT_EQ(parse(std::string("\xFF\xFE<\0a\0/\0>\0", 10)), 0);
+    EXPECT_EQ(reader->errorCode, 17);
+    EXPECT_STREQ(reader->errorMessage, "Unsupported encoding 'UNKNOWN'");
+    EXPECT_EQ(parse(std::string("\0\0\0<\0\0\0a", 8)), 0);
+    EXPECT_EQ(reader->errorCode, 17);
+}
+
+TEST_F(XmlReaderTest, LongErrorMessageIsCutTo127Characters) {
+    reader->errorHandler = ignoreError;
+    const std::string a(100, 'a'), b(100, 'b');
+    EXPECT_EQ(parse("<" + a + "></" + b + ">"), 0);
+    EXPECT_EQ(reader->errorCode, 10);
+    EXPECT_EQ(std::strlen(reader->errorMessage), 127u);
+    EXPECT_EQ(std::string(reader->errorMessage), ("Expected '" + a + "', found '" + b + "'").substr(0, 127));
+}
+
+TEST_F(XmlReaderTest, WithoutErrorHandlerOnlyTheCodeIsSet) {
+    reader->errorHandler = ignoreError;
+    ASSERT_EQ(parse("<a></b>"), 0);
+    reader->errorHandler = nullptr;
+    EXPECT_EQ(parse("<a></b>"), 0);
+    EXPECT_EQ(reader->errorCode, 10);
+    EXPECT_STREQ(reader->errorMessage, "");
+    EXPECT_EQ(reader->errorLine, 0);
+    EXPECT_EQ(reader->errorColumn, 0);
+}
+
+TEST_F(XmlReaderTest, HandlerReturningOneStopsTheParse) {
+    setAllHandlers();
+    reader->errorHandler = ignoreError;
+    events.stopAt = 2; // SD, S a, then S b returns 1
+    EXPECT_EQ(parse("<a><b/>text</a>"), 0);
+    EXPECT_EQ(reader->errorCode, 20);
+    EXPECT_STREQ(reader->errorMessage, "Parsing aborted");
+    EXPECT_EQ(events.log, "SD\nS a {}\nS b {}\n"); // nothing after the stop, no end of document
+}
+
+TEST_F(XmlReaderTest, HandlerResultsOtherThanOneContinue) {
+    reader->startElementHandler = [](void*, const char*, const char*, const char*, XmlArray*) { return 2; };
+    reader->endElementHandler = [](void*, const char*, const char*, const char*) { return -1; };
+    EXPECT_EQ(parse("<a><b/></a>"), 1);
+    EXPECT_EQ(reader->errorCode, 0);
+}
+
+TEST_F(XmlReaderTest, EveryHandlerCanStop) {
+    setAllHandlers();
+    reader->startCDataHandler = EventLog::startCData;
+    reader->endCDataHandler = EventLog::endCData;
+    const std::string doc = "<?xml version=\"1.0\"?><!--c--><a> <b/>t<![CDATA[x]]><?p d?></a>";
+    ASSERT_TRUE(parse(doc));
+    const int total = events.events;
+    EXPECT_EQ(total, 13); // every event but the end of the document
+    for (int stop = 0; stop < total; ++stop) {
+        events = EventLog{};
+        events.stopAt = stop;
+        EXPECT_EQ(parse(doc), 0) << stop;
+        EXPECT_EQ(reader->errorCode, 20) << stop;
+        EXPECT_EQ(events.events, stop + 1) << stop;
+    }
+}
+
+TEST_F(XmlReaderTest, ReaderRunsSeveralParses) {
+    reader->errorHandler = ignoreError;
+    ASSERT_EQ(parse("<a></b>"), 0);
+    EXPECT_STREQ(reader->documentElement, "a");
+    ASSERT_EQ(parse("<root/>"), 1);
+    EXPECT_EQ(reader->errorCode, 0);
+    EXPECT_STREQ(reader->errorMessage, "");
+    EXPECT_STREQ(reader->documentElement, "root");
+    ASSERT_EQ(parse(""), 0);
+    EXPECT_EQ(reader->documentElement, nullptr);
+}
+
+// Text as the handlers receive it.
+struct TextCase {
+    const char* doc;
+    const char* events;
+};
+
+class XmlReaderTextTest : public XmlReaderTest, public ::testing::WithParamInterface<TextCase> {};
+
+TEST_P(XmlReaderTextTest, DeliversExpandedText) {
+    reader->startElementHandler = EventLog::startElement;
+    reader->charactersHandler = EventLog::characters;
+    reader->errorHandler = ignoreError;
+    EXPECT_EQ(parse(GetParam().doc), 1) << reader->errorMessage;
+    EXPECT_EQ(events.log, GetParam().events);
+}
+
+const TextCase kTextCases[] = {
+    // Unknown entities stay as written: data.xml's own line-end escapes rely on it.
+    {"<a b=\"&rnl;x  y \">&rnl;&foo;&amp;rnl;</a>", "S a {} b=[&rnl;x y]{}|\nT [&rnl;&foo;&rnl;]\n"},
+    {"<a>&lt;&gt;&amp;&apos;&quot;</a>", "S a {}\nT [<>&'\"]\n"},
+    {"<a>&LT;</a>", "S a {}\nT [&LT;]\n"},
+    {"<a>&#x10FFFF;&#65;&#x41;&#xe9;</a>", "S a {}\nT [\xF4\x8F\xBF\xBF"
+                                           "AA\xC3\xA9]\n"},
+    // Attribute values: white space collapsed and trimmed, also when written as references.
+    {"<a b=\"  x   y  \"/>", "S a {} b=[x y]{}|\n"},
+    {"<a b=\"x&#32;\"/>", "S a {} b=[x]{}|\n"},
+    {"<a b=\"&#32;x&#9;&#10;y\"/>", "S a {} b=[x y]{}|\n"},
+    {"<a b=\"\t\r\n\"/>", "S a {} b=[]{}|\n"},
+    {"<a b='\"' c=\"'\"/>", "S a {} b=[\"]{}| c=[']{}|\n"},
+    // Line ends.
+    {"<a>1\r\n2\r3\n4</a>", "S a {}\nT [1\n2\n3\n4]\n"},
+    {"<a b=\"1\r\n2\"/>", "S a {} b=[1 2]{}|\n"},
+    // White space only: no characters call without a white-space handler...
+    {"<a>  \n\t</a>", "S a {}\n"},
+    // ...but a reference makes the text count.
+    {"<a>&#32; </a>", "S a {}\nT [  ]\n"},
+    // CDATA reaches the characters handler only with a CDATA start handler.
+    {"<a><![CDATA[x<&]]></a>", "S a {}\n"},
+    // Comments and processing instructions split a run.
+    {"<a>x<!--c-->y<?p?>z</a>", "S a {}\nT [x]\nT [y]\nT [z]\n"},
+    {"<a>x]y]]z</a>", "S a {}\nT [x]y]]z]\n"},
+    // A byte-order mark and the declaration's encoding.
+    {"\xEF\xBB\xBF<a>\xC3\xA9</a>", "S a {}\nT [\xC3\xA9]\n"},
+    {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a b=\"\xE9\">\xE9\xFF</a>",
+     "S a {} b=[\xC3\xA9]{}|\nT [\xC3\xA9\xC3\xBF]\n"},
+    {"<?xml version=\"1.0\" encoding=\"us-ascii\"?><a>\xE9</a>", "S a {}\nT [\xC3\xA9]\n"},
+    // Names beyond ASCII.
+    {"<\xC3\xA9l\xC3\xA8ve \xE4\xB8\xAD=\"1\"/>", "S \xC3\xA9l\xC3\xA8ve {} \xE4\xB8\xAD=[1]{}|\n"},
+    // Namespaces.
+    {"<p:a xmlns:p=\"urn:p\" xmlns=\"urn:d\" p:x=\"1\" y=\"2\" xml:lang=\"de\"><b xmlns=\"\"/></p:a>",
+     "S p:a {urn:p}a p:x=[1]{urn:p}x|p y=[2]{}| xml:lang=[de]{http://www.w3.org/XML/1998/namespace}lang|\n"
+     "S b {}\n"},
+    {"<a xmlns=\"urn:d\"><b/></a>", "S a {urn:d}\nS b {urn:d}\n"},
+    {"<a xmlns:p=\"urn:1\"><p:b xmlns:p=\"urn:2\"/><p:c/></a>", "S a {}\nS p:b {urn:2}b\nS p:c {urn:1}c\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, XmlReaderTextTest, ::testing::ValuesIn(kTextCases));
+
+TEST_F(XmlReaderTest, CDataWithStartHandlerReachesCharacters) {
+    setAllHandlers();
+    reader->startCDataHandler = EventLog::startCData;
+    reader->endCDataHandler = EventLog::endCData;
+    ASSERT_TRUE(parse("<a><![CDATA[x<&\r\n]]><![CDATA[]]></a>"));
+    EXPECT_EQ(events.log, "SD\nS a {}\n[CDATA\nT [x<&\n]\nCDATA]\n[CDATA\nCDATA]\nE a {}\nED\n");
+}
+
+TEST_F(XmlReaderTest, NamespaceDeclarationsCanBeKept) {
+    reader->startElementHandler = EventLog::startElement;
+    reader->options |= XML_OPT_KEEP_NS_DECLS;
+    ASSERT_TRUE(parse("<a xmlns=\"u\" xmlns:p=\"v\"/>"));
+    EXPECT_EQ(events.log, "S a {u} xmlns=[u]{http://www.w3.org/2000/xmlns/}| "
+                          "xmlns:p=[v]{http://www.w3.org/2000/xmlns/}p|\n");
+}
+
+TEST_F(XmlReaderTest, RawAttributeOptionKeepsWhiteSpace) {
+    reader->startElementHandler = EventLog::startElement;
+    reader->options |= XML_OPT_RAW_ATTRIBUTES;
+    ASSERT_TRUE(parse("<a b=\" x \t y\r\n\"/>"));
+    EXPECT_EQ(events.log, "S a {} b=[ x \t y\n]{}|\n");
+}
+
+TEST_F(XmlReaderTest, ForcedEncoding) {
+    reader->charactersHandler = EventLog::characters;
+    reader->errorHandler = ignoreError;
+    EXPECT_EQ(parse("<a>\xE9</a>", "iso-8859-1"), 1);
+    EXPECT_EQ(events.log, "T [\xC3\xA9]\n");
+    // A forced encoding wins over the declaration.
+    events.log.clear();
+    EXPECT_EQ(parse("<?xml version=\"1.0\" encoding=\"UTF-8\"?><a>\xE9</a>", "ISO-8859-1"), 1);
+    EXPECT_EQ(events.log, "T [\xC3\xA9]\n");
+    EXPECT_EQ(parse("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>\xE9</a>", "UTF-8"), 0);
+    EXPECT_EQ(reader->errorCode, 16);
+    EXPECT_EQ(parse("<a/>", "UTF-16"), 0);
+    EXPECT_EQ(reader->errorCode, 17);
+    EXPECT_STREQ(reader->errorMessage, "Unsupported encoding 'UTF-16'");
+}
+
+TEST_F(XmlReaderTest, ByteOrderMarkChoosesUtf8OverTheDeclaration) {
+    reader->errorHandler = ignoreError;
+    EXPECT_EQ(parse("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>\xE9</a>"), 0);
+    EXPECT_EQ(reader->errorCode, 16);
+}
+
+// Character references: the value saturates while its digits accumulate, so a
+// huge number never wraps round to a valid character.
+TEST_F(XmlReaderTest, CharacterReferenceRules) {
+    reader->errorHandler = ignoreError;
+    const struct {
+        const char* ref;
+        int code;
+    } cases[] = {
+        {"&#x10FFFF;", 0}, {"&#x110000;", 21},    {"&#xD800;", 21},      {"&#xDFFF;", 21},
+        {"&#0;", 21},      {"&#8;", 21},          {"&#9;", 0},           {"&#xFFFE;", 21},
+        {"&#xFFFD;", 0},   {"&#4294967393;", 21}, {"&#x100000041;", 21}, {"&#00000000065;", 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(parse(std::string("<a>") + c.ref + "</a>"), c.code == 0 ? 1 : 0) << c.ref;
+        EXPECT_EQ(reader->errorCode, c.code) << c.ref;
+    }
+}
+
+TEST_F(XmlReaderTest, DepthIsLimitedWithoutRecursion) {
+    reader->errorHandler = ignoreError;
+    auto nested = [](int depth) {
+        std::string s;
+        for (int i = 0; i < depth; ++i)
+            s += "<a>";
+        for (int i = 0; i < depth; ++i)
+            s += "</a>";
+        return s;
+    };
+    EXPECT_EQ(parse(nested(XML_MAX_DEPTH)), 1);
+    EXPECT_EQ(parse(nested(XML_MAX_DEPTH + 1)), 0);
+    EXPECT_EQ(reader->errorCode, XML_ERR_TOO_DEEP);
+    // A hostile document of a million open elements fails cleanly.
+    std::string deep;
+    for (int i = 0; i < 1000000; ++i)
+        deep += "<a>";
+    EXPECT_EQ(parse(deep), 0);
+    EXPECT_EQ(reader->errorCode, XML_ERR_TOO_DEEP);
+}
+
+TEST_F(XmlReaderTest, ManyAttributesAreCheckedForDuplicates) {
+    reader->errorHandler = ignoreError;
+    std::string doc = "<a";
+    for (int i = 0; i < 5000; ++i)
+        doc += " a" + std::to_string(i) + "=\"\"";
+    EXPECT_EQ(parse(doc + "/>"), 1);
+    EXPECT_EQ(parse(doc + " a4999=\"\"/>"), 0);
+    EXPECT_EQ(reader->errorCode, 15);
+    EXPECT_STREQ(reader->errorMessage, "Duplicate attribute 'a4999'");
+}
+
+// The pull interface: a delivery shorter than asked for ends the input.
+struct Chunks {
+    std::string doc;
+    size_t at = 0;
+    int calls = 0;
+};
+
+int readChunks(unsigned char* buffer, int size, int* got, void* source) {
+    auto* c = static_cast<Chunks*>(source);
+    c->calls++;
+    const size_t n = std::min(size_t(size), c->doc.size() - c->at);
+    std::memcpy(buffer, c->doc.data() + c->at, n);
+    c->at += n;
+    *got = int(n);
+    return n < size_t(size);
+}
+
+TEST_F(XmlReaderTest, ParsePullsTheWholeDocument) {
+    reader->charactersHandler = EventLog::characters;
+    Chunks source;
+    source.doc = "<a>" + std::string(300000, 'x') + "</a>";
+    reader->userData = &events;
+    ASSERT_EQ(XmlReader_Parse(reader, readChunks, &source, nullptr), 1);
+    EXPECT_EQ(events.log, "T [" + std::string(300000, 'x') + "]\n");
+    EXPECT_GT(source.calls, 1);
+}
+
+TEST(XmlStrCmpTest, ComparesBytesAndAsciiCase) {
+    EXPECT_EQ(XmlStrCmp("field", "field"), 0);
+    EXPECT_LT(XmlStrCmp("Field", "field"), 0);
+    EXPECT_EQ(XmlStrICmp("FieldDisplay", "fielddisplay"), 0);
+    EXPECT_LT(XmlStrICmp("a", "B"), 0);
+    EXPECT_GT(XmlStrICmp("ab", "A"), 0);
+    EXPECT_NE(XmlStrICmp("\xC3\x89", "\xC3\xA9"), 0); // only A-Z fold
 }
 
 } // namespace
