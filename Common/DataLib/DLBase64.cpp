@@ -1,5 +1,6 @@
 #include "DLBase64.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -66,6 +67,21 @@ int DLBase64::decodedSize(const char* text) {
 void DLBase64::encode(const unsigned char* input, int n, char* output) {
     char* out = output;
     int i = 0;
+    // Six bytes (read as eight, while eight remain) give eight characters.
+    for (; i + 8 <= n; i += 6) {
+        uint64_t v;
+        std::memcpy(&v, input + i, 8);
+        if constexpr (std::endian::native == std::endian::little)
+            v = __builtin_bswap64(v);
+        v >>= 16;
+        char quad[8];
+        std::memcpy(quad, T.pairs[(v >> 36) & 0xfff], 2);
+        std::memcpy(quad + 2, T.pairs[(v >> 24) & 0xfff], 2);
+        std::memcpy(quad + 4, T.pairs[(v >> 12) & 0xfff], 2);
+        std::memcpy(quad + 6, T.pairs[v & 0xfff], 2);
+        std::memcpy(out, quad, 8);
+        out += 8;
+    }
     for (; i + 3 <= n; i += 3) {
         const uint32_t v = (uint32_t(input[i]) << 16) | (uint32_t(input[i + 1]) << 8) | input[i + 2];
         std::memcpy(out, T.pairs[v >> 12], 2);
