@@ -1,0 +1,128 @@
+#include "GifDecoder.h"
+
+#include <algorithm>
+#include <cstring>
+#include <gif_lib.h>
+#include <vector>
+
+namespace {
+
+struct MemoryFile {
+    const ImageBytes* in;
+    size_t pos;
+};
+
+int readProc(GifFileType* gif, GifByteType* out, int n) {
+    MemoryFile* f = static_cast<MemoryFile*>(gif->UserData);
+    if (n <= 0)
+        return 0;
+    size_t count = std::min(size_t(n), f->in->remaining(f->pos));
+    std::memcpy(out, f->in->data() + f->pos, count);
+    f->pos += count;
+    return int(count);
+}
+
+struct GifCloser {
+    GifFileType* gif;
+    ~GifCloser() {
+        if (gif) {
+            int error = 0;
+            DGifCloseFile(gif, &error);
+        }
+    }
+};
+
+// Skips an extension, keeping the transparent index of a graphic control block.
+bool readExtension(GifFileType* gif, int& transparent) {
+    int code = 0;
+    GifByteType* block = nullptr;
+    if (DGifGetExtension(gif, &code, &block) != GIF_OK)
+        return false;
+    while (block) {
+        if (code == GRAPHICS_EXT_FUNC_CODE && block[0] >= 4) {
+            GraphicsControlBlock gcb;
+            if (DGifExtensionToGCB(block[0], block + 1, &gcb) == GIF_OK)
+                transparent = gcb.TransparentColor;
+            code = 0; // only the first block of it counts
+        }
+        if (DGifGetExtensionNext(gif, &block) != GIF_OK)
+            return false;
+    }
+    return true;
+}
+
+bool readFrame(GifFileType* gif, int transparent, KitImage& image) {
+    if (DGifGetImageDesc(gif) != GIF_OK)
+        return false;
+    const GifImageDesc& d = gif->Image;
+    if (d.Left < 0 || d.Top < 0 || !KitImage::sizeAllowed(d.Width, d.Height))
+        return false;
+    const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
+    if (!map || !map->Colors)
+        return false;
+    // The canvas is the logical screen, grown to hold the frame when a writer got the screen wrong. What the
+    // frame leaves uncovered stays transparent.
+    int64_t canvasW = std::max<int64_t>(gif->SWidth, int64_t(d.Left) + d.Width);
+    int64_t canvasH = std::max<int64_t>(gif->SHeight, int64_t(d.Top) + d.Height);
+    if (!image.allocate(canvasW, canvasH))
+        return false;
+    std::vector<GifPixelType> line(size_t(d.Width));
+    // Interlaced rows come in four passes.
+    static const int kStart[4] = {0, 4, 2, 1};
+    static const int kStep[4] = {8, 8, 4, 2};
+    int passes = d.Interlace ? 4 : 1;
+    for (int pass = 0; pass < passes; ++pass) {
+        int start = d.Interlace ? kStart[pass] : 0;
+        int step = d.Interlace ? kStep[pass] : 1;
+        for (int y = start; y < d.Height; y += step) {
+            if (DGifGetLine(gif, line.data(), d.Width) != GIF_OK)
+                return false;
+            unsigned char* out = image.getRow(d.Top + y) + size_t(d.Left) * 4;
+            for (int x = 0; x < d.Width; ++x, out += 4) {
+                int index = line[size_t(x)];
+                if (index == transparent)
+                    continue;
+                if (index >= map->ColorCount)
+                    return false;
+                out[0] = map->Colors[index].Red;
+                out[1] = map->Colors[index].Green;
+                out[2] = map->Colors[index].Blue;
+                out[3] = 255;
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool GifDecoder::probe(const ImageBytes& in) {
+    return in.has(0, 6) &&
+           (std::memcmp(in.data(), "GIF87a", 6) == 0 || std::memcmp(in.data(), "GIF89a", 6) == 0);
+}
+
+bool GifDecoder::decode(const ImageBytes& in, KitImage& image) {
+    if (!probe(in))
+        return false;
+    MemoryFile file{&in, 0};
+    int error = 0;
+    GifCloser gif{DGifOpen(&file, readProc, &error)};
+    if (!gif.gif)
+        return false;
+    int transparent = NO_TRANSPARENT_COLOR;
+    for (;;) {
+        GifRecordType type;
+        if (DGifGetRecordType(gif.gif, &type) != GIF_OK)
+            return false;
+        switch (type) {
+        case IMAGE_DESC_RECORD_TYPE:
+            return readFrame(gif.gif, transparent, image);
+        case EXTENSION_RECORD_TYPE:
+            if (!readExtension(gif.gif, transparent))
+                return false;
+            break;
+        default:
+            return false; // the trailer before any frame, or garbage
+        }
+    }
+}
