@@ -49,6 +49,8 @@ int DLCrypt::formKey(const DLString& password, uint8_t (&out)[kKeySize]) {
 int DLCrypt::setKey(const DLString& password) {
     const int rc = formKey(password, key);
     keySet = rc == DL_OK;
+    if (!keySet)
+        PlatformSecure::wipe(key, sizeof key);
     return rc;
 }
 

@@ -109,6 +109,9 @@ TEST(DLCrypt, SetKeyRefusesAnEmptyPasswordWithoutRecording) {
     EXPECT_EQ(0, crypt.getErrorCount());
     EXPECT_EQ(DL_OK, crypt.setKey(DLString(u"pw")));
     EXPECT_TRUE(crypt.hasKey());
+    // A later refusal forgets the earlier key.
+    EXPECT_EQ(DL_ERR_PASSWORD, crypt.setKey(DLString()));
+    EXPECT_FALSE(crypt.hasKey());
 }
 
 // The password check record of "abc": the first three bytes of its UTF-16LE
