@@ -210,8 +210,14 @@ public:
     bool trackModifications = true;
     DLLang* language = nullptr;
     bool neverSaved = false;
+    // Set while save() runs: the writer's message pump lets timers run, and
+    // nothing they reach may change, lock or save the archive meanwhile.
+    bool saveInProgress = false;
 
 private:
+    // Enciphers every item marked for locking, noting each one done (DataLibPassword.cpp).
+    int encryptItemsMarked(std::vector<Item*>& enciphered);
+    void restoreEnciphered(const std::vector<Item*>& enciphered, const DLString& key);
     // Removal helpers; each frees the record.
     void eraseCategoryAt(size_t index);
     void eraseItemAt(size_t index);

@@ -30,34 +30,6 @@ DLGrowableBuffer DataLib::buildDataXml() {
     return DLGrowableBuffer();
 }
 
-// --------------------------------------------------------- DataLibPassword.cpp
-int DataLib::unlock(const DLString&) {
-    return fail(DL_ERR_GENERAL);
-}
-int DataLib::verifyPassword(const DLString&) {
-    return fail(DL_ERR_GENERAL);
-}
-int DataLib::changePassword(const DLString&, const DLString&) {
-    return fail(DL_ERR_GENERAL);
-}
-int DataLib::encryptPendingItems(bool) {
-    return fail(DL_ERR_GENERAL);
-}
-int DataLib::decryptItems() {
-    return fail(DL_ERR_GENERAL);
-}
-DLString DataLib::getPasswordCheckText() {
-    fail(DL_ERR_GENERAL);
-    return DLString();
-}
-DLBuffer DataLib::getPasswordCheckData() {
-    fail(DL_ERR_GENERAL);
-    return DLBuffer();
-}
-int DataLib::setPasswordCheck(const char*) {
-    return fail(DL_ERR_GENERAL);
-}
-
 // ------------------------------------------------------------ DataLibFiles.cpp
 int DataLib::addFile(int, int, const DLString&, int) {
     return fail(DL_ERR_GENERAL);
@@ -112,14 +84,6 @@ DLArray<DLFormsFileInfo> DataLib::listFormsFiles(const DLString&) {
 DLString DataLib::readFormsFileName(const DLString&) {
     fail(DL_ERR_GENERAL);
     return DLString();
-}
-
-// ----------------------------------------------------------- DataLibSearch.cpp
-int DataLib::search(const DLString&, DLArray<Item*>*) {
-    return fail(DL_ERR_GENERAL);
-}
-int DataLib::buildSampleData() {
-    return fail(DL_ERR_GENERAL);
 }
 
 // -------------------------------------------- data.xml elements (<Record>Xml.cpp)

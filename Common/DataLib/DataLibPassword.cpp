@@ -1,0 +1,241 @@
+// The archive password: check record, unlocking, locking, changing.
+#include "DLCrypt.h"
+#include "DataLib.h"
+#include "PlatformSecure.h"
+
+#include <vector>
+
+namespace {
+// Whether the check record deciphers with pw to pw's own plain bytes.
+bool checkRecordAccepts(const DLBuffer& record, const DLString& pw) {
+    DLCrypt crypt;
+    DLBuffer plain;
+    if (crypt.decryptFromBase64(pw, record, plain) != DL_OK)
+        return false;
+    DLBuffer expected(pw);
+    const bool same =
+        plain.getSize() == expected.getSize() &&
+        PlatformSecure::equal(plain.getData(), expected.getData(), static_cast<size_t>(plain.getSize()));
+    plain.wipe();
+    expected.wipe();
+    return same;
+}
+
+// Exact, constant-time comparison of two passwords.
+bool samePassword(const DLString& a, const DLString& b) {
+    if (a.getLength() != b.getLength())
+        return false;
+    return PlatformSecure::equal(a.getString(), b.getString(),
+                                 static_cast<size_t>(a.getLength()) * sizeof(char16_t));
+}
+} // namespace
+
+int DataLib::verifyPassword(const DLString& pw) {
+    if (pw.isEmpty())
+        return fail(DL_ERR_PASSWORD);
+    if (checkRecord.isEmpty())
+        return DL_ERR_NO_CHECK_RECORD;
+    if (!checkRecordAccepts(checkRecord, pw))
+        return DL_ERR_PASSWORD;
+    passwordHash = pw.getHash();
+    return DL_OK;
+}
+
+int DataLib::unlock(const DLString& pw) {
+    if (saveInProgress)
+        return fail(DL_ERR_GENERAL);
+    if (!isAnythingEncrypted()) {
+        password = DLString();
+        passwordHash = 0;
+        passwordChanged = false;
+        checkRecord.wipe();
+        checkRecord.release();
+        if (hasEncryptedFiles())
+            filesNeedReencoding = true;
+    }
+    if (hasPassword())
+        return fail(DL_ERR_PASSWORD_SET);
+    if (pw.isEmpty())
+        return fail(DL_ERR_PASSWORD);
+    // Whenever the archive has a check record, the password must match it:
+    // otherwise a mistyped password would be taken and its files enciphered
+    // under a key that differs from the one of the stored chunks.
+    if (!checkRecord.isEmpty() || hasLockedItems()) {
+        if (verifyPassword(pw) != DL_OK)
+            return fail(DL_ERR_PASSWORD);
+    } else {
+        passwordHash = pw.getHash();
+    }
+    password = pw;
+    if (neverSaved || checkRecord.isEmpty())
+        checkRecord = getPasswordCheckData();
+    if (!storedPasswordKnown) {
+        storedPassword = pw;
+        storedPasswordKnown = true;
+    }
+    return DL_OK;
+}
+
+int DataLib::decryptItems() {
+    if (saveInProgress)
+        return fail(DL_ERR_GENERAL);
+    if (hasLockedItems() && password.isEmpty())
+        return fail(DL_ERR_PASSWORD);
+    // Carry on past an item that fails, so one damaged item does not keep the
+    // others locked; the first failure is reported.
+    int first = DL_OK;
+    for (const auto& item : itemList) {
+        if (item->getLockState() != Item::LOCK_LOCKED)
+            continue;
+        const int code = item->decrypt(password);
+        if (code != DL_OK && first == DL_OK)
+            first = code;
+    }
+    return first == DL_OK ? DL_OK : fail(first);
+}
+
+int DataLib::encryptItemsMarked(std::vector<Item*>& enciphered) {
+    for (const auto& item : itemList) {
+        if (item->getLockState() != Item::LOCK_PENDING)
+            continue;
+        if (password.isEmpty())
+            return fail(DL_ERR_PASSWORD);
+        const int code = item->encrypt(password);
+        if (code != DL_OK)
+            return fail(code);
+        enciphered.push_back(item.get());
+    }
+    return DL_OK;
+}
+
+void DataLib::restoreEnciphered(const std::vector<Item*>& enciphered, const DLString& key) {
+    for (Item* item : enciphered) {
+        if (item->getLockState() == Item::LOCK_LOCKED)
+            item->decrypt(key);
+    }
+}
+
+int DataLib::encryptPendingItems(bool keepPassword) {
+    if (saveInProgress)
+        return fail(DL_ERR_GENERAL);
+    bool anyEncrypted = false;
+    for (const auto& item : itemList)
+        anyEncrypted = anyEncrypted || item->getLockState() != Item::LOCK_PLAIN;
+    std::vector<Item*> enciphered;
+    const int code = encryptItemsMarked(enciphered);
+    if (code != DL_OK) {
+        // All or nothing: the items enciphered so far become plain again.
+        restoreEnciphered(enciphered, password);
+        return code;
+    }
+    if (!keepPassword && anyEncrypted) {
+        password = DLString();
+        passwordHash = 0;
+        passwordChanged = false;
+    }
+    return DL_OK;
+}
+
+int DataLib::changePassword(const DLString& oldPw, const DLString& newPw) {
+    if (saveInProgress)
+        return fail(DL_ERR_GENERAL);
+    if (oldPw.isEmpty() || newPw.isEmpty())
+        return fail(DL_ERR_PASSWORD);
+    // The old password is checked exactly: against the held password, or
+    // against the check record when none is held (never by its hash alone).
+    if (hasPassword()) {
+        if (!samePassword(oldPw, password))
+            return fail(DL_ERR_PASSWORD);
+    } else if (verifyPassword(oldPw) != DL_OK) {
+        return fail(DL_ERR_PASSWORD);
+    }
+
+    // What a failure must restore.
+    const DLString heldBefore = password;
+    const uint32_t hashBefore = passwordHash;
+    const DLBuffer recordBefore = checkRecord;
+    const bool changedBefore = passwordChanged, reencodeBefore = filesNeedReencoding;
+    const DLString newBefore = newPassword;
+    const bool storedKnownBefore = storedPasswordKnown;
+    const DLString storedBefore = storedPassword;
+
+    if (!storedPasswordKnown) {
+        storedPassword = oldPw;
+        storedPasswordKnown = true;
+    }
+    std::vector<Item*> wereLocked;
+    for (const auto& item : itemList) {
+        if (item->getLockState() == Item::LOCK_LOCKED)
+            wereLocked.push_back(item.get());
+    }
+    password = oldPw;
+    auto rollBack = [&](int code) {
+        // Items that were locked are locked again under the old password.
+        for (Item* item : wereLocked) {
+            if (item->getLockState() == Item::LOCK_PENDING)
+                item->encrypt(oldPw);
+        }
+        password = heldBefore;
+        passwordHash = hashBefore;
+        checkRecord = recordBefore;
+        passwordChanged = changedBefore;
+        filesNeedReencoding = reencodeBefore;
+        newPassword = newBefore;
+        storedPasswordKnown = storedKnownBefore;
+        storedPassword = storedBefore;
+        return code;
+    };
+    if (!wereLocked.empty()) {
+        const int code = decryptItems();
+        if (code != DL_OK)
+            return rollBack(fail(code));
+    }
+    password = newPw;
+    passwordHash = newPw.getHash();
+    passwordChanged = true;
+    if (hasEncryptedFiles()) {
+        filesNeedReencoding = true;
+        newPassword = newPw;
+    }
+    checkRecord = getPasswordCheckData();
+    if (!wereLocked.empty()) {
+        std::vector<Item*> enciphered;
+        const int code = encryptItemsMarked(enciphered);
+        if (code != DL_OK) {
+            restoreEnciphered(enciphered, newPw);
+            return rollBack(code);
+        }
+        password = DLString();
+        passwordHash = 0;
+        passwordChanged = false;
+    }
+    setModified();
+    return DL_OK;
+}
+
+DLBuffer DataLib::getPasswordCheckData() {
+    if (password.isEmpty())
+        return DLBuffer();
+    DLCrypt crypt;
+    DLBuffer plain(password), record;
+    crypt.encryptToBase64(password, plain, record);
+    plain.wipe();
+    return record;
+}
+
+DLString DataLib::getPasswordCheckText() {
+    // A record read from the file is written back unchanged while locked.
+    if (password.isEmpty())
+        return checkRecord.toUtf8String();
+    return getPasswordCheckData().toUtf8String();
+}
+
+int DataLib::setPasswordCheck(const char* text) {
+    if (!text || !*text)
+        return DL_OK;
+    const int n = static_cast<int>(std::char_traits<char>::length(text));
+    checkRecord.setSize(n + 1);
+    checkRecord.write(text, n, 0);
+    checkRecord.getData()[n] = 0;
+    return DL_OK;
+}
