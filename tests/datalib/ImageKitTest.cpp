@@ -232,9 +232,9 @@ TEST(ImageKit, RefusesHostilePictures) {
     }
     cases.push_back({"wbmp 100000 wide", {0, 0, 0x86, 0x8D, 0x20, 1, 0xFF}});
     cases.push_back({"wbmp zero width", {0, 0, 0, 2, 0xFF, 0xFF}});
-    {
-        Bytes b = fixtureBytes("jbig bilevel");
-        if (!b.empty()) {
+    for (const Fixture& f : ImageFixtures::allFixtures()) {
+        if (f.name == "jbig bilevel") { // present when libjbig is
+            Bytes b = f.bytes;
             put32be(b, 4, 100000);
             put32be(b, 8, 100000);
             cases.push_back({"jbig 100000 x 100000", b});
