@@ -51,7 +51,6 @@ int DataLib::clear() {
     fileName = DLString();
     folder = DLString();
     passwordHash = 0;
-    checkRecord.wipe();
     checkRecord.release();
     return DL_OK;
 }
@@ -123,12 +122,42 @@ int DataLib::newId(int kind) {
         if (!idExists(kind, candidate))
             return candidate;
     }
-    // Crowded: look for a free number from a random start instead of drawing forever.
+    // Crowded: take the numbers in use in one pass and look for a free one
+    // from a random start, instead of drawing forever.
+    std::vector<bool> used(kIdRange, false);
+    auto mark = [&](int id) {
+        if (id >= base && id < base + kIdRange)
+            used[static_cast<size_t>(id - base)] = true;
+    };
+    switch (kind) {
+    case DLObject::KIND_CATEGORY:
+        for (const auto& c : categoryList)
+            mark(c->getId());
+        break;
+    case DLObject::KIND_ITEM:
+        for (const auto& item : itemList)
+            mark(item->getId());
+        break;
+    case DLObject::KIND_FORM:
+        for (const auto& form : formList)
+            mark(form->getId());
+        break;
+    case DLObject::KIND_FIELD:
+        for (const auto& form : formList) {
+            for (int i = 0; i < form->getFieldCount(); ++i)
+                mark(form->getFieldAt(i)->getId());
+        }
+        break;
+    default: // attached files: both kinds share one list
+        for (const auto& file : fileList)
+            mark(file->getId());
+        break;
+    }
     const int start = drawRandom();
     for (int i = 0; i < kIdRange; ++i) {
-        const int candidate = base + (start + i) % kIdRange;
-        if (!idExists(kind, candidate))
-            return candidate;
+        const int offset = (start + i) % kIdRange;
+        if (!used[static_cast<size_t>(offset)])
+            return base + offset;
     }
     return 0;
 }

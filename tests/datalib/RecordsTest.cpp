@@ -1,9 +1,85 @@
-// Records: defaults, setters and the form/field operations.
+// Records: defaults, setters, forms and fields, items and their lock states.
 #include "DataLib.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
+
+constexpr int kForm = 300000001;
+constexpr int kEmptyForm = 300000002;
+constexpr int kText = 400000001;
+constexpr int kPassword = 400000002;
+constexpr int kCheck = 400000003;
+constexpr int kCombo = 400000004;
+constexpr int kImage = 400000005;
+constexpr int kRadio = 400000006;
+constexpr int kTop = 100000001;
+
+Field* makeField(DataLib* lib, int id, int type, const char16_t* name) {
+    auto* field = new Field(lib);
+    field->setId(id);
+    field->setName(name);
+    field->setType(type);
+    return field;
+}
+
+// An archive with one form of six fields, an empty form and one plain category.
+struct RecordsFixture : ::testing::Test {
+    DataLib lib;
+    Form* form = nullptr;
+
+    void SetUp() override {
+        auto* f = new Form(&lib);
+        f->setId(kForm);
+        f->setName(u"Card");
+        f->appendField(makeField(&lib, kText, Field::TYPE_TEXT, u"Text"));
+        f->appendField(makeField(&lib, kPassword, Field::TYPE_PASSWORD, u"Pin"));
+        f->appendField(makeField(&lib, kCheck, Field::TYPE_CHECKBOX, u"Check"));
+        f->appendField(makeField(&lib, kCombo, Field::TYPE_COMBOBOX, u"Combo"));
+        f->appendField(makeField(&lib, kImage, Field::TYPE_IMAGE, u"Image"));
+        f->appendField(makeField(&lib, kRadio, Field::TYPE_RADIO, u"Radio"));
+        ASSERT_EQ(lib.addObject(f), 0);
+        form = f;
+        auto* empty = new Form(&lib);
+        empty->setId(kEmptyForm);
+        empty->setName(u"Empty");
+        ASSERT_EQ(lib.addObject(empty), 0);
+        ASSERT_EQ(lib.addObject(makeCategory(kTop, 0, 0)), 0);
+    }
+
+    Category* makeCategory(int id, int parent, int encrypted) {
+        auto* c = new Category(&lib);
+        c->setId(id);
+        c->setName(u"Category");
+        c->setParent(parent);
+        c->setDefaultForm(kForm);
+        c->setEncrypted(encrypted, false);
+        return c;
+    }
+
+    Item* addItem(int id, int category, int lock = 0) {
+        auto* item = new Item(&lib);
+        item->setId(id);
+        item->setName(u"Item");
+        item->setForm(kForm);
+        item->setCategory(category);
+        item->setLockState(lock);
+        if (lock == Item::LOCK_LOCKED)
+            item->setEncryptedData("QUJD");
+        EXPECT_EQ(lib.addObject(item), 0);
+        return item;
+    }
+};
+
+std::vector<int> fieldOrder(const Form& form) {
+    std::vector<int> ids;
+    for (Field* f : form.getFields())
+        ids.push_back(f->getId());
+    return ids;
+}
 
 TEST(RecordsDefaults, NewRecordsStartAsDocumented) {
     DataLib lib;
@@ -47,6 +123,7 @@ TEST(RecordsDefaults, NewRecordsStartAsDocumented) {
     EXPECT_EQ(item.getFieldValueCount(), 0);
     EXPECT_TRUE(item.getCipherText().isEmpty());
     EXPECT_EQ(item.getFiles().getCount(), 0);
+    EXPECT_EQ(item.getDateCreated(), -1);
 
     FieldValue value;
     EXPECT_EQ(value.getFieldId(), 0);
@@ -61,6 +138,367 @@ TEST(RecordsDefaults, NewRecordsStartAsDocumented) {
     EXPECT_EQ(file.state, 0);
     EXPECT_EQ(file.dataOffset, 0);
     EXPECT_TRUE(file.originalName.isEmpty());
+}
+
+TEST(RecordsSetters, IdAndNameRefusalsChangeNothingAndRecordNothing) {
+    DataLib lib;
+    Category c(&lib);
+    ASSERT_EQ(c.setId(100000005), 0);
+    EXPECT_EQ(c.setId(0), 9);
+    EXPECT_EQ(c.setId(-3), 9);
+    EXPECT_EQ(c.getId(), 100000005);
+    ASSERT_EQ(c.setName(u"Bank"), 0);
+    EXPECT_EQ(c.setName(DLString()), 10);
+    EXPECT_TRUE(c.getName().equals(u"Bank"));
+    EXPECT_EQ(c.getErrorCount(), 0);
+}
+
+TEST(RecordsSetters, EverySetterButSetIdMarksTheArchiveWhileTracking) {
+    DataLib lib;
+    Category c(&lib);
+    c.setId(100000001);
+    EXPECT_FALSE(lib.isModified());
+    c.setIcon(4);
+    EXPECT_TRUE(lib.isModified());
+
+    lib.modified = false;
+    lib.enableModifiedTracking(false);
+    Field f(&lib);
+    f.setType(2);
+    f.setLinesShow(7);
+    Form form(&lib);
+    form.setNameFont(DLFont(u"Courier", 9, 0, 2));
+    EXPECT_FALSE(lib.isModified());
+    lib.enableModifiedTracking(true);
+    form.setFieldDisplay(4);
+    EXPECT_TRUE(lib.isModified());
+}
+
+TEST(FieldRules, TypeLinesAndChoices) {
+    DataLib lib;
+    Field f(&lib);
+    EXPECT_EQ(f.setType(0), 0);
+    EXPECT_EQ(f.setType(7), 0);
+    EXPECT_EQ(f.setType(8), 34);
+    EXPECT_EQ(f.setType(-1), 34);
+    EXPECT_EQ(f.getType(), 7);
+
+    struct Case {
+        int type, linesShow, shown;
+    } cases[] = {{Field::TYPE_COMBOBOX, 0, 1}, {Field::TYPE_RADIO, 0, 1},    {Field::TYPE_TEXT, 0, 0},
+                 {Field::TYPE_PASSWORD, 0, 0}, {Field::TYPE_COMBOBOX, 4, 4}, {Field::TYPE_TEXT, 2, 2}};
+    for (const Case& c : cases) {
+        f.setType(c.type);
+        f.setLinesShow(c.linesShow);
+        EXPECT_EQ(f.getLinesShow(), c.shown) << c.type << "/" << c.linesShow;
+    }
+
+    f.clearErrors();
+    EXPECT_EQ(f.addPredefinedValue(u"Value1"), 0);
+    EXPECT_EQ(f.addPredefinedValue(u"value1"), 0); // other letter case is another choice
+    EXPECT_EQ(f.getErrorCount(), 0);
+    EXPECT_EQ(f.addPredefinedValue(u"Value1"), 39);
+    EXPECT_EQ(f.getErrorCount(), 1);
+    EXPECT_EQ(f.addPredefinedValue(DLString()), 15);
+    EXPECT_EQ(f.getErrorCount(), 1);
+    DLArray<DLString> choices = f.getPredefinedValues();
+    ASSERT_EQ(choices.getCount(), 2);
+    choices.add(u"outside"); // a copy: the field keeps its own list
+    EXPECT_EQ(f.getPredefinedValueCount(), 2);
+    EXPECT_EQ(f.clearPredefinedValues(), 0);
+    EXPECT_EQ(f.getPredefinedValueCount(), 0);
+}
+
+TEST_F(RecordsFixture, FindFieldAndHasField) {
+    form->clearErrors();
+    EXPECT_EQ(form->findField(0), nullptr);
+    EXPECT_EQ(form->findField(499999999), nullptr);
+    EXPECT_EQ(form->getErrorCount(), 0);
+    EXPECT_EQ(form->findField(kCombo)->getType(), Field::TYPE_COMBOBOX);
+    EXPECT_TRUE(form->hasField(kRadio));
+
+    Form* empty = lib.findForm(kEmptyForm);
+    EXPECT_EQ(empty->findField(kText), nullptr);
+    EXPECT_EQ(empty->getLastErrorCode(), 6);
+}
+
+TEST_F(RecordsFixture, AddFieldCodes) {
+    Form* empty = lib.findForm(kEmptyForm);
+    Form loose(nullptr);
+    struct Case {
+        Form* target;
+        int id;
+        int code;
+    } cases[] = {
+        {&loose, 400000100, 37}, // no owner
+        {empty, 0, 9},           // id below 1
+        {empty, kText, 11},      // a field of another form has it
+        {empty, 400000100, 0},   // fresh
+        {empty, 400000100, 11},  // already in this form
+    };
+    for (const Case& c : cases) {
+        auto* field = new Field(&lib); // id 0 until set
+        field->setId(c.id);
+        const int code = c.target->addField(field);
+        EXPECT_EQ(code, c.code) << c.id;
+        if (code != 0)
+            delete field;
+    }
+    EXPECT_EQ(empty->getFieldCount(), 1);
+}
+
+TEST_F(RecordsFixture, RemoveField) {
+    EXPECT_EQ(form->removeField(0), 9);
+    EXPECT_EQ(form->removeField(499999999), 4);
+    EXPECT_EQ(form->removeField(kCheck), 0);
+    EXPECT_EQ(fieldOrder(*form), (std::vector<int>{kText, kPassword, kCombo, kImage, kRadio}));
+}
+
+TEST(FormMoves, MoveFieldAndMoveFieldToOnFourFields) {
+    enum { A = 400000011, B, C, D, X = 400000099 };
+    struct Case {
+        bool to; // moveFieldTo, else moveField
+        int id, arg, code;
+        std::vector<int> order;
+    } cases[] = {
+        {true, D, 1, 0, {A, D, B, C}},  {true, A, 2, 0, {B, A, C, D}},  {true, B, 1, 0, {A, B, C, D}},
+        {true, C, -5, 0, {C, A, B, D}}, {true, A, 99, 0, {B, C, A, D}}, {true, X, 1, 4, {A, B, C, D}},
+        {false, A, 1, 0, {A, B, C, D}}, {false, D, 2, 0, {A, B, C, D}}, {false, B, 1, 0, {B, A, C, D}},
+        {false, C, 2, 0, {A, B, D, C}}, {false, X, 1, 4, {A, B, C, D}},
+    };
+    for (const Case& c : cases) {
+        DataLib lib;
+        Form form(&lib);
+        for (int id : {A, B, C, D})
+            form.appendField(makeField(&lib, id, Field::TYPE_TEXT, u"F"));
+        lib.modified = false;
+        const int code = c.to ? form.moveFieldTo(c.id, c.arg) : form.moveField(c.id, c.arg);
+        EXPECT_EQ(code, c.code) << c.to << " " << c.id << " " << c.arg;
+        EXPECT_EQ(fieldOrder(form), c.order) << c.to << " " << c.id << " " << c.arg;
+    }
+}
+
+TEST_F(RecordsFixture, CloneOfAFormIsDeep) {
+    form->setSound(600000001);
+    form->setIcon(7);
+    form->findField(kCombo)->addPredefinedValue(u"One");
+    int code = -1;
+    Form* copy = form->clone(&code);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(copy->getId(), kForm);
+    EXPECT_TRUE(copy->getName().equals(u"Card"));
+    EXPECT_EQ(copy->getIcon(), 7);
+    EXPECT_EQ(copy->getSoundId(), 600000001);
+    EXPECT_EQ(copy->getDateCreated(), -1);
+    EXPECT_EQ(fieldOrder(*copy), fieldOrder(*form));
+    EXPECT_NE(copy->findField(kCombo), form->findField(kCombo));
+    EXPECT_EQ(copy->findField(kCombo)->getPredefinedValueCount(), 1);
+    // Changing or deleting one leaves the other whole (ASan checks the frees).
+    copy->findField(kCombo)->addPredefinedValue(u"Two");
+    EXPECT_EQ(form->findField(kCombo)->getPredefinedValueCount(), 1);
+    delete copy;
+    EXPECT_EQ(form->findField(kCombo)->getPredefinedValueCount(), 1);
+    EXPECT_TRUE(form->findField(kText)->getName().equals(u"Text"));
+}
+
+TEST_F(RecordsFixture, ReplacingChoicesEmptiesOnlyValuesThatMustBeChoices) {
+    Item* a = addItem(200000001, kTop);
+    Item* b = addItem(200000002, kTop);
+    ASSERT_EQ(a->setFieldValue(kRadio, u"yes"), 0);
+    ASSERT_EQ(b->setFieldValue(kRadio, u"maybe"), 0);
+    ASSERT_EQ(a->setFieldValue(kCombo, u"typed"), 0);
+
+    struct Case {
+        int fieldId;
+        bool allowInsert;
+        const char16_t* keptA;
+        const char16_t* keptB;
+    } cases[] = {
+        {kRadio, true, u"yes", u""},
+        {kCombo, true, u"typed", u""},
+        {kCombo, false, u"", u""},
+    };
+    for (const Case& c : cases) {
+        Field* field = form->findField(c.fieldId);
+        field->setAllowInsert(c.allowInsert);
+        field->clearPredefinedValues();
+        field->addPredefinedValue(u"yes");
+        field->addPredefinedValue(u"no");
+        EXPECT_EQ(field->dropValuesNotInChoices(), 0);
+        EXPECT_TRUE(a->getFieldText(c.fieldId).equals(c.keptA)) << c.fieldId << c.allowInsert;
+        EXPECT_TRUE(b->getFieldText(c.fieldId).equals(c.keptB)) << c.fieldId << c.allowInsert;
+    }
+}
+
+TEST_F(RecordsFixture, FormAndFieldStatistics) {
+    Item* a = addItem(200000001, kTop);
+    addItem(200000002, kTop, Item::LOCK_LOCKED);
+    Item* c = addItem(200000003, kTop);
+    a->setFieldValue(kText, u"x");
+    c->setFieldValue(kText, DLString());
+
+    DLStatistics stats;
+    ASSERT_EQ(form->getStatistics(&stats), 0);
+    EXPECT_EQ(stats.totalSize, -1);
+    EXPECT_EQ(stats.items, -1);
+    EXPECT_EQ(stats.subcategories, -1);
+    EXPECT_EQ(stats.uses, 3);
+    EXPECT_EQ(stats.lockedUses, 1);
+    EXPECT_EQ(form->getStatistics(nullptr), 43);
+
+    DLStatistics fieldStats;
+    fieldStats.lockedUses = 77;
+    ASSERT_EQ(form->findField(kText)->getStatistics(&fieldStats), 0);
+    EXPECT_EQ(fieldStats.uses, 1); // the empty value does not count
+    EXPECT_EQ(fieldStats.lockedUses, 77);
+    EXPECT_EQ(form->findField(kText)->getStatistics(nullptr), 43);
+    Field loose(nullptr);
+    EXPECT_EQ(loose.getStatistics(&fieldStats), 37);
+}
+
+TEST_F(RecordsFixture, ItemValues) {
+    Item* item = addItem(200000001, kTop);
+    EXPECT_EQ(item->setFieldValue(499999999, u"x"), 4);
+    EXPECT_EQ(item->getFieldValueCount(), 0);
+    const int32_t before = item->getDateLastModified();
+    EXPECT_EQ(item->setFieldValue(kText, u"abc"), 0);
+    EXPECT_EQ(item->setFieldValue(kText, u"abcd"), 0);
+    EXPECT_EQ(item->getFieldValueCount(), 1);
+    EXPECT_TRUE(item->getFieldText(kText).equals(u"abcd"));
+    EXPECT_TRUE(item->getFieldText(kCheck).isEmpty());
+    EXPECT_GE(item->getDateLastModified(), before);
+
+    auto* twin = new FieldValue(kText, u"other");
+    EXPECT_EQ(item->addFieldValue(twin), 11);
+    delete twin; // refused: still the caller's
+
+    item->setForm(300000099);
+    EXPECT_EQ(item->setFieldValue(kCombo, u"x"), 5);
+
+    Item* locked = addItem(200000002, kTop, Item::LOCK_LOCKED);
+    EXPECT_EQ(locked->setFieldValue(kText, u"x"), 30);
+    EXPECT_EQ(locked->getFieldValueCount(), 0);
+}
+
+TEST_F(RecordsFixture, ItemSetEncryptedTable) {
+    struct Case {
+        int initial;
+        bool archiveLocked; // another item of the archive is locked
+        bool havePassword;
+        int requested;
+        int code;
+        int after;
+        bool marksModified;
+    } cases[] = {
+        {0, false, false, 1, 0, 2, true}, // marked, even without a password
+        {-1, false, false, 1, 0, 2, true},
+        {2, false, false, 1, 0, 2, false}, // already marked: nothing changes
+        {1, false, false, 2, 0, 1, false}, // locked stays locked
+        {0, true, false, 1, 29, 0, false}, // archive locked, no password
+        {1, true, false, 1, 29, 1, false}, // also for a locked item
+        {0, false, false, 2, 0, 2, true},
+        {2, false, false, 0, 0, 0, true},
+        {-1, false, false, 0, 0, 0, true},
+        {1, false, false, 0, 29, 1, false},
+        {0, false, false, 5, 0, 5, true},
+    };
+    int next = 200000100;
+    for (const Case& c : cases) {
+        Item* item = addItem(next++, kTop, c.initial == -1 ? 0 : c.initial);
+        item->setLockState(c.initial);
+        Item* other = c.archiveLocked ? addItem(next++, kTop, Item::LOCK_LOCKED) : nullptr;
+        lib.password = c.havePassword ? DLString(u"pw") : DLString();
+        lib.modified = false;
+        EXPECT_EQ(item->setEncrypted(c.requested), c.code) << c.initial << "->" << c.requested;
+        EXPECT_EQ(item->getLockState(), c.after) << c.initial << "->" << c.requested;
+        EXPECT_EQ(lib.isModified(), c.marksModified) << c.initial << "->" << c.requested;
+        if (c.initial != 1 && c.after == 0)
+            EXPECT_TRUE(item->getCipherText().isEmpty());
+        lib.deleteObject(item->getId());
+        if (other)
+            lib.deleteObject(other->getId());
+    }
+
+    Item* homeless = addItem(200000001, kTop);
+    homeless->setCategory(100000099);
+    EXPECT_EQ(homeless->setEncrypted(1), 1);
+    EXPECT_EQ(homeless->getLockState(), 0);
+    Item loose(nullptr);
+    EXPECT_EQ(loose.setEncrypted(1), 37);
+}
+
+TEST_F(RecordsFixture, ItemStatisticsCountValuesAndPictures) {
+    Item* item = addItem(200000001, kTop);
+    auto* picture = new File();
+    picture->setId(500000001);
+    picture->type = File::TYPE_PICTURE;
+    picture->plainSize = 1000;
+    ASSERT_EQ(lib.addObject(picture), 0);
+    item->setFieldValue(kText, u"abc");
+    item->setFieldValue(kCheck, u"1");
+    item->setFieldValue(kImage, u"a.png");
+    item->findFieldValue(kImage)->setFileId(500000001);
+    item->addFieldValue(new FieldValue(499999999, u"gone")); // field the form no longer has
+
+    DLStatistics stats;
+    stats.lockedUses = 55;
+    ASSERT_EQ(item->getStatistics(&stats), 0);
+    EXPECT_EQ(stats.totalSize, 3 + 1 + 5 + 1000);
+    EXPECT_EQ(stats.items, -1);
+    EXPECT_EQ(stats.uses, -1);
+    EXPECT_EQ(stats.lockedUses, 55);
+    EXPECT_EQ(item->getStatistics(nullptr), 43);
+
+    // Locked without a password: the cipher text's bytes with its NUL.
+    Item* locked = addItem(200000002, kTop, Item::LOCK_LOCKED);
+    ASSERT_EQ(locked->getStatistics(&stats), 0);
+    EXPECT_EQ(stats.totalSize, 5);
+
+    item->setForm(300000099);
+    EXPECT_EQ(item->getStatistics(&stats), 20);
+}
+
+TEST_F(RecordsFixture, ItemFileList) {
+    Item* item = addItem(200000001, kTop);
+    item->addFileId(600000001);
+    item->addFileId(600000002);
+    EXPECT_EQ(item->removeFile(600000003), 4);
+    EXPECT_EQ(item->getErrorCount(), 0);
+    EXPECT_EQ(item->removeFile(600000001), 0);
+    ASSERT_EQ(item->getFiles().getCount(), 1);
+    EXPECT_EQ(item->getFiles()[0], 600000002);
+    EXPECT_EQ(item->addFile(u"/nonexistent/quorvane/file.bin"), 33);
+}
+
+TEST_F(RecordsFixture, FieldFileOperationsWithoutValue) {
+    Item* item = addItem(200000001, kTop);
+    int code = -1;
+    EXPECT_EQ(item->clearFieldFile(kImage), 4);
+    EXPECT_TRUE(item->getFieldFileData(kImage, &code).isEmpty());
+    EXPECT_EQ(code, 4);
+    item->clearErrors();
+    EXPECT_EQ(item->getFileAsImage(kImage, &code), nullptr);
+    EXPECT_EQ(code, 4);
+    EXPECT_EQ(item->getErrorCount(), 0);
+    EXPECT_EQ(item->attachFieldFile(kImage, 7, u"/tmp/x.png"), 34);
+    EXPECT_EQ(item->attachFieldFile(kImage, 5, u"/nonexistent/quorvane/x.png"), 33);
+}
+
+TEST_F(RecordsFixture, ItemPath) {
+    ASSERT_EQ(lib.addObject(makeCategory(100000002, 0, 0)), 0);
+    Category* inner = makeCategory(100000004, 100000002, 0);
+    inner->setName(u"Category2.1");
+    ASSERT_EQ(lib.addObject(inner), 0);
+    lib.findCategory(100000002)->setName(u"Category2");
+    lib.findCategory(kTop)->setName(u"Category1");
+    Item* deep = addItem(200000001, 100000004);
+    Item* top = addItem(200000002, kTop);
+    EXPECT_TRUE(deep->getPath().equals(u"Category2/Category2.1"));
+    EXPECT_TRUE(top->getPath().equals(u"Category1"));
+    top->setCategory(100000099);
+    EXPECT_TRUE(top->getPath().isEmpty());
+    EXPECT_EQ(top->getLastErrorCode(), 1);
 }
 
 } // namespace
