@@ -114,8 +114,9 @@ TEST_F(ArchiveFixture, NewIdsStayInRangeAndAreFree) {
             ASSERT_GE(id, kind * 100000000);
             ASSERT_LE(id, kind * 100000000 + 32767);
             ASSERT_FALSE(lib.idExists(kind, id));
-            if (kind >= 5)
+            if (kind >= 5) {
                 ASSERT_EQ(DLString(id).getLength(), 9);
+            }
         }
     }
     EXPECT_EQ(lib.newId(0), 0);
@@ -206,8 +207,9 @@ TEST_F(ArchiveFixture, ValidateCategoryFirstFailingCodeWins) {
         probe.setParent(c.parent);
         probe.setDefaultForm(c.form);
         probe.setEncrypted(c.encrypted, false);
-        if (c.id == 0)
+        if (c.id == 0) {
             ASSERT_EQ(probe.getId(), 0);
+        }
         EXPECT_EQ(lib.validateObject(&probe, c.flags), c.code) << c.id << " " << c.parent;
     }
 }

@@ -413,8 +413,9 @@ TEST_F(RecordsFixture, ItemSetEncryptedTable) {
         EXPECT_EQ(item->setEncrypted(c.requested), c.code) << c.initial << "->" << c.requested;
         EXPECT_EQ(item->getLockState(), c.after) << c.initial << "->" << c.requested;
         EXPECT_EQ(lib.isModified(), c.marksModified) << c.initial << "->" << c.requested;
-        if (c.initial != 1 && c.after == 0)
+        if (c.initial != 1 && c.after == 0) {
             EXPECT_TRUE(item->getCipherText().isEmpty());
+        }
         lib.deleteObject(item->getId());
         if (other)
             lib.deleteObject(other->getId());
