@@ -1,0 +1,857 @@
+#include "DLArchive.h"
+
+#include "DLArchiveFormat.h"
+#include "DLChecksum.h"
+#include "DLCrypt.h"
+#include "PlatformFile.h"
+#include "PlatformMessagePump.h"
+#include "PlatformSecure.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <new>
+#include <sys/stat.h>
+#include <unordered_map>
+#include <zlib.h>
+
+using F = DLArchiveFormat;
+
+namespace {
+constexpr int64_t kMaxInt32 = 0x7FFFFFFF;
+// deflate never shrinks data by more than about 1032:1.
+constexpr int64_t kMaxDeflateRatio = 1032;
+
+int64_t sizeOf(FILE* f) {
+    struct stat st;
+    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode))
+        return -1;
+    return static_cast<int64_t>(st.st_size);
+}
+
+bool readExact(FILE* f, void* dst, size_t n) {
+    return n == 0 || std::fread(dst, 1, n, f) == n;
+}
+
+uint32_t adler(uint32_t sum, const unsigned char* p, int n) {
+    return n > 0 ? static_cast<uint32_t>(::adler32(sum, p, static_cast<uInt>(n))) : sum;
+}
+
+std::string utf8(const DLString& s) {
+    return s.toUtf8();
+}
+} // namespace
+
+// Fixed buffers of one writeFiles or decode; the plain ones held secrets and
+// are wiped when released.
+struct DLArchive::Buffers {
+    std::vector<unsigned char> piece, compressed, cipher;   // encoding
+    std::vector<unsigned char> chunk, deciphered, oldPiece; // decoding
+    bool allocate(bool encode, bool decode) {
+        try {
+            if (encode) {
+                piece.resize(F::kPieceSize);
+                compressed.resize(F::kMaxChunk);
+                cipher.resize(F::kChunkRoom);
+            }
+            if (decode) {
+                chunk.resize(F::kChunkRoom);
+                deciphered.resize(F::kMaxChunk);
+                oldPiece.resize(F::kPieceSize);
+            }
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        return true;
+    }
+    ~Buffers() {
+        for (auto* v : {&piece, &compressed, &deciphered, &oldPiece})
+            PlatformSecure::wipe(v->data(), v->size());
+    }
+};
+
+// Receives the decoded pieces of a stored record, in order.
+class DLArchive::Sink {
+public:
+    virtual ~Sink() = default;
+    // 0 or a code; `last` is true for the record's last piece.
+    virtual int piece(const unsigned char* data, int n, bool last) = 0;
+};
+
+DLArchive::DLArchive(const DLArchiveSettings& s) : settings(s) {
+    std::memset(reserved, F::kReservedByte, 100);
+}
+
+DLArchive::~DLArchive() {
+    close();
+    if (oldArchive)
+        std::fclose(oldArchive);
+}
+
+DLString DLArchive::joinPath(const DLString& folder, const DLString& fileName) {
+    if (folder.isEmpty())
+        return fileName;
+    return folder + u"/" + fileName;
+}
+
+DLString DLArchive::getTempPath() const {
+    return DLString(tempFile.getTempPath().c_str());
+}
+
+// ------------------------------------------------------------------ writing
+
+int DLArchive::checkExists(const DLString& folder, const DLString& fileName) {
+    const DLString p = joinPath(folder, fileName);
+    if (p.isEmpty())
+        return fail(DL_ERR_EMPTY_PATH);
+    FILE* f = std::fopen(utf8(p).c_str(), "rb");
+    if (!f)
+        return fail(DL_ERR_OPEN_FILE, p);
+    std::fclose(f);
+    return DL_OK;
+}
+
+int DLArchive::setPath(const DLString& folder, const DLString& fileName) {
+    path = joinPath(folder, fileName);
+    if (path.isEmpty())
+        return fail(DL_ERR_EMPTY_PATH);
+    // An existing target must be writable. A missing one is not created here:
+    // a failed save must not leave an empty file under the archive's name.
+    const std::string p = utf8(path);
+    struct stat st;
+    if (::stat(p.c_str(), &st) == 0) {
+        FILE* f = std::fopen(p.c_str(), "ab");
+        if (!f)
+            return fail(DL_ERR_OPEN_FILE, path);
+        std::fclose(f);
+    }
+    return DL_OK;
+}
+
+int DLArchive::createTempFile() {
+    if (path.isEmpty())
+        return fail(DL_ERR_EMPTY_PATH);
+    if (!tempFile.create(utf8(path)))
+        return fail(DL_ERR_TEMP_FILE, path);
+    std::memset(reserved, F::kReservedByte, sizeof reserved);
+    return DL_OK;
+}
+
+int DLArchive::writeHead() {
+    const unsigned char version = F::kVersion;
+    if (!tempFile.write(&version, 1) || !tempFile.write(reserved, sizeof reserved))
+        return fail(DL_ERR_WRITE);
+    return DL_OK;
+}
+
+int DLArchive::writeData(const DLGrowableBuffer& text) {
+    const int n = text.getSize();
+    if (n <= 0)
+        return fail(DL_ERR_WRITE, DLString(u"empty data.xml"));
+    const uLong room = compressBound(static_cast<uLong>(n));
+    if (room > static_cast<uLong>(kMaxInt32))
+        return fail(DL_ERR_NO_MEMORY);
+    try {
+        dataBlock.setSize(static_cast<int>(room));
+    } catch (const std::bad_alloc&) {
+        return fail(DL_ERR_NO_MEMORY);
+    }
+    uLongf produced = room;
+    const int rc =
+        compress2(dataBlock.getData(), &produced, text.getData(), static_cast<uLong>(n), F::kXmlLevel);
+    if (rc != Z_OK) {
+        dataBlock.release();
+        return fail(DL_ERR_ZLIB, DLString::format(u"ZLIB returned: %d", rc));
+    }
+    dataBlock.resize(static_cast<int>(produced));
+    plainSize = n;
+    compressedSize = static_cast<int32_t>(produced);
+    plainChecksum = text.adler32Signed();
+    compressedChecksum = dataBlock.adler32Signed();
+
+    unsigned char tail[F::kHeaderSize - 101];
+    F::buildHeaderTail(tail, compressedSize, plainSize, plainChecksum, compressedChecksum);
+    if (!tempFile.write(tail, sizeof tail) ||
+        !tempFile.write(dataBlock.getData(), static_cast<size_t>(compressedSize)))
+        return fail(DL_ERR_WRITE);
+    return DL_OK;
+}
+
+void DLArchive::addProgress(int64_t count, const DLString& name) {
+    if (!settings.progressCallback || total == 0)
+        return;
+    done += count;
+    const int percent = static_cast<int>(static_cast<double>(done) / static_cast<double>(total) * 100.0);
+    if (percent != lastPercent) {
+        lastPercent = percent;
+        settings.progressCallback(settings.progressContext, percent, name);
+    }
+}
+
+int DLArchive::fileFailed(const DLArchiveEntry& file, int code) {
+    return fail(code, DLString::format(u"file %d", file.id));
+}
+
+int DLArchive::writeFiles(const std::vector<DLArchiveEntry>& files, std::vector<DLArchiveRecord>& written) {
+    written.clear();
+    done = 0;
+    lastPercent = 0;
+    total = 0;
+    if (settings.progressCallback) {
+        for (const auto& f : files)
+            if (f.state != 3)
+                total += std::max<int64_t>(f.plainSize, 0);
+        if (total == 0)
+            settings.progressCallback(settings.progressContext, 100, DLString(u""));
+    }
+    bool anyFailed = false;
+    Buffers buf;
+    bool allocated = false;
+    for (const auto& f : files) {
+        if (f.state == 3)
+            continue;
+        if (!allocated) {
+            if (!buf.allocate(true, true))
+                return fail(DL_ERR_NO_MEMORY);
+            allocated = true;
+        }
+        DLArchiveRecord record;
+        const int rc = writeFile(f, buf, record);
+        if (rc != DL_OK) {
+            fileFailed(f, rc);
+            anyFailed = true;
+            // Nothing more can be written to a file that refused a write.
+            if (rc == DL_ERR_WRITE)
+                break;
+            continue;
+        }
+        try {
+            written.push_back(record);
+        } catch (const std::bad_alloc&) {
+            return fail(DL_ERR_NO_MEMORY);
+        }
+    }
+    if (oldArchive) {
+        std::fclose(oldArchive);
+        oldArchive = nullptr;
+    }
+    if (anyFailed) {
+        written.clear();
+        return fail(DL_ERR_GENERAL);
+    }
+    return DL_OK;
+}
+
+int DLArchive::writeFile(const DLArchiveEntry& file, Buffers& buf, DLArchiveRecord& record) {
+    if (file.state == 1)
+        return writeFileRecord(file, buf, record);
+    if (file.state != 2)
+        return fail(DL_ERR_FILE_STATE);
+    const bool cipherChanged = (file.encrypted == 0) != (file.storedEncryption == 0);
+    if (cipherChanged || settings.passwordChanged || settings.filesNeedReencoding || settings.neverSaved)
+        return writeFileRecord(file, buf, record);
+    return copyFileRecord(file, buf, record);
+}
+
+int DLArchive::commit() {
+    if (!tempFile.commit())
+        return fail(DL_ERR_GENERAL, path);
+    return DL_OK;
+}
+
+// Opens the current archive for stored attachments, once per save.
+int DLArchive::openStored(FILE*& f, int64_t& size) {
+    if (!oldArchive) {
+        const DLString p = joinPath(settings.folder, settings.fileName);
+        if (p.isEmpty())
+            return fail(DL_ERR_OPEN_FILE);
+        oldArchive = std::fopen(utf8(p).c_str(), "rb");
+        if (!oldArchive)
+            return fail(DL_ERR_OPEN_FILE, p);
+        oldArchiveSize = sizeOf(oldArchive);
+        if (oldArchiveSize < 0) {
+            std::fclose(oldArchive);
+            oldArchive = nullptr;
+            return fail(DL_ERR_OPEN_FILE, p);
+        }
+    }
+    f = oldArchive;
+    size = oldArchiveSize;
+    return DL_OK;
+}
+
+// The record header at the remembered offset must still be this file's: the
+// archive file may have been replaced since it was indexed.
+int DLArchive::checkStoredRecord(FILE* f, int64_t size, const DLArchiveEntry& file) {
+    if (file.dataOffset <= 0)
+        return fail(DL_ERR_SEEK);
+    const int64_t headerAt = file.dataOffset - F::kRecordHeaderSize;
+    if (headerAt < F::kHeaderSize || file.storedSize < 0 || file.dataOffset + file.storedSize > size)
+        return fail(DL_ERR_READ);
+    if (fseeko(f, static_cast<off_t>(headerAt), SEEK_SET) != 0)
+        return fail(DL_ERR_READ);
+    unsigned char h[F::kRecordHeaderSize];
+    if (!readExact(f, h, sizeof h))
+        return fail(DL_ERR_READ);
+    int id = 0;
+    if (!F::parseRecordId(h, id) || id != file.id ||
+        F::getInt32(h + F::kStoredSizeOffset) != file.storedSize ||
+        F::getInt32(h + F::kRecordPlainSizeOffset) != file.plainSize ||
+        static_cast<uint32_t>(F::getInt32(h + F::kRecordPlainChecksumOffset)) != file.plainChecksum ||
+        static_cast<uint32_t>(F::getInt32(h + F::kStoredChecksumOffset)) != file.storedChecksum)
+        return fail(DL_ERR_READ, DLString(u"record changed since it was read"));
+    return DL_OK;
+}
+
+// Reads, checks, deciphers (with `key` when the chunks are enciphered) and
+// inflates every chunk of a stored record, handing each piece to the sink.
+// The stream is positioned at the first chunk.
+int DLArchive::decodeStored(FILE* f, const DLArchiveEntry& file, DLCrypt* key, Buffers& buf, Sink& sink) {
+    const bool enciphered = file.storedEncryption != 0;
+    int64_t remaining = file.storedSize;
+    int64_t decoded = 0;
+    uint32_t storedSum = 1, plainSum = 1;
+    while (remaining > 0) {
+        unsigned char lengthBytes[4];
+        if (remaining < 4)
+            return fail(DL_ERR_READ);
+        if (!readExact(f, lengthBytes, 4))
+            return fail(DL_ERR_GENERAL);
+        const int32_t length = F::getInt32(lengthBytes);
+        if (length < F::kMinChunk || length > F::kMaxChunk || 4 + static_cast<int64_t>(length) > remaining ||
+            (enciphered && length % 16 != 0))
+            return fail(DL_ERR_READ, DLString(u"bad chunk length"));
+        remaining -= 4 + static_cast<int64_t>(length);
+        if (!readExact(f, buf.chunk.data(), static_cast<size_t>(length)))
+            return fail(DL_ERR_READ);
+        storedSum = adler(storedSum, buf.chunk.data(), length);
+        const unsigned char* zipped = buf.chunk.data();
+        int zippedLength = length;
+        if (enciphered) {
+            if (!key)
+                return fail(DL_ERR_DECRYPT);
+            int out = 0;
+            if (key->decryptChunk(buf.chunk.data(), length, buf.deciphered.data(),
+                                  static_cast<int>(buf.deciphered.size()), out) != DL_OK)
+                return fail(DL_ERR_DECRYPT);
+            zipped = buf.deciphered.data();
+            zippedLength = out;
+        }
+        DLCrypt zlib;
+        int pieceLength = F::kPieceSize;
+        if (zlib.uncompressChunk(zipped, zippedLength, buf.oldPiece.data(), pieceLength) != DL_OK)
+            return fail(DL_ERR_ZLIB, zlib.getErrorCount() ? zlib.getError(0).description : DLString());
+        decoded += pieceLength;
+        if (decoded > file.plainSize)
+            return fail(DL_ERR_READ, DLString(u"content longer than recorded"));
+        plainSum = adler(plainSum, buf.oldPiece.data(), pieceLength);
+        const int rc = sink.piece(buf.oldPiece.data(), pieceLength, remaining == 0);
+        if (rc != DL_OK)
+            return rc;
+    }
+    if (decoded != file.plainSize || storedSum != file.storedChecksum || plainSum != file.plainChecksum)
+        return fail(DL_ERR_READ, DLString(u"record checksum or length mismatch"));
+    return DL_OK;
+}
+
+namespace {
+// Compresses, enciphers and writes the pieces of one record, keeping its totals.
+class RecordEncoder {
+public:
+    RecordEncoder(PlatformAtomicFile& out, DLCrypt* key, std::vector<unsigned char>& compressed,
+                  std::vector<unsigned char>& cipher)
+        : out(out), key(key), compressed(compressed), cipher(cipher) {}
+
+    // 0, 41, 27, 46, or 53 when the record outgrows the format's int32 sizes.
+    int add(const unsigned char* piece, int n, DLErrorHolder& errors) {
+        DLCrypt zlib;
+        int length = 0;
+        if (zlib.compressChunk(piece, n, DLArchiveFormat::kChunkLevel, compressed.data(),
+                               static_cast<int>(compressed.size()), length) != DL_OK)
+            return errors.fail(DL_ERR_ZLIB, zlib.getErrorCount() ? zlib.getError(0).description : DLString());
+        const unsigned char* bytes = compressed.data();
+        if (key) {
+            int enciphered = 0;
+            if (key->encryptChunk(compressed.data(), length, cipher.data(), static_cast<int>(cipher.size()),
+                                  enciphered) != DL_OK)
+                return errors.fail(DL_ERR_ENCRYPT);
+            bytes = cipher.data();
+            length = enciphered;
+        }
+        plainTotal += n;
+        storedTotal += 4 + static_cast<int64_t>(length);
+        if (plainTotal > kMaxInt32 || storedTotal > kMaxInt32)
+            return errors.fail(DL_ERR_FILE_TOO_LARGE);
+        unsigned char lengthBytes[4];
+        DLArchiveFormat::putInt32(lengthBytes, static_cast<uint32_t>(length));
+        if (!out.write(lengthBytes, 4) || !out.write(bytes, static_cast<size_t>(length)))
+            return errors.fail(DL_ERR_WRITE);
+        plainSum = adler(plainSum, piece, n);
+        storedSum = adler(storedSum, bytes, length);
+        return DL_OK;
+    }
+
+    PlatformAtomicFile& out;
+    DLCrypt* key;
+    std::vector<unsigned char>& compressed;
+    std::vector<unsigned char>& cipher;
+    int64_t plainTotal = 0;
+    int64_t storedTotal = 0;
+    uint32_t plainSum = 1;
+    uint32_t storedSum = 1;
+};
+} // namespace
+
+int DLArchive::writeFileRecord(const DLArchiveEntry& file, Buffers& buf, DLArchiveRecord& record) {
+    unsigned char header[F::kRecordHeaderSize];
+    if (!F::buildRecordHeader(header, file.id, 0, 0, 1, 1))
+        return fail(DL_ERR_WRITE, DLString(u"id is not 9 digits"));
+
+    const bool encipher = file.encrypted != 0;
+    DLCrypt encKey;
+    if (encipher) {
+        const DLString& pw = !settings.password.isEmpty() ? settings.password : settings.newPassword;
+        if (pw.isEmpty() || encKey.setKey(pw) != DL_OK)
+            return fail(DL_ERR_NO_FILE_PASSWORD);
+    }
+
+    // Open the source before anything is written, so that a missing file
+    // fails the record without touching the temporary file.
+    FILE* disk = nullptr;
+    int64_t diskSize = 0;
+    FILE* old = nullptr;
+    if (file.state == 1) {
+        disk = std::fopen(utf8(file.originalName).c_str(), "rb");
+        if (!disk)
+            return fail(DL_ERR_OPEN_FILE, file.originalName);
+        diskSize = sizeOf(disk);
+        if (diskSize < 0) {
+            std::fclose(disk);
+            return fail(DL_ERR_OPEN_FILE, file.originalName);
+        }
+        if (diskSize > kMaxInt32) {
+            std::fclose(disk);
+            return fail(DL_ERR_FILE_TOO_LARGE, file.originalName);
+        }
+    } else {
+        int64_t oldSize = 0;
+        int rc = openStored(old, oldSize);
+        if (rc == DL_OK)
+            rc = checkStoredRecord(old, oldSize, file);
+        if (rc != DL_OK)
+            return rc;
+    }
+    struct Closer {
+        FILE* f;
+        ~Closer() {
+            if (f)
+                std::fclose(f);
+        }
+    } closeDisk{disk};
+
+    const int64_t headerAt = tempFile.tell();
+    if (!tempFile.write(header, sizeof header))
+        return fail(DL_ERR_WRITE);
+    RecordEncoder encoder(tempFile, encipher ? &encKey : nullptr, buf.compressed, buf.cipher);
+
+    if (file.state == 1) {
+        // Exactly the size the file had when it was opened: a read that comes
+        // back short is an error, not the end of the content.
+        int64_t left = diskSize;
+        for (;;) {
+            const int n = static_cast<int>(std::min<int64_t>(left, F::kPieceSize));
+            if (!readExact(disk, buf.piece.data(), static_cast<size_t>(n)))
+                return fail(DL_ERR_READ, file.originalName);
+            left -= n;
+            const int rc = encoder.add(buf.piece.data(), n, *this);
+            if (rc != DL_OK)
+                return rc;
+            addProgress(n, file.name);
+            if (n < F::kPieceSize)
+                break;
+            PlatformMessagePump::pump();
+        }
+    } else {
+        DLCrypt decKey;
+        if (file.storedEncryption != 0 && !settings.storedPassword.isEmpty())
+            decKey.setKey(settings.storedPassword);
+        class Reencode : public Sink {
+        public:
+            Reencode(DLArchive& a, RecordEncoder& e, const DLString& name)
+                : archive(a), encoder(e), name(name) {}
+            int piece(const unsigned char* data, int n, bool last) override {
+                const int rc = encoder.add(data, n, archive);
+                if (rc != DL_OK)
+                    return rc;
+                archive.addProgress(n, name);
+                if (!last)
+                    PlatformMessagePump::pump();
+                return DL_OK;
+            }
+            DLArchive& archive;
+            RecordEncoder& encoder;
+            const DLString& name;
+        } sink(*this, encoder, file.name);
+        const int rc = decodeStored(old, file, decKey.hasKey() ? &decKey : nullptr, buf, sink);
+        if (rc != DL_OK)
+            return rc;
+    }
+
+    record.id = file.id;
+    record.storedSize = static_cast<int32_t>(encoder.storedTotal);
+    record.plainSize = static_cast<int32_t>(encoder.plainTotal);
+    record.plainChecksum = encoder.plainSum;
+    record.storedChecksum = encoder.storedSum;
+    record.flag = F::kFlag;
+    record.dataOffset = headerAt + F::kRecordHeaderSize;
+    F::buildRecordHeader(header, file.id, record.storedSize, record.plainSize, record.plainChecksum,
+                         record.storedChecksum);
+    if (!tempFile.writeAt(headerAt + F::kStoredSizeOffset, header + F::kStoredSizeOffset, 16))
+        return fail(DL_ERR_WRITE);
+    return DL_OK;
+}
+
+// An unchanged record is copied chunk by chunk without decoding; its chunk
+// lengths and stored checksum are checked on the way.
+int DLArchive::copyFileRecord(const DLArchiveEntry& file, Buffers& buf, DLArchiveRecord& record) {
+    FILE* old = nullptr;
+    int64_t oldSize = 0;
+    int rc = openStored(old, oldSize);
+    if (rc == DL_OK)
+        rc = checkStoredRecord(old, oldSize, file);
+    if (rc != DL_OK)
+        return rc;
+    unsigned char header[F::kRecordHeaderSize];
+    F::buildRecordHeader(header, file.id, file.storedSize, file.plainSize, file.plainChecksum,
+                         file.storedChecksum);
+    const int64_t headerAt = tempFile.tell();
+    if (!tempFile.write(header, sizeof header))
+        return fail(DL_ERR_WRITE);
+    addProgress(F::kRecordHeaderSize, file.name);
+    const bool enciphered = file.storedEncryption != 0;
+    int64_t remaining = file.storedSize;
+    uint32_t storedSum = 1;
+    while (remaining > 0) {
+        unsigned char lengthBytes[4];
+        if (remaining < 4)
+            return fail(DL_ERR_READ);
+        if (!readExact(old, lengthBytes, 4))
+            return fail(DL_ERR_GENERAL);
+        const int32_t length = F::getInt32(lengthBytes);
+        if (length < F::kMinChunk || length > F::kMaxChunk || 4 + static_cast<int64_t>(length) > remaining ||
+            (enciphered && length % 16 != 0))
+            return fail(DL_ERR_READ, DLString(u"bad chunk length"));
+        remaining -= 4 + static_cast<int64_t>(length);
+        if (!readExact(old, buf.chunk.data(), static_cast<size_t>(length)))
+            return fail(DL_ERR_READ);
+        storedSum = adler(storedSum, buf.chunk.data(), length);
+        if (!tempFile.write(lengthBytes, 4) || !tempFile.write(buf.chunk.data(), static_cast<size_t>(length)))
+            return fail(DL_ERR_WRITE);
+        addProgress(4 + static_cast<int64_t>(length), file.name);
+        if (remaining > 0)
+            PlatformMessagePump::pump();
+    }
+    if (storedSum != file.storedChecksum)
+        return fail(DL_ERR_READ, DLString(u"stored checksum mismatch"));
+    if (file.storedSize < file.plainSize)
+        addProgress(static_cast<int64_t>(file.plainSize) - file.storedSize, file.name);
+    record.id = file.id;
+    record.storedSize = file.storedSize;
+    record.plainSize = file.plainSize;
+    record.plainChecksum = file.plainChecksum;
+    record.storedChecksum = file.storedChecksum;
+    record.flag = F::kFlag;
+    record.dataOffset = headerAt + F::kRecordHeaderSize;
+    return DL_OK;
+}
+
+// ------------------------------------------------------------------ reading
+
+void DLArchive::close() {
+    if (stream) {
+        std::fclose(stream);
+        stream = nullptr;
+    }
+    streamSize = 0;
+}
+
+int DLArchive::open(const DLString& archivePath, DLBuffer& text) {
+    close();
+    FILE* f = std::fopen(utf8(archivePath).c_str(), "rb");
+    if (!f)
+        return fail(DL_ERR_OPEN_FILE, archivePath);
+    const int64_t size = sizeOf(f);
+    if (size < 0) {
+        std::fclose(f);
+        return fail(DL_ERR_OPEN_FILE, archivePath);
+    }
+    const int rc = readHeader(f, size, text);
+    if (rc != DL_OK) {
+        std::fclose(f);
+        return rc;
+    }
+    stream = f;
+    streamSize = size;
+    return DL_OK;
+}
+
+int DLArchive::readHeader(FILE* f, int64_t size, DLBuffer& text) {
+    unsigned char header[F::kHeaderSize];
+    if (!readExact(f, header, 101))
+        return fail(DL_ERR_READ, DLString(u"file too short"));
+    if (header[F::kVersionOffset] != F::kVersion)
+        return fail(DL_ERR_READ, DLString(u"unknown version"));
+    if (!readExact(f, header + 101, F::kHeaderSize - 101))
+        return fail(DL_ERR_READ, DLString(u"file too short"));
+    const int32_t c = F::getInt32(header + F::kCompressedSizeOffset);
+    const int32_t p = F::getInt32(header + F::kPlainSizeOffset);
+    const uint32_t plainSum = static_cast<uint32_t>(F::getInt32(header + F::kPlainChecksumOffset));
+    const uint32_t compressedSum = static_cast<uint32_t>(F::getInt32(header + F::kCompressedChecksumOffset));
+    if (c <= 0 || p <= 0 || F::kHeaderSize + static_cast<int64_t>(c) > size)
+        return fail(DL_ERR_READ, DLString(u"bad data block size"));
+    if (p > kMaxPlainXml || p > static_cast<int64_t>(c) * kMaxDeflateRatio + 64)
+        return fail(DL_ERR_READ, DLString(u"bad data block size"));
+
+    DLBuffer block;
+    try {
+        block.setSize(c);
+    } catch (const std::bad_alloc&) {
+        return fail(DL_ERR_NO_MEMORY);
+    }
+    if (!readExact(f, block.getData(), static_cast<size_t>(c)))
+        return fail(DL_ERR_READ);
+    if (block.adler32Signed() != compressedSum)
+        return fail(DL_ERR_READ, DLString(u"data block checksum"));
+
+    // Inflate into room that grows with what actually comes out, up to p: a
+    // header that claims a huge text costs nothing until the data delivers it.
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK)
+        return fail(DL_ERR_NO_MEMORY);
+    DLBuffer out;
+    int room = static_cast<int>(std::min<int64_t>(p, static_cast<int64_t>(c) * 4 + 65536));
+    int produced = 0;
+    int zrc = Z_OK;
+    try {
+        out.setSize(room);
+        z.next_in = block.getData();
+        z.avail_in = static_cast<uInt>(c);
+        for (;;) {
+            if (produced == room && room < p) {
+                room = static_cast<int>(std::min<int64_t>(p, static_cast<int64_t>(room) * 2));
+                out.resize(room);
+            }
+            z.next_out = out.getData() + produced;
+            z.avail_out = static_cast<uInt>(room - produced);
+            zrc = inflate(&z, Z_NO_FLUSH);
+            produced = room - static_cast<int>(z.avail_out);
+            if (zrc == Z_STREAM_END)
+                break;
+            if (zrc == Z_OK)
+                continue;
+            if (zrc == Z_BUF_ERROR && produced == room && room < p)
+                continue; // only out of room: grow
+            // Z_BUF_ERROR here: the text is longer than the header allows, or
+            // the stream stops before its end.
+            break;
+        }
+    } catch (const std::bad_alloc&) {
+        inflateEnd(&z);
+        return fail(DL_ERR_NO_MEMORY);
+    }
+    inflateEnd(&z);
+    if (zrc != Z_STREAM_END)
+        return fail(DL_ERR_ZLIB, DLString::format(u"ZLIB returned: %d", zrc));
+    out.resize(produced);
+    if (out.adler32Signed() != plainSum)
+        return fail(DL_ERR_READ, DLString(u"data.xml checksum"));
+    text = std::move(out);
+    return DL_OK;
+}
+
+int DLArchive::readFileIndex(const std::vector<int>& ids, std::vector<DLArchiveRecord>& records) {
+    records.clear();
+    if (!stream)
+        return fail(DL_ERR_READ);
+    std::unordered_map<int, size_t> wanted;
+    try {
+        records.resize(ids.size());
+        for (size_t i = 0; i < ids.size(); ++i)
+            wanted.emplace(ids[i], i);
+    } catch (const std::bad_alloc&) {
+        return fail(DL_ERR_NO_MEMORY);
+    }
+    std::vector<bool> seen(ids.size(), false);
+    int rc = DL_OK;
+    for (size_t n = 0; n < ids.size() && rc == DL_OK; ++n) {
+        const int64_t at = ftello(stream);
+        unsigned char h[F::kRecordHeaderSize];
+        if (at < 0 || streamSize - at < F::kRecordHeaderSize || !readExact(stream, h, sizeof h)) {
+            rc = fail(DL_ERR_READ, DLString(u"too few file records"));
+            break;
+        }
+        int id = 0;
+        if (!F::parseRecordId(h, id)) {
+            rc = fail(DL_ERR_READ, DLString(u"bad file record id"));
+            break;
+        }
+        const auto it = wanted.find(id);
+        if (it == wanted.end() || seen[it->second]) {
+            rc = fail(DL_ERR_READ, DLString::format(u"unknown or repeated file record %d", id));
+            break;
+        }
+        DLArchiveRecord r;
+        r.id = id;
+        r.storedSize = F::getInt32(h + F::kStoredSizeOffset);
+        r.plainSize = F::getInt32(h + F::kRecordPlainSizeOffset);
+        r.plainChecksum = static_cast<uint32_t>(F::getInt32(h + F::kRecordPlainChecksumOffset));
+        r.storedChecksum = static_cast<uint32_t>(F::getInt32(h + F::kStoredChecksumOffset));
+        r.flag = h[F::kFlagOffset];
+        r.dataOffset = at + F::kRecordHeaderSize;
+        if (r.storedSize < 0 || r.plainSize < 0 || r.storedSize > streamSize - r.dataOffset) {
+            rc = fail(DL_ERR_READ, DLString::format(u"bad sizes in file record %d", id));
+            break;
+        }
+        if (fseeko(stream, static_cast<off_t>(r.dataOffset + r.storedSize), SEEK_SET) != 0) {
+            rc = fail(DL_ERR_READ);
+            break;
+        }
+        seen[it->second] = true;
+        records[it->second] = r;
+    }
+    close();
+    if (rc != DL_OK)
+        records.clear();
+    return rc;
+}
+
+int DLArchive::reindexFiles(const DLString& newPath, const std::vector<int>& ids,
+                            std::vector<DLArchiveRecord>& records) {
+    records.clear();
+    if (ids.empty())
+        return DL_OK;
+    close();
+    FILE* f = std::fopen(utf8(newPath).c_str(), "rb");
+    if (!f)
+        return fail(DL_ERR_OPEN_FILE, newPath);
+    const int64_t size = sizeOf(f);
+    unsigned char bytes[4];
+    if (size < F::kHeaderSize || fseeko(f, F::kCompressedSizeOffset, SEEK_SET) != 0 ||
+        !readExact(f, bytes, 4)) {
+        std::fclose(f);
+        return fail(DL_ERR_READ);
+    }
+    const int32_t c = F::getInt32(bytes);
+    if (c <= 0 || F::kHeaderSize + static_cast<int64_t>(c) > size ||
+        fseeko(f, static_cast<off_t>(F::kHeaderSize + static_cast<int64_t>(c)), SEEK_SET) != 0) {
+        std::fclose(f);
+        return fail(DL_ERR_READ);
+    }
+    stream = f;
+    streamSize = size;
+    return readFileIndex(ids, records);
+}
+
+DLBuffer DLArchive::readFileData(const DLArchiveEntry& file, int& err) {
+    err = DL_OK;
+    if (static_cast<uint32_t>(file.plainSize) > static_cast<uint32_t>(kMaxFileInMemory)) {
+        err = fail(DL_ERR_FILE_TOO_LARGE);
+        return {};
+    }
+    const DLString p = joinPath(settings.folder, settings.fileName);
+    FILE* f = std::fopen(utf8(p).c_str(), "rb");
+    if (!f) {
+        err = fail(DL_ERR_OPEN_FILE, p);
+        return {};
+    }
+    const int64_t size = sizeOf(f);
+    Buffers buf;
+    DLBuffer result;
+    class ToMemory : public Sink {
+    public:
+        explicit ToMemory(DLBuffer& r) : result(r) {}
+        int piece(const unsigned char* data, int n, bool) override {
+            if (n > 0)
+                std::memcpy(result.getData(offset), data, static_cast<size_t>(n));
+            offset += n;
+            return DL_OK;
+        }
+        DLBuffer& result;
+        int offset = 0;
+    } sink(result);
+    if (file.dataOffset <= 0) {
+        err = fail(DL_ERR_SEEK);
+    } else if (size < 0) {
+        err = fail(DL_ERR_OPEN_FILE, p);
+    } else if (!buf.allocate(false, true)) {
+        err = fail(DL_ERR_NO_MEMORY);
+    } else if ((err = checkStoredRecord(f, size, file)) == DL_OK) {
+        // The decoded length is checked against plainSize piece by piece, so
+        // the result never needs more room than this.
+        result.setSize(file.plainSize);
+        DLCrypt key;
+        if (file.storedEncryption != 0 && !settings.storedPassword.isEmpty())
+            key.setKey(settings.storedPassword);
+        err = decodeStored(f, file, key.hasKey() ? &key : nullptr, buf, sink);
+    }
+    std::fclose(f);
+    if (err != DL_OK) {
+        if (!result.isEmpty())
+            result.wipe();
+        return {};
+    }
+    return result;
+}
+
+int DLArchive::exportFile(const DLArchiveEntry& file, const DLString& targetPath) {
+    const DLString p = joinPath(settings.folder, settings.fileName);
+    FILE* f = std::fopen(utf8(p).c_str(), "rb");
+    if (!f)
+        return fail(DL_ERR_OPEN_FILE, p);
+    const int64_t size = sizeOf(f);
+    struct Closer {
+        FILE* f;
+        ~Closer() { std::fclose(f); }
+    } closer{f};
+    if (size < 0)
+        return fail(DL_ERR_OPEN_FILE, p);
+    std::error_code ec;
+    if (std::filesystem::equivalent(PlatformFile::toPath(utf8(targetPath)), PlatformFile::toPath(utf8(p)),
+                                    ec))
+        return fail(DL_ERR_EXPORT, targetPath);
+    if (file.dataOffset <= 0)
+        return fail(DL_ERR_SEEK);
+    Buffers buf;
+    if (!buf.allocate(false, true))
+        return fail(DL_ERR_NO_MEMORY);
+    int rc = checkStoredRecord(f, size, file);
+    if (rc != DL_OK)
+        return rc;
+    PlatformAtomicFile target;
+    if (!target.create(utf8(targetPath)))
+        return fail(DL_ERR_OPEN_FILE, targetPath);
+    DLCrypt key;
+    if (file.storedEncryption != 0) {
+        const DLString& pw = (!settings.password.isEmpty() && !settings.filesNeedReencoding)
+                                 ? settings.password
+                                 : settings.storedPassword;
+        if (!pw.isEmpty())
+            key.setKey(pw);
+    }
+    class ToFile : public Sink {
+    public:
+        explicit ToFile(PlatformAtomicFile& t) : target(t) {}
+        int piece(const unsigned char* data, int n, bool) override {
+            return target.write(data, static_cast<size_t>(n)) ? DL_OK : DL_ERR_WRITE;
+        }
+        PlatformAtomicFile& target;
+    } sink(target);
+    rc = decodeStored(f, file, key.hasKey() ? &key : nullptr, buf, sink);
+    if (rc == DL_ERR_WRITE)
+        fail(rc, targetPath);
+    if (rc != DL_OK)
+        return rc;
+    if (!target.commit())
+        return fail(DL_ERR_WRITE, targetPath);
+    return DL_OK;
+}

@@ -1,0 +1,160 @@
+#pragma once
+// The archive file container (".arch"): writer and reader. Layout: see
+// DLArchiveFormat.h.
+//
+// A DLArchive is a local object of one save, one open or one decode, built
+// from the archive's settings (DLArchiveSettings: paths, passwords, flags,
+// progress callback). It never changes a File record itself: the writer
+// returns what it wrote, and the caller applies it only once the new file is in
+// place, so that a failed save leaves every record as it was.
+//
+// Saving (DataLib::save), stopping at the first result other than 0:
+//
+//     DLArchive ar(settings);                      // settings of the archive as it is now
+//     if (!settings.neverSaved) ar.checkExists(settings.folder, settings.fileName);
+//     ar.setPath(targetFolder, targetFileName);
+//     ar.createTempFile();                         // exclusive, 0600, beside the target
+//     ar.writeHead();
+//     ar.writeData(text);                          // data.xml without its final line feed
+//     std::vector<DLArchiveRecord> written;
+//     ar.writeFiles(entries, written);             // one entry per File (state 3 ones are skipped)
+//     ar.commit();                                 // fsync, rename over the target, fsync the folder
+//     // Only now: apply `written` (state 2, sizes, checksums, dataOffset) and
+//     // storedEncryption = encrypted to the records, drop the deleted ones.
+//
+// Any failure before or in commit leaves the target byte-identical; the
+// destructor removes the temporary file. reindexFiles(getPath(), ...) reads
+// the same records back from the new file, should the caller prefer that.
+//
+// Opening (DataLib::open):
+//
+//     DLArchive ar(settings);
+//     DLBuffer text;
+//     int rc = ar.open(path, text);           // header and data block, checked and inflated
+//     ... parse text into the archive, run the consistency check ...
+//     std::vector<DLArchiveRecord> records;   // one per listed attached-file id, same order
+//     rc = ar.readFileIndex(ids, records);    // continues in the file open() left open
+//
+// Decoding one attachment (state 2): readFileData (whole, at most 500000
+// bytes) or exportFile (streamed, any size), with an entry whose stored values
+// came from the index (id, sizes, checksums, dataOffset, storedEncryption).
+//
+// Every operation returns 0 or a code of DLError.h, also recorded in this
+// object's error list. Every number taken from a file is checked before use;
+// a hostile file gets a code (47 unless named otherwise), never a crash, a
+// hang or a large allocation.
+#include "DLArchiveEntry.h"
+#include "DLArchiveRecord.h"
+#include "DLArchiveSettings.h"
+#include "DLBuffer.h"
+#include "DLErrorHolder.h"
+#include "DLGrowableBuffer.h"
+#include "DLString.h"
+#include "PlatformAtomicFile.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+class DLCrypt;
+
+class DLArchive : public DLErrorHolder {
+public:
+    // readFileData delivers at most this many bytes into memory.
+    static constexpr int kMaxFileInMemory = 500000;
+    // A data.xml text larger than this is refused before anything is allocated.
+    static constexpr int kMaxPlainXml = 512 * 1024 * 1024;
+
+    explicit DLArchive(const DLArchiveSettings& settings = DLArchiveSettings());
+    ~DLArchive() override;
+    DLArchive(const DLArchive&) = delete;
+    DLArchive& operator=(const DLArchive&) = delete;
+
+    // The folder, a slash and the file name; the file name alone for an empty folder.
+    static DLString joinPath(const DLString& folder, const DLString& fileName);
+
+    // ---------------------------------------------------------------- writing
+    // 35 for an empty path, 33 when the file cannot be opened for reading.
+    int checkExists(const DLString& folder, const DLString& fileName);
+    // The save's target: 35 for an empty path, 33 when an existing target
+    // cannot be opened for writing. Nothing is created.
+    int setPath(const DLString& folder, const DLString& fileName);
+    // 45 when the temporary file cannot be created beside the target.
+    int createTempFile();
+    // The version byte and the first reserved block; 46 on a failed write.
+    int writeHead();
+    // The rest of the header and the compressed data block; 40, 41, 46.
+    int writeData(const DLGrowableBuffer& text);
+    // One record per entry whose state is not 3, in order. `written` receives
+    // one DLArchiveRecord per record written (its position in the new file).
+    // A failing record is recorded and the others are still written (unless
+    // the temporary file itself failed); the result is then 20.
+    int writeFiles(const std::vector<DLArchiveEntry>& files, std::vector<DLArchiveRecord>& written);
+    // Puts the new file in place of the target; 20 when that fails (the target
+    // then still holds the old archive).
+    int commit();
+    DLString getPath() const { return path; }
+    // The temporary file's path while one is open (tests).
+    DLString getTempPath() const;
+
+    // ---------------------------------------------------------------- reading
+    // Reads and checks the header and the data block of the archive file and
+    // inflates the data.xml text into `text`. The file stays open, positioned
+    // at the first record, for readFileIndex; it is closed by that, by close()
+    // or by the destructor. 33: cannot be opened; 47: not an archive or a
+    // check failed; 40, 41: from inflating.
+    int open(const DLString& archivePath, DLBuffer& text);
+    // Reads one record per id from the file that open() or reindexFiles()
+    // left open. records[i] describes ids[i]. 47 for an id that is not listed
+    // or comes twice, too few records, or any size out of range.
+    int readFileIndex(const std::vector<int>& ids, std::vector<DLArchiveRecord>& records);
+    // After a save: the records of the file at `newPath` (0 without ids).
+    int reindexFiles(const DLString& newPath, const std::vector<int>& ids,
+                     std::vector<DLArchiveRecord>& records);
+    void close();
+
+    // The content of a stored attachment; empty with err set on failure
+    // (53 for a plainSize above 500000, 49 without data offset, 33, 47, 28, 41).
+    // Deciphers with storedPassword.
+    DLBuffer readFileData(const DLArchiveEntry& file, int& err);
+    // Writes the content to targetPath through a temporary file, so a failed
+    // export leaves nothing behind and an existing target stays as it was.
+    // Deciphers with password unless that is empty or filesNeedReencoding is
+    // set, else with storedPassword. 54 when the target is the archive itself.
+    int exportFile(const DLArchiveEntry& file, const DLString& targetPath);
+
+private:
+    class Sink;
+    struct Buffers;
+    int fileFailed(const DLArchiveEntry& file, int code);
+    int openStored(FILE*& stream, int64_t& streamSize);
+    int checkStoredRecord(FILE* stream, int64_t streamSize, const DLArchiveEntry& file);
+    int decodeStored(FILE* stream, const DLArchiveEntry& file, DLCrypt* key, Buffers& buf, Sink& sink);
+    int writeFile(const DLArchiveEntry& file, Buffers& buf, DLArchiveRecord& record);
+    int writeFileRecord(const DLArchiveEntry& file, Buffers& buf, DLArchiveRecord& record);
+    int copyFileRecord(const DLArchiveEntry& file, Buffers& buf, DLArchiveRecord& record);
+    void addProgress(int64_t count, const DLString& name);
+    int readHeader(FILE* stream, int64_t streamSize, DLBuffer& text);
+
+    DLArchiveSettings settings;
+
+    // Writing.
+    int64_t done = 0;
+    int lastPercent = 0;
+    int64_t total = 0;
+    DLBuffer dataBlock;
+    uint32_t plainChecksum = 0;
+    uint32_t compressedChecksum = 0;
+    int32_t plainSize = 0;
+    int32_t compressedSize = 0;
+    PlatformAtomicFile tempFile;
+    DLString path;
+    unsigned char reserved[100];
+    FILE* oldArchive = nullptr; // the current archive, read for stored attachments
+    int64_t oldArchiveSize = 0;
+
+    // Reading.
+    FILE* stream = nullptr;
+    int64_t streamSize = 0;
+};
