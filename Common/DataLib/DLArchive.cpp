@@ -3,6 +3,8 @@
 #include "DLArchiveFormat.h"
 #include "DLChecksum.h"
 #include "DLCrypt.h"
+#include "DataLib.h"
+#include "File.h"
 #include "PlatformFile.h"
 #include "PlatformMessagePump.h"
 #include "PlatformSecure.h"
@@ -86,6 +88,47 @@ DLArchive::~DLArchive() {
     close();
     if (oldArchive)
         std::fclose(oldArchive);
+}
+
+DLArchiveSettings DLArchive::settingsOf(const DataLib& lib) {
+    DLArchiveSettings s;
+    s.folder = lib.folder;
+    s.fileName = lib.fileName;
+    s.password = lib.password;
+    s.newPassword = lib.newPassword;
+    s.storedPassword = lib.storedPassword;
+    s.passwordChanged = lib.passwordChanged;
+    s.filesNeedReencoding = lib.filesNeedReencoding;
+    s.neverSaved = lib.neverSaved;
+    s.progressCallback = lib.progressCallback;
+    s.progressContext = lib.progressContext;
+    return s;
+}
+
+DLArchiveEntry DLArchive::entryOf(const File& f) {
+    DLArchiveEntry e;
+    e.id = f.getId();
+    e.state = f.state;
+    e.encrypted = f.encrypted;
+    e.storedEncryption = f.storedEncryption;
+    e.plainSize = f.plainSize;
+    e.storedSize = f.storedSize;
+    e.plainChecksum = f.plainChecksum;
+    e.storedChecksum = f.storedChecksum;
+    e.dataOffset = f.dataOffset;
+    e.name = f.getName();
+    e.originalName = f.originalName;
+    return e;
+}
+
+void DLArchive::applyRecord(const DLArchiveRecord& r, File& f) {
+    f.state = File::STATE_STORED;
+    f.storedSize = r.storedSize;
+    f.plainSize = r.plainSize;
+    f.plainChecksum = r.plainChecksum;
+    f.storedChecksum = r.storedChecksum;
+    f.flag = r.flag;
+    f.dataOffset = r.dataOffset;
 }
 
 DLString DLArchive::joinPath(const DLString& folder, const DLString& fileName) {

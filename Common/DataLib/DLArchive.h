@@ -58,6 +58,8 @@
 #include <vector>
 
 class DLCrypt;
+class DataLib;
+class File;
 
 class DLArchive : public DLErrorHolder {
 public:
@@ -70,6 +72,14 @@ public:
     ~DLArchive() override;
     DLArchive(const DLArchive&) = delete;
     DLArchive& operator=(const DLArchive&) = delete;
+
+    // The settings of the open archive, read from its members.
+    static DLArchiveSettings settingsOf(const DataLib& lib);
+    // A copy of the record's values for the writer and the decoders.
+    static DLArchiveEntry entryOf(const File& file);
+    // Gives the record what the archive file says about it (state 2, sizes,
+    // checksums, flag, dataOffset). storedEncryption is the caller's.
+    static void applyRecord(const DLArchiveRecord& record, File& file);
 
     // The folder, a slash and the file name; the file name alone for an empty folder.
     static DLString joinPath(const DLString& folder, const DLString& fileName);

@@ -2,9 +2,8 @@
 // The values of the open archive that DLArchive reads: where the current
 // archive file is, the passwords, the re-encoding flags and the progress
 // callback. DataLib fills one from its members for each save, open or decode.
+#include "DLProgressCallback.h"
 #include "DLString.h"
-
-typedef int (*DLProgressCallback)(void* context, int percent, DLString fileName);
 
 struct DLArchiveSettings {
     DLString folder;         // the archive file now on disk (read for stored attachments)

@@ -21,6 +21,7 @@
 #include "DLErrorHolder.h"
 #include "DLFormsFileInfo.h"
 #include "DLGrowableBuffer.h"
+#include "DLProgressCallback.h"
 #include "DLString.h"
 #include "Field.h"
 #include "FieldValue.h"
@@ -36,10 +37,6 @@
 
 class DLLang;
 class KitImage;
-
-// Called while an archive is written: (context, percent, name of the file
-// being written); the result is ignored.
-typedef int (*DLProgressCallback)(void* context, int percent, DLString fileName);
 
 class DataLib : public DLErrorHolder {
 public:

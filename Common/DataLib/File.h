@@ -35,5 +35,5 @@ public:
     uint32_t storedChecksum = 0;
     uint32_t plainChecksum = 0;
     uint8_t flag = 0;
-    int32_t dataOffset = 0;
+    int64_t dataOffset = 0; // archives can outgrow 2 GiB, so file offsets are 64-bit
 };

@@ -1,5 +1,6 @@
 #include "DLArchive.h"
 #include "DLError.h"
+#include "File.h"
 #include "IndependentArchiveReader.h"
 #include "PlatformAtomicFile.h"
 #include "PlatformMessagePump.h"
@@ -688,6 +689,7 @@ TEST_F(ArchiveTest, KilledSavesLeaveOldOrNewArchive) {
     const Bytes versionB = IndependentArchiveReader::slurp(target);
 
     std::mt19937 rng(7);
+    int killedWhileWriting = 0;
     for (int round = 0; round < 30; ++round) {
         const pid_t child = fork();
         ASSERT_GE(child, 0);
@@ -710,7 +712,48 @@ TEST_F(ArchiveTest, KilledSavesLeaveOldOrNewArchive) {
         DLArchive reader;
         DLBuffer text;
         EXPECT_EQ(reader.open(DLString(target.c_str()), text), DL_OK);
+        // A kill in the middle of writing leaves the temporary file.
+        for (const auto& name : folderListing(archDir))
+            if (name != "a.arch") {
+                ++killedWhileWriting;
+                fs::remove(archDir / name);
+            }
     }
+    EXPECT_GT(killedWhileWriting, 0);
 }
 
+} // namespace
+
+namespace {
+TEST_F(ArchiveTest, FileRecordsTakeTheWrittenValuesOnlyWhenAsked) {
+    File file;
+    file.setId(600000009);
+    const Bytes content = mixedBytes(70000, 9);
+    const fs::path src = srcDir / "pic.bin";
+    writeFile(src, content);
+    file.originalName = DLString(src.string().c_str());
+    file.state = File::STATE_NEW;
+    file.plainSize = static_cast<int32_t>(content.size());
+
+    const std::string target = (archDir / "a.arch").string();
+    std::vector<DLArchiveEntry> entries = {DLArchive::entryOf(file)};
+    DLArchive ar(at(target, true));
+    ASSERT_EQ(ar.setPath(DLString(archDir.string().c_str()), DLString(u"a.arch")), DL_OK);
+    ASSERT_EQ(ar.createTempFile(), DL_OK);
+    ASSERT_EQ(ar.writeHead(), DL_OK);
+    ASSERT_EQ(ar.writeData(xmlText(kXml)), DL_OK);
+    std::vector<DLArchiveRecord> written;
+    ASSERT_EQ(ar.writeFiles(entries, written), DL_OK);
+    EXPECT_EQ(file.state, File::STATE_NEW); // the writer changes no record
+    ASSERT_EQ(ar.commit(), DL_OK);
+    DLArchive::applyRecord(written[0], file);
+    EXPECT_EQ(file.state, File::STATE_STORED);
+    EXPECT_EQ(file.dataOffset, written[0].dataOffset);
+
+    DLArchive reader(at(target));
+    int err = -1;
+    DLBuffer b = reader.readFileData(DLArchive::entryOf(file), err);
+    ASSERT_EQ(err, DL_OK);
+    EXPECT_TRUE(Bytes(b.getData(), b.getData() + b.getSize()) == content);
+}
 } // namespace
