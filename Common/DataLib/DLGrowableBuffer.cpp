@@ -1,6 +1,7 @@
 #include "DLGrowableBuffer.h"
 
 #include "DLChecksum.h"
+#include "PlatformSecure.h"
 
 #include <climits>
 #include <cstring>
@@ -57,4 +58,9 @@ void DLGrowableBuffer::resize(int n) {
 
 unsigned int DLGrowableBuffer::adler32Signed() const {
     return m_storage ? DLChecksum::adler32Signed(m_storage->bytes.data(), m_storage->bytes.size()) : 1u;
+}
+
+void DLGrowableBuffer::wipe() {
+    if (m_storage && m_storage.use_count() == 1 && !m_storage->bytes.empty())
+        PlatformSecure::wipe(m_storage->bytes.data(), m_storage->bytes.size());
 }

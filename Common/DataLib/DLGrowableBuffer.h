@@ -23,6 +23,8 @@ public:
     int append(const void* bytes, int n);
     void resize(int n);
     unsigned int adler32Signed() const;
+    // Overwrites the bytes with zeros (for buffers that held secrets).
+    void wipe();
 
 private:
     struct Storage {

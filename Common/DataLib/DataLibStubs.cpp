@@ -25,10 +25,6 @@ int DataLib::validateItems() {
 int DataLib::validateItem(Item*) {
     return fail(DL_ERR_GENERAL);
 }
-DLGrowableBuffer DataLib::buildDataXml() {
-    fail(DL_ERR_GENERAL);
-    return DLGrowableBuffer();
-}
 
 // ------------------------------------------------------------ DataLibFiles.cpp
 int DataLib::addFile(int, int, const DLString&, int) {
@@ -84,34 +80,4 @@ DLArray<DLFormsFileInfo> DataLib::listFormsFiles(const DLString&) {
 DLString DataLib::readFormsFileName(const DLString&) {
     fail(DL_ERR_GENERAL);
     return DLString();
-}
-
-// -------------------------------------------- data.xml elements (<Record>Xml.cpp)
-// CategoryXml.cpp
-int Category::writeXml(DLXmlWriter*) {
-    return fail(DL_ERR_GENERAL);
-}
-// FormXml.cpp
-int Form::writeXml(DLXmlWriter*) {
-    return fail(DL_ERR_GENERAL);
-}
-// FileXml.cpp
-int File::writeXml(DLXmlWriter*) {
-    return fail(DL_ERR_GENERAL);
-}
-// ItemXml.cpp
-int Item::writeXml(DLXmlWriter*) {
-    return fail(DL_ERR_GENERAL);
-}
-DLGrowableBuffer Item::buildPlainXml() {
-    fail(DL_ERR_GENERAL);
-    return DLGrowableBuffer();
-}
-
-// ---------------------------------------------------------------- ItemCrypt.cpp
-int Item::encrypt(const DLString&) {
-    return fail(DL_ERR_GENERAL);
-}
-int Item::decrypt(const DLString&) {
-    return fail(DL_ERR_GENERAL);
 }

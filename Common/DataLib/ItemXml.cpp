@@ -1,0 +1,100 @@
+// Item's element of data.xml and the plain XML that locking enciphers.
+#include "DLXmlWriter.h"
+#include "DataLib.h"
+#include "DataXmlElements.h"
+#include "FieldValue.h"
+#include "Item.h"
+
+#include <cstring>
+
+namespace {
+
+// <fields> with one <field id="..">text</field> per value. A value with an
+// attached file stores the file record's id while that record exists.
+void writeValues(DLXmlWriter* writer, DataLib* owner, const DLArray<FieldValue*>& values) {
+    writer->startElement("fields");
+    for (const FieldValue* value : values) {
+        writer->startElement("field");
+        writer->writeIntAttribute("id", value->getFieldId());
+        if (value->getFileId() != 0) {
+            int err = 0;
+            const bool exists = owner->findFile(value->getFileId(), &err) != nullptr;
+            writer->writeText(exists ? DLString(value->getFileId()) : DLString());
+        } else {
+            writer->writeText(value->getValue());
+        }
+        writer->endElement();
+    }
+    writer->endElement();
+}
+
+// The Base64 text of the cipher text, without its closing NUL.
+DLString cipherTextOf(const DLBuffer& cipher) {
+    const char* bytes = reinterpret_cast<const char*>(cipher.getData());
+    if (!bytes)
+        return DLString();
+    const void* nul = std::memchr(bytes, 0, static_cast<size_t>(cipher.getSize()));
+    const size_t n = nul ? static_cast<size_t>(static_cast<const char*>(nul) - bytes)
+                         : static_cast<size_t>(cipher.getSize());
+    return DLString::fromUtf8(bytes, n);
+}
+
+} // namespace
+
+int Item::writeXml(DLXmlWriter* writer) {
+    if (!m_owner)
+        return fail(DL_ERR_NO_OWNER);
+    writer->startElement("item");
+    writer->writeIntAttribute("id", m_id);
+    writer->writeAttribute("name", m_name);
+    writer->writeIntAttribute("icon", m_icon);
+    writer->writeIntAttribute("category", m_categoryId);
+    writer->writeIntAttribute("form", m_formId);
+    writer->writeIntAttribute("encrypted", m_lockState);
+    writer->writeIntAttribute("originalSize", m_originalSize);
+    writer->writeIntAttribute("dateCreated", m_dateCreated);
+    writer->writeIntAttribute("dateLastModified", m_dateLastModified);
+    writer->writeIntAttribute("fieldDisplay", m_fieldDisplay);
+    if (m_lockState == LOCK_LOCKED) {
+        // Written through the escapes like any text: valid Base64 is unchanged
+        // and an edited value cannot inject markup.
+        writer->startElement("data");
+        writer->writeText(cipherTextOf(m_cipherText));
+        writer->endElement();
+    } else {
+        writeFontElement(writer, "nameFont", m_nameFont);
+        writeFontElement(writer, "valueFont", m_valueFont);
+        writeBackgroundElement(writer, *this);
+        writeValues(writer, m_owner, getFieldValues());
+    }
+    writer->startElement("files");
+    for (int id : m_fileIds) {
+        writer->startElement("file");
+        writer->writeIntAttribute("id", id);
+        writer->endElement();
+    }
+    writer->endElement();
+    writer->endElement();
+    return 0;
+}
+
+DLGrowableBuffer Item::buildPlainXml() {
+    DLGrowableBuffer buffer(5000, 5000);
+    if (!m_owner) {
+        fail(DL_ERR_NO_OWNER);
+        return buffer;
+    }
+    DLXmlWriter writer;
+    writer.setOutput(&buffer);
+    writer.setContentState();
+    writer.writeDeclaration();
+    writer.startElement("item");
+    writeFontElement(&writer, "nameFont", m_nameFont);
+    writeFontElement(&writer, "valueFont", m_valueFont);
+    writeBackgroundElement(&writer, *this);
+    writeValues(&writer, m_owner, getFieldValues());
+    writer.endElement();
+    writer.writeNewline();
+    writer.resetState();
+    return buffer;
+}

@@ -1,0 +1,843 @@
+#include "XmlDataParser.h"
+
+#include "Category.h"
+#include "DLXmlGlue.h"
+#include "DataLib.h"
+#include "Field.h"
+#include "FieldValue.h"
+#include "File.h"
+#include "Form.h"
+#include "Item.h"
+#include "XmlReader.h"
+
+#include <climits>
+#include <cstdio>
+#include <new>
+
+namespace {
+
+// States: one per open element, the number the stack holds.
+enum State : int32_t {
+    S_NONE = 0,
+    S_DATA = 1,
+    S_CATEGORIES = 2,
+    S_CATEGORY = 3,
+    S_ITEMS = 4,
+    S_ITEM = 5,
+    S_ITEM_BACKGROUND = 6,
+    S_ITEM_FIELDS = 7,
+    S_ITEM_FIELD = 8,
+    S_FORMS = 9,
+    S_FORM = 10,
+    S_FORM_BACKGROUND = 11,
+    S_FORM_FIELDS = 13,
+    S_FORM_FIELD = 14,
+    S_FIELD_NAME_FONT = 15,
+    S_FIELD_VALUE_FONT = 16,
+    S_PROPERTIES = 17,
+    S_PREDEFINED_VALUES = 18,
+    S_VALUE = 19,
+    S_FILES = 20,
+    S_FILE = 21,
+    S_FORM_NAME_FONT = 22,
+    S_FORM_VALUE_FONT = 23,
+    S_ITEM_NAME_FONT = 24,
+    S_ITEM_VALUE_FONT = 25,
+    S_ITEM_FILES = 26,
+    S_ITEM_FILE = 27,
+    S_SPECIAL = 28,
+    S_ITEM_DATA = 30,
+};
+
+enum StartHandler {
+    H_NONE,
+    H_CATEGORY,
+    H_ITEM,
+    H_ITEM_NAME_FONT,
+    H_ITEM_VALUE_FONT,
+    H_ITEM_BACKGROUND,
+    H_ITEM_VALUE,
+    H_ITEM_FILE_ID,
+    H_FORM,
+    H_FORM_NAME_FONT,
+    H_FORM_VALUE_FONT,
+    H_FORM_BACKGROUND,
+    H_FORM_FIELD,
+    H_FIELD_NAME_FONT,
+    H_FIELD_VALUE_FONT,
+    H_PROPERTIES,
+    H_FILE_RECORD,
+    H_SPECIAL,
+};
+
+struct Transition {
+    int32_t from;
+    bool itemModeOnly;
+    const char* element;
+    int32_t to;
+    StartHandler handler;
+};
+
+// The first matching row gives the new state. Element names match with case.
+constexpr Transition kTransitions[] = {
+    {S_NONE, false, "data", S_DATA, H_NONE},
+    {S_DATA, false, "categories", S_CATEGORIES, H_NONE},
+    {S_CATEGORIES, false, "category", S_CATEGORY, H_CATEGORY},
+    {S_NONE, true, "item", S_ITEM, H_ITEM},
+    {S_ITEM, false, "data", S_ITEM_DATA, H_NONE},
+    {S_DATA, false, "items", S_ITEMS, H_NONE},
+    {S_ITEMS, false, "item", S_ITEM, H_ITEM},
+    {S_ITEM, false, "nameFont", S_ITEM_NAME_FONT, H_ITEM_NAME_FONT},
+    {S_ITEM, false, "valueFont", S_ITEM_VALUE_FONT, H_ITEM_VALUE_FONT},
+    {S_ITEM, false, "background", S_ITEM_BACKGROUND, H_ITEM_BACKGROUND},
+    {S_ITEM, false, "fields", S_ITEM_FIELDS, H_NONE},
+    {S_ITEM_FIELDS, false, "field", S_ITEM_FIELD, H_ITEM_VALUE},
+    {S_ITEM, false, "files", S_ITEM_FILES, H_NONE},
+    {S_ITEM_FILES, false, "file", S_ITEM_FILE, H_ITEM_FILE_ID},
+    {S_ITEM_FILE, false, "file", S_ITEM_FILE, H_ITEM_FILE_ID},
+    {S_DATA, false, "forms", S_FORMS, H_NONE},
+    {S_FORMS, false, "form", S_FORM, H_FORM},
+    {S_FORM, false, "nameFont", S_FORM_NAME_FONT, H_FORM_NAME_FONT},
+    {S_FORM, false, "valueFont", S_FORM_VALUE_FONT, H_FORM_VALUE_FONT},
+    {S_FORM, false, "background", S_FORM_BACKGROUND, H_FORM_BACKGROUND},
+    {S_FORM, false, "fields", S_FORM_FIELDS, H_NONE},
+    {S_FORM_FIELDS, false, "field", S_FORM_FIELD, H_FORM_FIELD},
+    {S_FORM_FIELD, false, "nameFont", S_FIELD_NAME_FONT, H_FIELD_NAME_FONT},
+    {S_FORM_FIELD, false, "valueFont", S_FIELD_VALUE_FONT, H_FIELD_VALUE_FONT},
+    {S_FORM_FIELD, false, "properties", S_PROPERTIES, H_PROPERTIES},
+    {S_PROPERTIES, false, "predefinedValues", S_PREDEFINED_VALUES, H_NONE},
+    {S_PREDEFINED_VALUES, false, "value", S_VALUE, H_NONE},
+    {S_DATA, false, "files", S_FILES, H_NONE},
+    {S_FILES, false, "file", S_FILE, H_FILE_RECORD},
+    {S_DATA, false, "special", S_SPECIAL, H_SPECIAL},
+};
+
+const XmlAttribute* attributeAt(XmlArray* attributes, int i) {
+    return static_cast<const XmlAttribute*>(XmlArray_Get(attributes, i));
+}
+
+int attributeCount(XmlArray* attributes) {
+    return attributes ? attributes->count : 0;
+}
+
+bool named(const XmlAttribute* a, const char* name) {
+    return XmlStrICmp(a->qname, name) == 0;
+}
+
+DLString text(const char* utf8) {
+    return DLString::fromUtf8(utf8);
+}
+
+// The font attributes of a nameFont or valueFont element.
+DLFont readFont(XmlArray* attributes) {
+    DLFont font;
+    for (int i = 0; i < attributeCount(attributes); ++i) {
+        const XmlAttribute* a = attributeAt(attributes, i);
+        if (named(a, "name"))
+            font.name = text(a->value);
+        else if (named(a, "size"))
+            font.size = XmlDataParser::parseInt(a->value);
+        else if (named(a, "color"))
+            font.color = XmlDataParser::parseInt(a->value);
+        else if (named(a, "effect"))
+            font.effect = XmlDataParser::parseInt(a->value);
+    }
+    return font;
+}
+
+// Background attributes, shared by forms and items.
+void readBackground(Form* target, XmlArray* attributes) {
+    for (int i = 0; i < attributeCount(attributes); ++i) {
+        const XmlAttribute* a = attributeAt(attributes, i);
+        const int value = XmlDataParser::parseInt(a->value);
+        if (named(a, "color"))
+            target->setBackgroundColor(value);
+        else if (named(a, "image"))
+            target->setBackgroundImage(value);
+        else if (named(a, "placement"))
+            target->setPlacement(value);
+        else if (named(a, "sound"))
+            target->setSound(value);
+    }
+}
+
+// Turns the writer's line-end escapes of an item value back into CR and LF.
+DLString unescapeLineEnds(const DLString& value) {
+    if (value.find(DLString(u"&")) < 0)
+        return value;
+    return value.replace(DLString(u"&rnl;"), DLString(u"\r")).replace(DLString(u"&nnl;"), DLString(u"\n"));
+}
+
+// Keeps the archive's change tracking off for one scope and always turns it
+// back on, whatever path leaves the scope.
+class TrackingOff {
+public:
+    explicit TrackingOff(DataLib* owner) : m_owner(owner) {
+        if (m_owner)
+            m_owner->enableModifiedTracking(false);
+    }
+    ~TrackingOff() {
+        if (m_owner)
+            m_owner->enableModifiedTracking(true);
+    }
+    TrackingOff(const TrackingOff&) = delete;
+    TrackingOff& operator=(const TrackingOff&) = delete;
+
+private:
+    DataLib* m_owner;
+};
+
+} // namespace
+
+XmlDataParser::XmlDataParser(DataLib* owner) : owner(owner) {}
+
+XmlDataParser::~XmlDataParser() {
+    XmlArray_Free(stateStack);
+    XmlTextBuffer_Free(&textAccumulator);
+}
+
+int XmlDataParser::parseInt(const char* text) {
+    if (!text)
+        return 0;
+    const char* p = text;
+    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\v' || *p == '\f' || *p == '\r')
+        ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-') {
+        negative = *p == '-';
+        ++p;
+    }
+    // Accumulate as a negative number so that INT_MIN is reachable, and stop
+    // growing at the limit instead of overflowing.
+    int64_t value = 0;
+    const int64_t limit = negative ? -static_cast<int64_t>(INT32_MIN) : INT32_MAX;
+    while (*p >= '0' && *p <= '9') {
+        if (value <= limit)
+            value = value * 10 + (*p - '0');
+        ++p;
+    }
+    if (value > limit)
+        value = limit;
+    return static_cast<int>(negative ? -value : value);
+}
+
+int XmlDataParser::parseArchive(DLBuffer* text) {
+    mode = ArchiveMode;
+    targetItem = nullptr;
+    return run(text);
+}
+
+int XmlDataParser::parseItemData(DLBuffer* text, Item* target) {
+    mode = ItemMode;
+    targetItem = target;
+    return run(text);
+}
+
+std::unique_ptr<Item> XmlDataParser::readItemData(DLBuffer* text, Item* target, int* code) {
+    mode = ItemMode;
+    targetItem = target;
+    keepItem = true;
+    const int result = run(text);
+    keepItem = false;
+    std::unique_ptr<Item> item = std::move(keptItem);
+    if (result != 0 || !item) {
+        item.reset();
+        if (code)
+            *code = DL_ERR_XML_PARSE;
+        return item;
+    }
+    if (code)
+        *code = 0;
+    return item;
+}
+
+int XmlDataParser::run(DLBuffer* text) {
+    XmlReader* reader = nullptr;
+    if (!XmlReader_Create(&reader)) {
+        std::printf("Error creating parser!\n");
+        return fail(DL_ERR_XML_PARSE, DLString(u"Error creating parser!"));
+    }
+    XmlArray_Free(stateStack);
+    stateStack = nullptr;
+    if (!XmlArray_Create(&stateStack, 8, sizeof(int32_t))) {
+        std::printf("Error creating stateStack in main()\n");
+        XmlReader_Free(reader);
+        return fail(DL_ERR_XML_PARSE, DLString(u"Error creating stateStack in main()"));
+    }
+    XmlTextBuffer_Init(&textAccumulator, 256, 0);
+    reader->userData = this;
+    reader->errorHandler = DLXmlPrintError;
+    reader->startElementHandler = &XmlDataParser::onStartElement;
+    reader->endElementHandler = &XmlDataParser::onEndElement;
+    reader->charactersHandler = &XmlDataParser::onCharacters;
+
+    DLBuffer empty;
+    const int ok = XmlReader_Parse(reader, DLXmlReadBuffer, text ? text : &empty, nullptr);
+    if (!ok && reader->errorCode != XML_ERR_ABORTED)
+        fail(DL_ERR_XML_PARSE, DLString::fromUtf8(reader->errorMessage));
+
+    XmlReader_Free(reader);
+    XmlTextBuffer_Free(&textAccumulator);
+    XmlArray_Free(stateStack);
+    stateStack = nullptr;
+    // Records still being read are not handed over; they are freed here.
+    currentItem.reset();
+    currentFieldValue.reset();
+    currentField.reset();
+    currentForm.reset();
+    currentFile.reset();
+    pendingFileIds.release();
+    if (owner)
+        owner->enableModifiedTracking(true);
+    return ok ? 0 : DL_ERR_XML_PARSE;
+}
+
+int XmlDataParser::onStartElement(void* user, const char*, const char*, const char* qname,
+                                  XmlArray* attributes) {
+    auto* self = static_cast<XmlDataParser*>(user);
+    try {
+        return self->startElement(qname, attributes);
+    } catch (const std::bad_alloc&) {
+        return self->outOfMemory(__LINE__);
+    }
+}
+
+int XmlDataParser::onEndElement(void* user, const char*, const char*, const char*) {
+    auto* self = static_cast<XmlDataParser*>(user);
+    try {
+        return self->endElement();
+    } catch (const std::bad_alloc&) {
+        return self->outOfMemory(__LINE__);
+    }
+}
+
+int XmlDataParser::onCharacters(void* user, const char* text, int length) {
+    auto* self = static_cast<XmlDataParser*>(user);
+    if (!XmlTextBuffer_Append(&self->textAccumulator, reinterpret_cast<const unsigned char*>(text), length))
+        return self->outOfMemory(__LINE__);
+    return 0;
+}
+
+int XmlDataParser::stop(int code, const char16_t* description) {
+    fail(code, DLString(description));
+    return 1;
+}
+
+int XmlDataParser::outOfMemory(int line) {
+    std::printf("Out of memory! Line: %d\n", line);
+    addError(DL_ERR_NO_MEMORY, DLString(u"XmlDataParser"), line);
+    return 1;
+}
+
+int XmlDataParser::startElement(const char* qname, XmlArray* attributes) {
+    const int32_t* top = stateStack->count > 0
+                             ? static_cast<const int32_t*>(XmlArray_Get(stateStack, stateStack->count - 1))
+                             : nullptr;
+    const int32_t current = top ? *top : S_NONE;
+    newState = current;
+    StartHandler handler = H_NONE;
+    for (const Transition& row : kTransitions) {
+        if (row.from == current && (!row.itemModeOnly || mode == ItemMode) &&
+            XmlStrCmp(qname, row.element) == 0) {
+            newState = row.to;
+            handler = row.handler;
+            break;
+        }
+    }
+
+    int result = 0;
+    switch (handler) {
+    case H_NONE:
+        break;
+    case H_CATEGORY:
+        result = startCategory(attributes);
+        break;
+    case H_ITEM:
+        result = startItem(attributes);
+        break;
+    case H_ITEM_NAME_FONT:
+        result = startItemFont(attributes, true);
+        break;
+    case H_ITEM_VALUE_FONT:
+        result = startItemFont(attributes, false);
+        break;
+    case H_ITEM_BACKGROUND:
+        result = startItemBackground(attributes);
+        break;
+    case H_ITEM_VALUE:
+        result = startItemValue(attributes);
+        break;
+    case H_ITEM_FILE_ID:
+        result = startItemFileId(attributes);
+        break;
+    case H_FORM:
+        result = startForm(attributes);
+        break;
+    case H_FORM_NAME_FONT:
+        result = startFormFont(attributes, true);
+        break;
+    case H_FORM_VALUE_FONT:
+        result = startFormFont(attributes, false);
+        break;
+    case H_FORM_BACKGROUND:
+        result = startFormBackground(attributes);
+        break;
+    case H_FORM_FIELD:
+        result = startFormField(attributes);
+        break;
+    case H_FIELD_NAME_FONT:
+        result = startFieldFont(attributes, true);
+        break;
+    case H_FIELD_VALUE_FONT:
+        result = startFieldFont(attributes, false);
+        break;
+    case H_PROPERTIES:
+        result = startProperties(attributes);
+        break;
+    case H_FILE_RECORD:
+        result = startFileRecord(attributes);
+        break;
+    case H_SPECIAL:
+        result = startSpecial(attributes);
+        break;
+    }
+    // Pushed also when the handler failed: the parse stops anyway.
+    const int32_t pushed = newState;
+    if (!XmlArray_Append(stateStack, &pushed))
+        return outOfMemory(__LINE__);
+    return result;
+}
+
+int XmlDataParser::endElement() {
+    if (stateStack->count == 0)
+        return 0;
+    newState = *static_cast<const int32_t*>(XmlArray_Get(stateStack, stateStack->count - 1));
+    XmlArray_Remove(stateStack, stateStack->count - 1);
+    if (!XmlTextBuffer_Terminate(&textAccumulator))
+        return outOfMemory(__LINE__);
+    const char* text = reinterpret_cast<const char*>(textAccumulator.data);
+
+    int result = 0;
+    switch (newState) {
+    case S_ITEM_FIELD:
+        result = endItemValue(text);
+        break;
+    case S_ITEM:
+        result = endItem(text);
+        break;
+    case S_ITEM_DATA:
+        result = fillEncryptedBuffer(text);
+        break;
+    case S_VALUE:
+        result = endChoice(text);
+        break;
+    case S_ITEM_FILES:
+        result = endItemFiles();
+        break;
+    case S_FORM_FIELD:
+        result = endFormField();
+        break;
+    case S_FORM:
+        result = endForm();
+        break;
+    case S_FILE:
+        result = endFileRecord();
+        break;
+    default:
+        break;
+    }
+    XmlTextBuffer_SetLength(&textAccumulator, 0);
+    return result;
+}
+
+// ---- start handlers ----
+
+int XmlDataParser::startCategory(XmlArray* attributes) {
+    if (attributeCount(attributes) == 0)
+        return stop(DL_ERR_NO_ATTRIBUTES, u"No attributes for Category");
+    auto category = std::make_unique<Category>(owner);
+    for (int i = 0; i < attributeCount(attributes); ++i) {
+        const XmlAttribute* a = attributeAt(attributes, i);
+        if (named(a, "id")) {
+            if (category->setId(parseInt(a->value)) != 0)
+                return stop(DL_ERR_BAD_ID, u"Parsing Category.ID");
+        } else if (named(a, "name")) {
+            if (category->setName(text(a->value)) != 0)
+                return stop(DL_ERR_EMPTY_NAME, u"Parsing Category.name");
+        } else if (named(a, "icon")) {
+            category->setIcon(parseInt(a->value));
+        } else if (named(a, "parentCategory")) {
+            category->setParent(parseInt(a->value));
+        } else if (named(a, "defaultForm")) {
+            category->setDefaultForm(parseInt(a->value));
+        } else if (named(a, "encrypted")) {
+            category->setEncrypted(parseInt(a->value), false);
+        } else if (named(a, "dateCreated")) {
+            category->setDateCreated(parseInt(a->value));
+        } else if (named(a, "dateLastModified")) {
+            category->setDateLastModified(parseInt(a->value));
+        }
+    }
+    const int code = owner->addCategory(category.get());
+    if (code != 0)
+        return stop(code, u"Inserting category failed");
+    category.release(); // the archive owns it now
+    return 0;
+}
+
+int XmlDataParser::startItem(XmlArray* attributes) {
+    pendingFileIds.release();
+    if (mode == ArchiveMode && attributeCount(attributes) == 0)
+        return stop(DL_ERR_NO_ATTRIBUTES, u"No attributes for Item");
+    TrackingOff tracking(owner);
+    auto item = std::make_unique<Item>(owner);
+    if (mode == ItemMode && targetItem) {
+        item->setId(targetItem->getId());
+        item->setName(targetItem->getName());
+        item->setIcon(targetItem->getIcon());
+        item->setCategory(targetItem->getCategoryId());
+        item->setForm(targetItem->getFormId());
+        item->setLockState(targetItem->getLockState());
+    }
+    for (int i = 0; i < attributeCount(attributes); ++i) {
+        const XmlAttribute* a = attributeAt(attributes, i);
+        if (named(a, "id")) {
+            if (item->setId(parseInt(a->value)) != 0)
+                return stop(DL_ERR_BAD_ID, u"Parsing Item.ID");
+        } else if (named(a, "name")) {
+            if (item->setName(text(a->value)) != 0)
+                return stop(DL_ERR_EMPTY_NAME, u"Parsing Item.name");
+        } else if (named(a, "icon")) {
+            item->setIcon(parseInt(a->value));
+        } else if (named(a, "fieldDisplay")) {
+            item->setFieldDisplay(parseInt(a->value));
+        } else if (named(a, "category")) {
+            item->setCategory(parseInt(a->value));
+        } else if (named(a, "form")) {
+            item->setForm(parseInt(a->value));
+        } else if (named(a, "encrypted")) {
+            item->setLockState(parseInt(a->value));
+        } else if (named(a, "originalSize")) {
+            item->setOriginalSize(parseInt(a->value));
+        } else if (named(a, "dateCreated")) {
+            item->setDateCreated(parseInt(a->value));
+        } else if (named(a, "dateLastModified")) {
+            item->setDateLastModified(parseInt(a->value));
+        }
+    }
+    currentItem = std::move(item);
+    currentFieldValue.reset();
+    return 0;
+}
+
+int XmlDataParser::startItemBackground(XmlArray* attributes) {
+    if (!currentItem)
+        return stop(DL_ERR_NO_CURRENT_RECORD, u"Item");
+    if (attributeCount(attributes) == 0)
+        return stop(DL_ERR_NO_ATTRIBUTES, u"No attributes 2 for Item");
+    TrackingOff tracking(owner);
+    readBackground(currentItem.get(), attributes);
+    return 0;
+}
+
+int XmlDataParser::startItemFont(XmlArray* attributes, bool nameFont) {
+    if (!currentItem)
+        return stop(DL_ERR_NO_CURRENT_RECORD, u"Item");
+    if (attributeCount(attributes) == 0)
+        return stop(DL_ERR_NO_ATTRIBUTES,
+                    nameFont ? u"No name font attributes for Item" : u"No value font attributes for Item");
+    TrackingOff tracking(owner);
+    const DLFont font = readFont(attributes);
+    if (nameFont)
+        currentItem->setNameFont(font);
+    else
+        currentItem->setValueFont(font);
+    return 0;
+}
+
+int XmlDataParser::startItemValue(XmlArray* attributes) {
+    if (!currentItem)
+        return stop(DL_ERR_NO_CURRENT_RECORD, u"Item");
+    if (attributeCount(attributes) == 0)
+        return stop(DL_ERR_NO_ATTRIBUTES, u"No attributes for Item field");
+    auto value = std::make_unique<FieldValue>();
+    for (int i = 0; i < attributeCount(attributes); ++i) {
+        const XmlAttribute* a = attributeAt(attributes, i);
+        if (named(a, "id"))
+            value->setFieldId(parseInt(a->value));
+    }
+    currentFieldValue = std::move(value);
+    return 0;
+}
+
+int XmlDataParser::startItemFileId(XmlArray* attributes) {
+    if (attributeCount(attributes) == 0)
+        return stop(DL_ERR_NO_ATTRIBUTES, u"No attributes for attached file");
+    for (int i = 0; i < attributeCount(attributes); ++i) {
+        const XmlAttribute* a = attributeAt(attributes, i);
+        if (named(a, "id"))
+            pendingFileIds.add(parseInt(a->value));
+    }
+    return 0;
+}
+
+int XmlDataParser::startForm(XmlArray* attributes) {
+    if (attributeCount(attributes) == 0)
+        return stop(DL_ERR_NO_ATTRIBUTES, u"No attributes for Form");
+    auto form = std::make_unique<Form>(owner);
+    for (int i = 0; i < attributeCount(attributes); ++i) {
+        const XmlAttribute* a = attributeAt(attributes, i);
+        if (named(a, "id")) {
+            if (form->setId(parseInt(a->value)) != 0)
+                return stop(DL_ERR_BAD_ID, u"Parsing Form.ID");
+        } else if (named(a, "name")) {
+            if (form->setName(text(a->value)) != 0)
+                return stop(DL_ERR_EMPTY_NAME, u"Parsing Form.name");
+        } else if (named(a, "icon")) {
+            form->setIcon(parseInt(a->value));
+        } else if (named(a, "fieldDisplay")) {
+            form->setFieldDisplay(parseInt(a->value));
+        }
+    }
+    currentField.reset();
+    currentForm = std::move(form);
+    return 0;
+}
+
+int XmlDataParser::startFormBackground(XmlArray* attributes) {
+    if (!currentForm)
+        return stop(DL_ERR_NO_CURRENT_RECORD, u"Form");
+    if (attributeCount(attributes) == 0)
+        return stop(DL_ERR_NO_ATTRIBUTES, u"No attributes 2 for Form");
+    readBackground(currentForm.get(), attributes);
+    return 0;
+}
+
+int XmlDataParser::startFormFont(XmlArray* attributes, bool nameFont) {
+    if (!currentForm)
+        return stop(DL_ERR_NO_CURRENT_RECORD, u"Form");
+    if (attributeCount(attributes) == 0)
+        return stop(DL_ERR_NO_ATTRIBUTES, u"No attributes 2 for Form");
+    const DLFont font = readFont(attributes);
+    if (nameFont)
+        currentForm->setNameFont(font);
+    else
+        currentForm->setValueFont(font);
+    return 0;
+}
+
+int XmlDataParser::startFormField(XmlArray* attributes) {
+    if (!currentForm)
+        return stop(DL_ERR_NO_CURRENT_RECORD, u"Form");
+    if (attributeCount(attributes) == 0)
+        return stop(DL_ERR_NO_ATTRIBUTES, u"No attributes for Form field");
+    auto field = std::make_unique<Field>(owner);
+    for (int i = 0; i < attributeCount(attributes); ++i) {
+        const XmlAttribute* a = attributeAt(attributes, i);
+        int code = 0;
+        const char16_t* description = nullptr;
+        if (named(a, "id")) {
+            if ((code = field->setId(parseInt(a->value))) != 0)
+                description = u"Parsing Form.id";
+        } else if (named(a, "name")) {
+            if ((code = field->setName(text(a->value))) != 0)
+                description = u"Parsing Form.name";
+        } else if (named(a, "type")) {
+            if ((code = field->setType(parseInt(a->value))) != 0)
+                description = u"Parsing Form.type";
+        }
+        if (code != 0) {
+            // A broken field takes its form with it.
+            currentField.reset();
+            currentForm.reset();
+            return stop(code, description);
+        }
+    }
+    currentField = std::move(field);
+    return 0;
+}
+
+int XmlDataParser::startFieldFont(XmlArray* attributes, bool nameFont) {
+    if (!currentForm)
+        return stop(DL_ERR_NO_CURRENT_RECORD, u"Form");
+    if (attributeCount(attributes) == 0)
+        return stop(DL_ERR_NO_ATTRIBUTES, nameFont ? u"No attributes for Form.Field.nameFont"
+                                                   : u"No attributes for Form.Field.valueFont");
+    // Fields keep the fonts of their form; the element is read and dropped.
+    (void)readFont(attributes);
+    return 0;
+}
+
+int XmlDataParser::startProperties(XmlArray* attributes) {
+    if (!currentForm)
+        return stop(DL_ERR_NO_CURRENT_RECORD, u"Form");
+    // A field element whose nested unknown element already ended it leaves no
+    // current field.
+    if (!currentField)
+        return stop(DL_ERR_NO_CURRENT_RECORD, u"Field");
+    const int type = currentField->getType();
+    if (attributeCount(attributes) == 0) {
+        if (type == Field::TYPE_CHECKBOX || type == Field::TYPE_IMAGE)
+            return 0;
+        return stop(DL_ERR_NO_ATTRIBUTES, u"No attributes for Form.Field.properties");
+    }
+    for (int i = 0; i < attributeCount(attributes); ++i) {
+        const XmlAttribute* a = attributeAt(attributes, i);
+        const bool lineTypes = type == Field::TYPE_TEXT || type == Field::TYPE_PASSWORD;
+        if (lineTypes && named(a, "linesEdit"))
+            currentField->setLinesEdit(parseInt(a->value));
+        else if (lineTypes && named(a, "linesShow"))
+            currentField->setLinesShow(parseInt(a->value));
+        else if (type == Field::TYPE_PASSWORD && named(a, "hidingChar"))
+            currentField->setHidingChar(text(a->value));
+        else if (type == Field::TYPE_COMBOBOX && named(a, "allowInsert"))
+            currentField->setAllowInsert(parseInt(a->value) == 1);
+        else if (type == Field::TYPE_RADIO && named(a, "putInNewLine"))
+            currentField->setPutInNewLine(parseInt(a->value) == 1);
+    }
+    return 0;
+}
+
+int XmlDataParser::startSpecial(XmlArray* attributes) {
+    if (attributeCount(attributes) == 0)
+        return stop(DL_ERR_NO_ATTRIBUTES, u"No attributes for Special");
+    for (int i = 0; i < attributeCount(attributes); ++i) {
+        const XmlAttribute* a = attributeAt(attributes, i);
+        if (named(a, "pcr"))
+            owner->setPasswordCheck(a->value);
+    }
+    return 0;
+}
+
+int XmlDataParser::startFileRecord(XmlArray* attributes) {
+    if (attributeCount(attributes) == 0)
+        return stop(DL_ERR_NO_ATTRIBUTES, u"No attributes for File");
+    auto file = std::make_unique<File>();
+    for (int i = 0; i < attributeCount(attributes); ++i) {
+        const XmlAttribute* a = attributeAt(attributes, i);
+        if (named(a, "id"))
+            file->setId(parseInt(a->value));
+        else if (named(a, "name"))
+            file->setName(text(a->value));
+        else if (named(a, "originalName"))
+            file->originalName = text(a->value);
+        else if (named(a, "type"))
+            file->type = parseInt(a->value);
+        else if (named(a, "encrypted"))
+            file->encrypted = parseInt(a->value);
+        else if (named(a, "itemID"))
+            file->itemID = parseInt(a->value);
+        else if (named(a, "itemFieldID"))
+            file->itemFieldID = parseInt(a->value);
+        else if (named(a, "dateCreated"))
+            file->dateCreated = parseInt(a->value);
+    }
+    currentFile = std::move(file);
+    return 0;
+}
+
+// ---- end handlers ----
+
+int XmlDataParser::endItemValue(const char* text) {
+    if (!currentItem)
+        return stop(DL_ERR_NO_CURRENT_RECORD, u"Item");
+    if (!currentFieldValue)
+        return stop(DL_ERR_NO_CURRENT_RECORD, u"FieldValue");
+    TrackingOff tracking(owner);
+    currentFieldValue->setValue(unescapeLineEnds(DLString::fromUtf8(text)));
+    // A second value for the same field is refused by the item and dropped.
+    if (currentItem->addFieldValue(currentFieldValue.get()) == 0)
+        currentFieldValue.release();
+    currentFieldValue.reset();
+    return 0;
+}
+
+int XmlDataParser::endItem(const char* text) {
+    if (!currentItem)
+        return stop(DL_ERR_NO_CURRENT_RECORD, u"Item");
+    std::unique_ptr<Item> item = std::move(currentItem);
+    currentFieldValue.reset();
+    if (mode == ArchiveMode) {
+        if (item->getLockState() != Item::LOCK_PLAIN && text[0] != '\0')
+            item->setEncryptedData(text);
+        const int code = owner->addObject(item.get());
+        if (code != 0)
+            return stop(code, u"Inserting item failed");
+        item.release(); // the archive owns it now
+        return 0;
+    }
+    item->setLockState(Item::LOCK_PENDING);
+    if (keepItem) {
+        keptItem = std::move(item);
+        return 0;
+    }
+    const int code = owner->updateItem(item.get());
+    if (code != 0)
+        return stop(code, u"Updating item failed");
+    return 0;
+}
+
+int XmlDataParser::fillEncryptedBuffer(const char* text) {
+    if (!currentItem)
+        return stop(DL_ERR_NO_CURRENT_RECORD, u"Item");
+    if (mode == ItemMode)
+        return stop(DL_ERR_GENERAL, u"Wrong call of fillEncryptedBuffer() when parse only encrypted data");
+    if (currentItem->getLockState() != Item::LOCK_PLAIN)
+        currentItem->setEncryptedData(text);
+    return 0;
+}
+
+int XmlDataParser::endChoice(const char* text) {
+    if (!currentField)
+        return stop(DL_ERR_NO_CURRENT_RECORD, u"Field");
+    const int code = currentField->addPredefinedValue(DLString::fromUtf8(text));
+    if (code != 0) {
+        currentField.reset();
+        currentForm.reset();
+        return stop(code, u"Parsing form.fields.field.properties.predefinedValues");
+    }
+    return 0;
+}
+
+int XmlDataParser::endItemFiles() {
+    Item* target = mode == ItemMode && !keepItem ? targetItem : currentItem.get();
+    if (!target)
+        return stop(DL_ERR_NO_CURRENT_RECORD, u"Item");
+    for (int id : pendingFileIds)
+        target->addFileId(id);
+    pendingFileIds.release();
+    return 0;
+}
+
+int XmlDataParser::endFormField() {
+    if (!currentForm)
+        return stop(DL_ERR_NO_CURRENT_RECORD, u"Form");
+    if (!currentField)
+        return stop(DL_ERR_NO_CURRENT_RECORD, u"Field");
+    currentForm->appendField(currentField.release());
+    return 0;
+}
+
+int XmlDataParser::endForm() {
+    if (!currentForm)
+        return stop(DL_ERR_NO_CURRENT_RECORD, u"Form");
+    std::unique_ptr<Form> form = std::move(currentForm);
+    currentField.reset();
+    const int code = owner->addObject(form.get());
+    if (code != 0)
+        return stop(code, u"Inserting form failed");
+    form.release(); // the archive owns it now
+    return 0;
+}
+
+int XmlDataParser::endFileRecord() {
+    if (!currentFile)
+        return stop(DL_ERR_NO_CURRENT_RECORD, u"File");
+    std::unique_ptr<File> file = std::move(currentFile);
+    file->storedEncryption = file->encrypted;
+    const int code = owner->addObject(file.get());
+    if (code != 0)
+        return stop(code, u"Inserting file failed");
+    file.release(); // the archive owns it now
+    return 0;
+}

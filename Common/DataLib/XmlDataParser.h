@@ -1,0 +1,105 @@
+#pragma once
+// XmlDataParser: reads data.xml into the open archive (archive mode) or the
+// deciphered plain text of one locked item back into that item (item mode).
+//
+// A state machine over a stack of states, one per open element, driven by the
+// library's XML reader. Character data accumulates until the next end tag.
+// Records are handed to the archive as soon as they are complete; a record
+// still being read when the parse stops is freed, so a failed parse leaks
+// nothing and leaves the records read before the failure in the archive.
+// A failing handler records (code, description) here and stops the parse.
+#include "DLArray.h"
+#include "DLBuffer.h"
+#include "DLErrorHolder.h"
+#include "XmlArray.h"
+#include "XmlTextBuffer.h"
+
+#include <memory>
+
+class DataLib;
+class Item;
+class FieldValue;
+class Form;
+class Field;
+class File;
+
+class XmlDataParser : public DLErrorHolder {
+public:
+    enum Mode { ArchiveMode = 1, ItemMode = 2 };
+
+    explicit XmlDataParser(DataLib* owner);
+    ~XmlDataParser() override;
+    XmlDataParser(const XmlDataParser&) = delete;
+    XmlDataParser& operator=(const XmlDataParser&) = delete;
+
+    // Reads a whole data.xml from the text's current position: 0, or 19 when
+    // the reader cannot be set up or the parse fails for any reason.
+    int parseArchive(DLBuffer* text);
+    // Reads a locked item's plain XML and puts its fonts, background and values
+    // into target through DataLib::updateItem (lock state 2): 0 or 19.
+    int parseItemData(DLBuffer* text, Item* target);
+    // Item mode without touching target: the item that parseItemData would hand
+    // to DataLib::updateItem, or null with *code 19. Used to check cipher text
+    // before the plain values are given up.
+    std::unique_ptr<Item> readItemData(DLBuffer* text, Item* target, int* code);
+
+    // The XML reader's handlers (userData is the parser): 0 goes on, 1 stops.
+    static int onStartElement(void* user, const char* uri, const char* localName, const char* qname,
+                              XmlArray* attributes);
+    static int onEndElement(void* user, const char* uri, const char* localName, const char* qname);
+    static int onCharacters(void* user, const char* text, int length);
+
+    // The leading decimal number of an attribute value as strtol reads it
+    // (white space, sign, digits), 0 when there is none, saturated at the
+    // int32 limits: "9999999999" gives 2147483647.
+    static int parseInt(const char* text);
+
+private:
+    int run(DLBuffer* text);
+    int startElement(const char* qname, XmlArray* attributes);
+    int endElement();
+
+    int startCategory(XmlArray* attributes);
+    int startItem(XmlArray* attributes);
+    int startItemBackground(XmlArray* attributes);
+    int startItemFont(XmlArray* attributes, bool nameFont);
+    int startItemValue(XmlArray* attributes);
+    int startItemFileId(XmlArray* attributes);
+    int startForm(XmlArray* attributes);
+    int startFormBackground(XmlArray* attributes);
+    int startFormFont(XmlArray* attributes, bool nameFont);
+    int startFormField(XmlArray* attributes);
+    int startFieldFont(XmlArray* attributes, bool nameFont);
+    int startProperties(XmlArray* attributes);
+    int startSpecial(XmlArray* attributes);
+    int startFileRecord(XmlArray* attributes);
+
+    int endItemValue(const char* text);
+    int endItem(const char* text);
+    int fillEncryptedBuffer(const char* text);
+    int endChoice(const char* text);
+    int endItemFiles();
+    int endFormField();
+    int endForm();
+    int endFileRecord();
+
+    // Records the failure and returns 1, which stops the parse.
+    int stop(int code, const char16_t* description);
+    int outOfMemory(int line);
+
+    Item* targetItem = nullptr;
+    int mode = ArchiveMode;
+    DataLib* owner;
+    XmlArray* stateStack = nullptr;
+    XmlTextBuffer textAccumulator{};
+    int newState = 0;
+    std::unique_ptr<Item> currentItem;
+    std::unique_ptr<FieldValue> currentFieldValue;
+    std::unique_ptr<Form> currentForm;
+    std::unique_ptr<Field> currentField;
+    std::unique_ptr<File> currentFile;
+    DLArray<int> pendingFileIds;
+    // Item mode: keep the item read instead of updating the target.
+    bool keepItem = false;
+    std::unique_ptr<Item> keptItem;
+};
