@@ -6,7 +6,10 @@ cd "$(dirname "$0")/.."
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_BUILD_TESTS=OFF
 cmake --build build/release -j "$(nproc)"
 if [ -x build/release/App/quorvane ]; then
-  exec build/release/App/quorvane "$@"
+  # The program finds its folders (Language, Forms, Skins, Archives, Help)
+  # under the folder it starts in: the repository's runtime folder.
+  cd runtime
+  exec ../build/release/App/quorvane "$@"
 else
   echo "The application is not built yet; the data library was built in build/release."
 fi

@@ -1,0 +1,19 @@
+#include "CTipButton.h"
+
+CTipButton::CTipButton(QWidget* parent) : CTipButton(QString(), parent) {}
+
+CTipButton::CTipButton(const QString& text, QWidget* parent) : QPushButton(text, parent) {
+    setCursor(Qt::PointingHandCursor);
+}
+
+void CTipButton::SetTooltipText(const QString& text) {
+    if (text.isEmpty()) {
+        return;
+    }
+    m_bTooltip = true;
+    setToolTip(text);
+}
+
+void CTipButton::SetArrowCursor() {
+    setCursor(Qt::ArrowCursor);
+}

@@ -1,0 +1,72 @@
+#include "CModalRunner.h"
+
+#include "AfxTypes.h"
+
+#include <QDialog>
+#include <QPointer>
+
+#include <deque>
+#include <vector>
+
+namespace {
+struct State {
+    bool scripted = false;
+    std::deque<CModalRunner::Script> scripts;
+    int unexpected = 0;
+    std::vector<QString> log;
+};
+
+State& S() {
+    static State s;
+    return s;
+}
+} // namespace
+
+int CModalRunner::Run(QDialog* dlg) {
+    State& s = S();
+    s.log.push_back(QString::fromLatin1(dlg->metaObject()->className()));
+    if (!s.scripted) {
+        return dlg->exec();
+    }
+    if (s.scripts.empty()) {
+        ++s.unexpected;
+        dlg->setResult(IDCANCEL);
+        return IDCANCEL;
+    }
+    Script script = std::move(s.scripts.front());
+    s.scripts.pop_front();
+    QPointer<QDialog> guard(dlg);
+    dlg->show();
+    const int result = script(dlg);
+    if (guard) {
+        guard->hide();
+        guard->setResult(result);
+    }
+    return result;
+}
+
+void CModalRunner::SetScripted(bool scripted) {
+    S().scripted = scripted;
+}
+bool CModalRunner::IsScripted() {
+    return S().scripted;
+}
+void CModalRunner::Queue(Script script) {
+    S().scripts.push_back(std::move(script));
+}
+int CModalRunner::PendingScripts() {
+    return static_cast<int>(S().scripts.size());
+}
+int CModalRunner::UnexpectedCount() {
+    return S().unexpected;
+}
+const std::vector<QString>& CModalRunner::Log() {
+    return S().log;
+}
+
+void CModalRunner::Reset() {
+    State& s = S();
+    s.scripts.clear();
+    s.unexpected = 0;
+    s.log.clear();
+}

@@ -1,0 +1,31 @@
+#pragma once
+// The one place where dialogs run modally (CDialog::DoModal comes here).
+//
+// Scripted mode (tests): the dialog is shown without a nested event loop and
+// the next queued script decides it: the script gets the dialog (controls in
+// place, OnInitDialog done), may drive it, and returns the result code
+// (IDOK, IDCANCEL or a dialog's own). With no script queued the dialog is
+// answered IDCANCEL and counted as unexpected.
+
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+class QDialog;
+
+class CModalRunner {
+public:
+    using Script = std::function<int(QDialog* dlg)>;
+
+    static int Run(QDialog* dlg);
+
+    static void SetScripted(bool scripted);
+    static bool IsScripted();
+    static void Queue(Script script);
+    static int PendingScripts();
+    static int UnexpectedCount();
+    // Class names (metaObject) of every dialog run, in order.
+    static const std::vector<QString>& Log();
+    static void Reset();
+};

@@ -1,0 +1,63 @@
+// Runner of the GUI tests: one QApplication for all of them, on the offscreen
+// platform, 96 dpi, a fixed font, UTC.
+
+#include "CResources.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QFont>
+#include <QTimer>
+
+#include <cstdlib>
+
+namespace {
+// A modal window that stays open this long fails the test and is closed, so a
+// forgotten scripted answer does not hang the run until the CTest timeout.
+constexpr int kModalLimitMs = 5000;
+
+void WatchModalWindows(QApplication& app) {
+    auto* timer = new QTimer(&app);
+    QObject::connect(timer, &QTimer::timeout, &app, [] {
+        static qint64 ticks = 0;
+        static qint64 since = -1;
+        qint64* openSince = &since;
+        ++ticks;
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr) {
+            *openSince = -1;
+            return;
+        }
+        if (*openSince < 0) {
+            *openSince = ticks;
+            return;
+        }
+        if ((ticks - *openSince) * 250 >= kModalLimitMs) {
+            ADD_FAILURE() << "A modal window stayed open: " << modal->metaObject()->className() << " \""
+                          << modal->windowTitle().toStdString() << "\"";
+            if (auto* dlg = qobject_cast<QDialog*>(modal)) {
+                dlg->done(0);
+            } else {
+                modal->close();
+            }
+            *openSince = -1;
+        }
+    });
+    timer->start(250);
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    setenv("TZ", "UTC", 1);
+    setenv("QT_FONT_DPI", "96", 1);
+    setenv("QT_SCALE_FACTOR", "1", 1);
+    ::testing::InitGoogleTest(&argc, argv);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quorvane"));
+    QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
+    CResources::Init();
+    WatchModalWindows(app);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,65 @@
+#include "GuiTest.h"
+
+#include "CAppFolders.h"
+#include "CFileDialogSeam.h"
+#include "CMessageBox.h"
+#include "CModalRunner.h"
+#include "CSettingsStore.h"
+#include "CShellOpener.h"
+#include "CSoundPlayer.h"
+#include "CTimerScale.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QWidget>
+
+namespace {
+void ResetSeams() {
+    CMessageBox::SetScripted(true);
+    CMessageBox::Reset();
+    CModalRunner::SetScripted(true);
+    CModalRunner::Reset();
+    CFileDialogSeam::SetScripted(true);
+    CFileDialogSeam::Reset();
+    CShellOpener::SetScripted(true);
+    CShellOpener::Reset();
+    CSoundPlayer::SetScripted(true);
+    CSoundPlayer::ResetLog();
+    CTimerScale::SetMsPerMinute(10);
+}
+} // namespace
+
+void GuiTest::SetUp() {
+    ASSERT_TRUE(m_tmp.isValid());
+    ResetSeams();
+    CSettingsStore::SetPathOverride(TempPath(QStringLiteral("config/Quorvane.ini")));
+    QDir().mkpath(TempPath(QStringLiteral("app")));
+    CAppFolders::SetAppDir(TempPath(QStringLiteral("app")));
+}
+
+void GuiTest::TearDown() {
+    const QWidgetList tops = QApplication::topLevelWidgets();
+    for (QWidget* w : tops) {
+        w->close();
+    }
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        // Only windows without a parent object are ours to delete.
+        if (w->parent() == nullptr && !w->testAttribute(Qt::WA_DeleteOnClose)) {
+            w->deleteLater();
+        }
+    }
+    Flush();
+    qApp->setStyleSheet(QString());
+    ResetSeams();
+    CSettingsStore::SetPathOverride(QString());
+}
+
+QString GuiTest::TempPath(const QString& name) const {
+    return m_tmp.filePath(name);
+}
+
+void GuiTest::Flush() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}

@@ -1,0 +1,28 @@
+#pragma once
+// Fixture of the GUI tests. Each test gets:
+//  - a fresh temporary folder (TempPath) holding the options file and an empty
+//    program folder (CAppFolders points at it);
+//  - every seam in scripted mode with empty queues: message boxes, modal
+//    dialogs, file dialogs, shell opener, sound player; timer minutes of 10 ms;
+//  - at the end: every top-level window closed and deleted, deferred deletions
+//    run, the application style sheet cleared, the seams reset.
+// The test runner (AppTestMain.cpp) makes the QApplication on the offscreen
+// platform at 96 dpi with a fixed font and TZ=UTC, and fails a test whose
+// modal dialog stays open instead of hanging until the CTest timeout.
+
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <QTemporaryDir>
+
+class GuiTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    QString TempPath(const QString& name) const;
+    // Runs posted events and deferred deletions.
+    static void Flush();
+
+    QTemporaryDir m_tmp;
+};
