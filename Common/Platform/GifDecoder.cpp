@@ -51,11 +51,19 @@ bool readExtension(GifFileType* gif, int& transparent) {
     return true;
 }
 
+// A 12-bit LZW code stands for at most 4096 pixels, and the codes before the table fills give fewer than
+// 8.4 million together: the bytes left bound the frame's size.
+bool plausible(const GifImageDesc& d, size_t bytesLeft) {
+    return uint64_t(d.Width) * uint64_t(d.Height) <= uint64_t(bytesLeft) * 2731 + 4096 * 4096 / 2;
+}
+
 bool readFrame(GifFileType* gif, int transparent, KitImage& image) {
     if (DGifGetImageDesc(gif) != GIF_OK)
         return false;
     const GifImageDesc& d = gif->Image;
-    if (d.Left < 0 || d.Top < 0 || !KitImage::sizeAllowed(d.Width, d.Height))
+    const MemoryFile* file = static_cast<const MemoryFile*>(gif->UserData);
+    if (d.Left < 0 || d.Top < 0 || !KitImage::sizeAllowed(d.Width, d.Height) ||
+        !plausible(d, file->in->remaining(file->pos)))
         return false;
     const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
     if (!map || !map->Colors)

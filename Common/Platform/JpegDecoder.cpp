@@ -62,6 +62,16 @@ void cmykRowToRgba(const JSAMPLE* src, unsigned char* dst, JDIMENSION width, boo
     }
 }
 
+// A Huffman-coded single-scan picture spends at least two bits on every 8x8 block (the DC difference and
+// the end of block), so the bytes left after the header bound its size; progressive and arithmetic-coded
+// pictures can be smaller and are left to the general limits.
+bool plausible(j_decompress_ptr cinfo) {
+    if (cinfo->progressive_mode || cinfo->arith_code)
+        return true;
+    uint64_t blocks = uint64_t((cinfo->image_width + 7) / 8) * uint64_t((cinfo->image_height + 7) / 8);
+    return blocks <= uint64_t(cinfo->src->bytes_in_buffer) * 4 + 64;
+}
+
 // Runs the whole libjpeg session. No C++ object with a destructor lives in this frame or below it, so the
 // longjmp on error is safe.
 bool runSession(JpegSession* s) {
@@ -80,7 +90,7 @@ bool runSession(JpegSession* s) {
     cinfo->progress = &s->progress;
     jpeg_mem_src(cinfo, s->in->data(), static_cast<unsigned long>(s->in->size()));
     jpeg_read_header(cinfo, TRUE);
-    if (!KitImage::sizeAllowed(cinfo->image_width, cinfo->image_height)) {
+    if (!KitImage::sizeAllowed(cinfo->image_width, cinfo->image_height) || !plausible(cinfo)) {
         jpeg_destroy_decompress(cinfo);
         return false;
     }

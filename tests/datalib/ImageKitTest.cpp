@@ -2,15 +2,42 @@
 #include "ImageFixtures.h"
 #include "KitImage.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer runtime's allocator hooks (g++ ships no header for them).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
+                                                         void (*free_hook)(const volatile void*));
+#define QV_WATCH_ALLOCATIONS 1
+#endif
+
 using ImageFixtures::Bytes;
 using ImageFixtures::Fixture;
 
 namespace {
+
+#ifdef QV_WATCH_ALLOCATIONS
+// The largest single allocation since the last reset, seen through the sanitizer's allocator hooks.
+std::atomic<size_t> g_largestAllocation{0};
+
+void noteMalloc(const volatile void*, size_t size) {
+    size_t seen = g_largestAllocation.load();
+    while (size > seen && !g_largestAllocation.compare_exchange_weak(seen, size)) {
+    }
+}
+
+void noteFree(const volatile void*) {}
+
+bool watchAllocations() {
+    static const bool installed = __sanitizer_install_malloc_and_free_hooks(noteMalloc, noteFree) != 0;
+    g_largestAllocation = 0;
+    return installed;
+}
+#endif
 
 int decode(const Bytes& b, std::unique_ptr<KitImage>& out) {
     return ImageKit::decode(b.data(), b.size(), out);
@@ -178,6 +205,7 @@ TEST(ImageKit, RefusesHostilePictures) {
     cases.push_back({"png zero width", pngWithSize(0, 2)});
     cases.push_back({"jpeg 50000 x 50000", jpegWithSize(50000, 50000)});
     cases.push_back({"jpeg zero height", jpegWithSize(2, 0)});
+    cases.push_back({"jpeg 8000 x 8000 from a few bytes", jpegWithSize(8000, 8000)});
     cases.push_back({"tiff 60000 x 60000", tiffWithSize(60000, 60000)});
     cases.push_back({"tiff zero width", tiffWithSize(0, 1)});
     {
@@ -185,6 +213,11 @@ TEST(ImageKit, RefusesHostilePictures) {
         put16le(b, 6, 60000); // logical screen
         put16le(b, 8, 60000);
         cases.push_back({"gif screen 60000 x 60000", b});
+        b = fixtureBytes("gif 4 colours");
+        ASSERT_EQ(b[25], ','); // the frame follows header, screen and a 4-colour map
+        for (size_t at : {6, 8, 30, 32})
+            put16le(b, at, 8000);
+        cases.push_back({"gif 8000 x 8000 from a few bytes", b});
     }
     cases.push_back({"gif frame of zero width", ImageFixtures::gifWithIndices(4, {}, 0, 0)});
     {
@@ -272,15 +305,25 @@ TEST(ImageKit, RefusesHostilePictures) {
 
     testing::internal::CaptureStderr();
     std::vector<std::string> accepted;
+    std::vector<std::string> greedy;
     for (const Case& c : cases) {
         std::unique_ptr<KitImage> image = std::make_unique<KitImage>();
+#ifdef QV_WATCH_ALLOCATIONS
+        bool watching = watchAllocations();
+#endif
         if (decode(c.bytes, image) != ImageKit::kCannotDecode || image)
             accepted.push_back(c.name);
+#ifdef QV_WATCH_ALLOCATIONS
+        // Refused before the pixels were allocated: no single block near the claimed size.
+        if (watching && g_largestAllocation > 4 * 1024 * 1024)
+            greedy.push_back(c.name + " (" + std::to_string(g_largestAllocation.load()) + " bytes)");
+#endif
     }
     std::unique_ptr<KitImage> image;
     bool nullRefused = ImageKit::decode(nullptr, 100, image) == ImageKit::kCannotDecode && !image;
     std::string printed = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(accepted.empty()) << "accepted: " << ::testing::PrintToString(accepted);
+    EXPECT_TRUE(greedy.empty()) << "allocated much: " << ::testing::PrintToString(greedy);
     EXPECT_TRUE(nullRefused);
     // The libraries' own warnings and errors stay silent.
     EXPECT_EQ(printed, "");
