@@ -128,6 +128,7 @@ public:
     // Frees every record and resets the archive state (DataLib.cpp).
     int clear();
     int newArchive(bool force, const DLString& formsFilePath, int resourceId, const DLString& resourceType);
+    // Leaves change tracking on, whatever the reader did on the way.
     int open(const DLString& path);
     int save(const DLString& targetFolder, const DLString& targetFileName);
     int saveCurrent();
@@ -215,9 +216,6 @@ private:
     // Enciphers every item marked for locking, noting each one done (DataLibPassword.cpp).
     int encryptItemsMarked(std::vector<Item*>& enciphered);
     void restoreEnciphered(const std::vector<Item*>& enciphered, const DLString& key);
-    // Removal helpers; each frees the record.
-    void eraseCategoryAt(size_t index);
-    void eraseItemAt(size_t index);
     void collectSubtree(int rootId, std::vector<int>& ids) const;
     int addCategoryChecked(Category* c, int flags);
     int copyCategoryTree(Category* source, int parentId, const std::vector<int>& originals,

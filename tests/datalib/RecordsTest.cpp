@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -484,6 +486,38 @@ TEST_F(RecordsFixture, FieldFileOperationsWithoutValue) {
     EXPECT_EQ(item->getErrorCount(), 0);
     EXPECT_EQ(item->attachFieldFile(kImage, 7, u"/tmp/x.png"), 34);
     EXPECT_EQ(item->attachFieldFile(kImage, 5, u"/nonexistent/quorvane/x.png"), 33);
+}
+
+TEST_F(RecordsFixture, AttachFieldFileSizeLimit) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "quorvane-records-attach";
+    std::filesystem::create_directories(dir);
+    auto writeFile = [&](const char* name, size_t size) {
+        const std::filesystem::path path = dir / name;
+        std::ofstream(path, std::ios::binary) << std::string(size, 'x');
+        return DLString(path.string().c_str());
+    };
+    const DLString limit = writeFile("limit.png", 500000);
+    const DLString over = writeFile("over.png", 500001);
+
+    Item* item = addItem(200000001, kTop);
+    auto* previous = new File();
+    previous->setId(500000001);
+    previous->type = File::TYPE_PICTURE;
+    previous->state = File::STATE_STORED;
+    ASSERT_EQ(lib.addObject(previous), 0);
+    ASSERT_EQ(item->setFieldValue(kImage, u"old.png"), 0);
+    item->findFieldValue(kImage)->setFileId(500000001);
+
+    EXPECT_EQ(item->attachFieldFile(kImage, 5, over), 53);
+    EXPECT_TRUE(item->getFieldText(kImage).equals(u"old.png"));
+    EXPECT_EQ(item->findFieldValue(kImage)->getFileId(), 500000001);
+    EXPECT_EQ(previous->state, File::STATE_STORED);
+
+    // Exactly the limit passes the size check.
+    EXPECT_NE(item->attachFieldFile(kImage, 5, limit), 53);
+    EXPECT_TRUE(item->getFieldText(kImage).equals(u"limit.png"));
+    EXPECT_EQ(previous->state, File::STATE_DELETED);
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(RecordsFixture, ItemPath) {
