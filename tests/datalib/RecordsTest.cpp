@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -429,6 +430,41 @@ TEST_F(RecordsFixture, ItemSetEncryptedTable) {
     EXPECT_EQ(homeless->getLockState(), 0);
     Item loose(nullptr);
     EXPECT_EQ(loose.setEncrypted(1), 37);
+}
+
+TEST_F(RecordsFixture, ItemSetEncryptedWhileTheArchiveIsLocked) {
+    Item* locked = addItem(200000001, kTop);
+    ASSERT_EQ(locked->setFieldValue(kText, u"abc"), 0);
+    ASSERT_EQ(locked->encrypt(u"pw"), 0);
+    ASSERT_EQ(locked->getLockState(), 1);
+    const DLBuffer cipher = locked->getCipherText().clone();
+    Item* plain = addItem(200000002, kTop);
+    ASSERT_EQ(plain->setFieldValue(kText, u"xyz"), 0);
+    lib.password = u"pw";
+
+    // Statistics decipher for the count and lock the item again, unchanged.
+    DLStatistics stats;
+    ASSERT_EQ(locked->getStatistics(&stats), 0);
+    EXPECT_EQ(stats.totalSize, 3);
+    EXPECT_EQ(locked->getLockState(), 1);
+    ASSERT_EQ(locked->getCipherText().getSize(), cipher.getSize());
+    EXPECT_EQ(std::memcmp(locked->getCipherText().getData(), cipher.getData(), cipher.getSize()), 0);
+
+    // With a locked item in the archive, protecting enciphers at once.
+    ASSERT_EQ(plain->setEncrypted(1), 0);
+    EXPECT_EQ(plain->getLockState(), 1);
+    EXPECT_EQ(plain->getFieldValueCount(), 0);
+    EXPECT_FALSE(plain->getCipherText().isEmpty());
+
+    // Making a locked item plain deciphers it.
+    ASSERT_EQ(locked->setEncrypted(0), 0);
+    EXPECT_EQ(locked->getLockState(), 0);
+    EXPECT_TRUE(locked->getFieldText(kText).equals(u"abc"));
+    EXPECT_TRUE(locked->getCipherText().isEmpty());
+
+    lib.password = u"wrong";
+    EXPECT_EQ(plain->setEncrypted(0), 28);
+    EXPECT_EQ(plain->getLockState(), 1);
 }
 
 TEST_F(RecordsFixture, ItemStatisticsCountValuesAndPictures) {
