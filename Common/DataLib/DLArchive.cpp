@@ -36,7 +36,7 @@ bool readExact(FILE* f, void* dst, size_t n) {
 }
 
 uint32_t adler(uint32_t sum, const unsigned char* p, int n) {
-    return n > 0 ? static_cast<uint32_t>(::adler32(sum, p, static_cast<uInt>(n))) : sum;
+    return n > 0 ? DLChecksum::adler32(sum, p, static_cast<size_t>(n)) : sum;
 }
 
 std::string utf8(const DLString& s) {
@@ -894,7 +894,10 @@ int DLArchive::exportFile(const DLArchiveEntry& file, const DLString& targetPath
         fail(rc, targetPath);
     if (rc != DL_OK)
         return rc;
-    if (!target.commit())
+    // An exported copy is written whole and in place atomically, but its
+    // folder is not synced: that costs a disk round trip per file and guards
+    // only the copy's name, not the archive.
+    if (!target.commit(false))
         return fail(DL_ERR_WRITE, targetPath);
     return DL_OK;
 }

@@ -1,16 +1,89 @@
 #include "DLChecksum.h"
 
-uint32_t DLChecksum::adler32Signed(const unsigned char* data, size_t size) {
-    uint32_t a = 1, b = 0;
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+constexpr uint32_t kBase = 65521;
+constexpr size_t kBlock = 5552; // the most bytes before the unsigned sums could overflow
+
+// One block of at most kBlock bytes, sums in wrapping 32-bit arithmetic:
+// a += x; b += a for every byte x (sign-extended when Signed). The vector part
+// uses a = a0 + sum(x) and b = b0 + n*a0 + sum((n - i) * x_i), which holds in
+// that arithmetic too, so both paths give the same bits.
+template <bool Signed> void block(uint32_t& a, uint32_t& b, const unsigned char* p, size_t n) {
     size_t i = 0;
-    while (i < size) {
-        const size_t run = (size - i) < 5552 ? (size - i) : 5552;
-        for (size_t k = 0; k < run; ++k, ++i) {
-            a += static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(data[i])));
-            b += a;
+#if defined(__SSE2__)
+    const size_t chunks = n / 16;
+    if (chunks > 0) {
+        const __m128i zero = _mm_setzero_si128();
+        __m128i sumA[4] = {zero, zero, zero, zero};
+        __m128i sumP[4] = {zero, zero, zero, zero};
+        for (size_t c = 0; c < chunks; ++c) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * c));
+            __m128i lo16, hi16, w[4];
+            if (Signed) {
+                lo16 = _mm_srai_epi16(_mm_unpacklo_epi8(zero, v), 8);
+                hi16 = _mm_srai_epi16(_mm_unpackhi_epi8(zero, v), 8);
+                w[0] = _mm_srai_epi32(_mm_unpacklo_epi16(zero, lo16), 16);
+                w[1] = _mm_srai_epi32(_mm_unpackhi_epi16(zero, lo16), 16);
+                w[2] = _mm_srai_epi32(_mm_unpacklo_epi16(zero, hi16), 16);
+                w[3] = _mm_srai_epi32(_mm_unpackhi_epi16(zero, hi16), 16);
+            } else {
+                lo16 = _mm_unpacklo_epi8(v, zero);
+                hi16 = _mm_unpackhi_epi8(v, zero);
+                w[0] = _mm_unpacklo_epi16(lo16, zero);
+                w[1] = _mm_unpackhi_epi16(lo16, zero);
+                w[2] = _mm_unpacklo_epi16(hi16, zero);
+                w[3] = _mm_unpackhi_epi16(hi16, zero);
+            }
+            for (int k = 0; k < 4; ++k) {
+                sumA[k] = _mm_add_epi32(sumA[k], w[k]);
+                sumP[k] = _mm_add_epi32(sumP[k], sumA[k]);
+            }
         }
-        a %= 65521;
-        b %= 65521;
+        alignas(16) uint32_t laneA[16], laneP[16];
+        for (int k = 0; k < 4; ++k) {
+            _mm_store_si128(reinterpret_cast<__m128i*>(laneA + 4 * k), sumA[k]);
+            _mm_store_si128(reinterpret_cast<__m128i*>(laneP + 4 * k), sumP[k]);
+        }
+        // Lane k's byte of chunk c is weighted 16 * (chunks - c) - k.
+        uint32_t sumX = 0, weighted = 0;
+        for (uint32_t k = 0; k < 16; ++k) {
+            sumX += laneA[k];
+            weighted += 16u * laneP[k] - k * laneA[k];
+        }
+        i = chunks * 16;
+        b += static_cast<uint32_t>(i) * a + weighted;
+        a += sumX;
+    }
+#endif
+    for (; i < n; ++i) {
+        a += Signed ? static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(p[i]))) : p[i];
+        b += a;
+    }
+}
+
+template <bool Signed> uint32_t adler(uint32_t a, uint32_t b, const unsigned char* data, size_t size) {
+    while (size > 0) {
+        const size_t run = size < kBlock ? size : kBlock;
+        block<Signed>(a, b, data, run);
+        a %= kBase;
+        b %= kBase;
+        data += run;
+        size -= run;
     }
     return b * 65536u + a;
+}
+} // namespace
+
+uint32_t DLChecksum::adler32Signed(const unsigned char* data, size_t size) {
+    return adler<true>(1, 0, data, size);
+}
+
+uint32_t DLChecksum::adler32(uint32_t adler32, const unsigned char* data, size_t size) {
+    if (!data)
+        return 1;
+    return adler<false>(adler32 & 0xFFFF, adler32 >> 16, data, size);
 }

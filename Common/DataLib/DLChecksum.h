@@ -2,9 +2,15 @@
 #include <cstddef>
 #include <cstdint>
 
-// The library's own Adler-32 variant: each byte is taken as a signed 8-bit
-// number. Archives store it for their data block, so it is part of the format.
+// Adler-32 in the two variants the archive format uses.
 class DLChecksum {
 public:
+    // The library's own variant: each byte is taken as a signed 8-bit number
+    // and the sums wrap in 32 bits before each reduction (after every 5552
+    // bytes and at the end). Archives store it for their data block, so it is
+    // part of the format.
     static uint32_t adler32Signed(const unsigned char* data, size_t size);
+    // zlib's Adler-32 (bytes unsigned), continuing from `adler` (1 to start):
+    // the same values as zlib's adler32, computed 16 bytes at a time.
+    static uint32_t adler32(uint32_t adler, const unsigned char* data, size_t size);
 };

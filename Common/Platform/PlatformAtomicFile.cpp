@@ -207,7 +207,7 @@ bool PlatformAtomicFile::writeAt(int64_t offset, const void* data, size_t n) {
     return true;
 }
 
-bool PlatformAtomicFile::commit() {
+bool PlatformAtomicFile::commit(bool syncFolder) {
     if (m_fd < 0 || m_failed)
         return false;
     bool ok = !hookSaysFail(StepSync) && flushBuffer();
@@ -229,7 +229,7 @@ bool PlatformAtomicFile::commit() {
     m_tempPath.clear();
     // Make the rename itself durable. The new file is in place whatever this
     // returns, so a failure here cannot be reported as a failed save.
-    if (!hookSaysFail(StepSyncFolder)) {
+    if (syncFolder && !hookSaysFail(StepSyncFolder)) {
         const int dir = ::open(folderOf(m_targetPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (dir >= 0) {
             fsyncRetry(dir);

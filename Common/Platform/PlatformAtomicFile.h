@@ -48,10 +48,11 @@ public:
     int64_t tell() const { return m_size; }
 
     // Flushes, fsyncs, gives the file the replaced target's permission bits,
-    // renames it over the target and fsyncs the folder. True once the rename
-    // has happened; on false the target is unchanged and the temporary file is
+    // renames it over the target and (with syncFolder) fsyncs the folder, so
+    // that the rename itself survives a power loss. True once the rename has
+    // happened; on false the target is unchanged and the temporary file is
     // removed.
-    bool commit();
+    bool commit(bool syncFolder = true);
     // Closes and removes the temporary file (nothing when already committed).
     void abandon();
 

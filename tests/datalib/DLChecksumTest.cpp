@@ -1,0 +1,39 @@
+#include "DLChecksum.h"
+#include "IndependentArchiveReader.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <random>
+#include <vector>
+
+// Both variants against references: zlib for the standard one, a plain
+// byte-by-byte loop for the signed one. Lengths cross the 16-byte steps and
+// the 5552-byte reduction blocks; offsets are unaligned; all-0xFF data drives
+// the signed sums through their wrap-around.
+TEST(DLChecksum, VectorPathMatchesReferences) {
+    std::mt19937 rng(3);
+    std::vector<unsigned char> noise(40000), high(40000, 0xFF), low(40000, 0x01);
+    for (auto& c : noise)
+        c = static_cast<unsigned char>(rng());
+    const size_t lengths[] = {0, 1, 15, 16, 17, 31, 5551, 5552, 5553, 11104, 11105, 16 * 347, 39990};
+    for (const auto* data : {&noise, &high, &low}) {
+        for (size_t n : lengths) {
+            for (size_t offset : {size_t(0), size_t(3)}) {
+                const unsigned char* p = data->data() + offset;
+                SCOPED_TRACE(::testing::Message() << "n=" << n << " offset=" << offset);
+                EXPECT_EQ(DLChecksum::adler32(1, p, n), adler32(1, p, static_cast<uInt>(n)));
+                EXPECT_EQ(DLChecksum::adler32Signed(p, n), IndependentArchiveReader::signedAdler(p, n));
+            }
+        }
+    }
+    // Continuing a running sum, in uneven steps, as the archive does.
+    uint32_t ours = 1;
+    uLong ref = adler32(0, nullptr, 0);
+    for (size_t at = 0, step = 1; at < noise.size(); at += step, step = step * 3 + 7) {
+        const size_t n = std::min(step, noise.size() - at);
+        ours = DLChecksum::adler32(ours, noise.data() + at, n);
+        ref = adler32(ref, noise.data() + at, static_cast<uInt>(n));
+        ASSERT_EQ(ours, static_cast<uint32_t>(ref));
+    }
+}
