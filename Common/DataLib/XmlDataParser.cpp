@@ -323,6 +323,18 @@ int XmlDataParser::stop(int code, const char16_t* description) {
     return 1;
 }
 
+int XmlDataParser::checkIdAndName(const DLObject& record, const char16_t* idDescription,
+                                  const char16_t* nameDescription) {
+    // A record read without an id or a name would be written back with an
+    // empty one, which no reader takes: the archive could not be opened after
+    // its next save. So a missing attribute is refused like a bad one.
+    if (record.getId() < 1)
+        return stop(DL_ERR_BAD_ID, idDescription);
+    if (record.getName().isEmpty())
+        return stop(DL_ERR_EMPTY_NAME, nameDescription);
+    return 0;
+}
+
 int XmlDataParser::outOfMemory(int line) {
     std::printf("Out of memory! Line: %d\n", line);
     addError(DL_ERR_NO_MEMORY, DLString(u"XmlDataParser"), line);
@@ -478,6 +490,8 @@ int XmlDataParser::startCategory(XmlArray* attributes) {
             category->setDateLastModified(parseInt(a->value));
         }
     }
+    if (int code = checkIdAndName(*category, u"Parsing Category.ID", u"Parsing Category.name"))
+        return code;
     const int code = owner->addCategory(category.get());
     if (code != 0)
         return stop(code, u"Inserting category failed");
@@ -524,6 +538,10 @@ int XmlDataParser::startItem(XmlArray* attributes) {
         } else if (named(a, "dateLastModified")) {
             item->setDateLastModified(parseInt(a->value));
         }
+    }
+    if (mode == ArchiveMode) {
+        if (int code = checkIdAndName(*item, u"Parsing Item.ID", u"Parsing Item.name"))
+            return code;
     }
     currentItem = std::move(item);
     currentFieldValue.reset();
@@ -599,6 +617,8 @@ int XmlDataParser::startForm(XmlArray* attributes) {
             form->setFieldDisplay(parseInt(a->value));
         }
     }
+    if (int code = checkIdAndName(*form, u"Parsing Form.ID", u"Parsing Form.name"))
+        return code;
     currentField.reset();
     currentForm = std::move(form);
     return 0;
@@ -652,6 +672,11 @@ int XmlDataParser::startFormField(XmlArray* attributes) {
             currentForm.reset();
             return stop(code, description);
         }
+    }
+    if (field->getId() < 1 || field->getName().isEmpty()) {
+        currentField.reset();
+        currentForm.reset();
+        return checkIdAndName(*field, u"Parsing Form.id", u"Parsing Form.name");
     }
     currentField = std::move(field);
     return 0;

@@ -17,6 +17,7 @@
 #include <memory>
 
 class DataLib;
+class DLObject;
 class Item;
 class FieldValue;
 class Form;
@@ -86,6 +87,9 @@ private:
     // Records the failure and returns 1, which stops the parse.
     int stop(int code, const char16_t* description);
     int outOfMemory(int line);
+    // Stops with 9 or 10 when the record got no id or no name.
+    int checkIdAndName(const DLObject& record, const char16_t* idDescription,
+                       const char16_t* nameDescription);
 
     Item* targetItem = nullptr;
     int mode = ArchiveMode;

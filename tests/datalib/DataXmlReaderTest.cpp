@@ -143,6 +143,20 @@ std::vector<ReaderCase> readerCases() {
          [](DataLib& lib) { EXPECT_EQ(lib.getFormCount(), 0); }},
         {"a field type outside 0 to 7", withFields("<field id=\"400000001\" name=\"T\" type=\"8\"/>"), 19,
          DL_ERR_BAD_TYPE, u"Parsing Form.type", [](DataLib& lib) { EXPECT_EQ(lib.getFormCount(), 0); }},
+        // Read without an id or a name, a record would be saved with an empty
+        // one that no reader takes.
+        {"a field without an id", withFields("<field name=\"T\" type=\"1\"/>"), 19, DL_ERR_BAD_ID,
+         u"Parsing Form.id", [](DataLib& lib) { EXPECT_EQ(lib.getFormCount(), 0); }},
+        {"a form without a name", "<data><forms><form id=\"300000001\"><fields/></form></forms></data>", 19,
+         DL_ERR_EMPTY_NAME, u"Parsing Form.name", [](DataLib& lib) { EXPECT_EQ(lib.getFormCount(), 0); }},
+        {"a category without a name",
+         "<data>" + kForms +
+             "<categories><category id=\"100000001\" defaultForm=\"300000001\" encrypted=\"0\"/>"
+             "</categories></data>",
+         19, DL_ERR_EMPTY_NAME, u"Parsing Category.name",
+         [](DataLib& lib) { EXPECT_EQ(lib.getCategoryCount(), 0); }},
+        {"an item without an id", withItems("<item name=\"I\" category=\"100000001\" form=\"300000001\"/>"),
+         19, DL_ERR_BAD_ID, u"Parsing Item.ID", [](DataLib& lib) { EXPECT_EQ(lib.getItemCount(), 0); }},
         {"a form without attributes", "<data><forms><form/></forms></data>", 19, DL_ERR_NO_ATTRIBUTES,
          u"No attributes for Form", nullptr},
         {"a category without attributes", "<data><categories><category/></categories></data>", 19,
