@@ -185,6 +185,7 @@ inline void buildRichArchive(DataLib& lib) {
     EXPECT_EQ(styled->setFieldValue(400000008, DLString(u"")), 0);
     setDates(styled, 3, 5);
 
+    lib.setPasswordCheck("luObT3ouGep8sN+pf1cDyA==");
     Item* marked = addItem(lib, kMarkedItem, u"Marked", kSafe, kForm, 2);
     EXPECT_EQ(marked->setFieldValue(400000001, DLString(u"secret & <b>")), 0);
     setDates(marked, 7, 8);

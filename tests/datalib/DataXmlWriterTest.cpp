@@ -168,6 +168,8 @@ TEST(DataXmlWriter, RoundTripIsByteIdentical) {
     EXPECT_EQ(second.getItemCount(), first.getItemCount());
     EXPECT_EQ(second.getFileCount(), first.getFileCount() - 1); // the deleted record is not written
     EXPECT_EQ(toString(second.buildDataXml()), written);
+    // The check record of a locked archive is written back as it was read.
+    EXPECT_NE(written.find("<special pcr=\"luObT3ouGep8sN+pf1cDyA==\"/>"), std::string::npos);
 }
 
 // The values come back exactly, not only the bytes.
