@@ -2,8 +2,7 @@
 // application object's start-up.
 
 #include "CAppFolders.h"
-#include "CFrameWnd.h"
-#include "CMessageBox.h"
+#include "CQuorvaneApp.h"
 #include "CResources.h"
 #include "CSoundPlayer.h"
 
@@ -15,13 +14,15 @@ int main(int argc, char* argv[]) {
     CAppFolders::Init();
     CResources::Init();
 
-    CFrameWnd frame;
-    frame.setWindowTitle(CMessageBox::AppTitle());
-    frame.setWindowIcon(CResources::FrameIcon());
-    frame.resize(900, 600);
-    frame.show();
-
-    const int rc = QApplication::exec();
+    int rc = 0;
+    {
+        CQuorvaneApp app;
+        if (!app.InitInstance()) {
+            return 1;
+        }
+        rc = QApplication::exec();
+        app.ExitInstance();
+    }
     CSoundPlayer::Instance().Stop();
     return rc;
 }

@@ -1,0 +1,50 @@
+#include "CQuorvaneApp.h"
+
+#include "CMainFrame.h"
+#include "CQuorvaneDoc.h"
+#include "CView.h"
+#include "CommandIds.h"
+
+CQuorvaneApp::CQuorvaneApp() {
+    AddCommand(ID_MENU_HELP_APPABOUT, [this] { OnAppAbout(); });
+}
+
+CQuorvaneApp::~CQuorvaneApp() {
+    // The frame (and its views) goes before the document.
+    m_pFrame.reset();
+    m_pDoc.reset();
+}
+
+bool CQuorvaneApp::InitInstance() {
+    // OLE, COM, 3-D controls and the registry key of the framework have no
+    // counterpart here.
+    m_skin.SetStartMode(0);
+    m_skin.Start(1);
+    g_pSkin = &m_skin;
+
+    m_pDoc = std::make_unique<CQuorvaneDoc>();
+    m_pFrame = std::make_unique<CMainFrame>(m_pDoc.get());
+    m_pMainWnd = m_pFrame.get();
+    if (!m_pDoc->OnNewDocument()) {
+        return false;
+    }
+    for (CView* view : std::vector<CView*>(m_pDoc->GetViews())) {
+        if (m_pDoc->HasView(view)) {
+            view->OnInitialUpdate();
+        }
+    }
+    m_pFrame->show();
+    return true;
+}
+
+int CQuorvaneApp::ExitInstance() {
+    if (m_pFrame != nullptr) {
+        m_pFrame->KillTimer(kAutoSaveTimer);
+        m_pFrame->KillTimer(kAutoLockTimer);
+    }
+    return CWinApp::ExitInstance();
+}
+
+void CQuorvaneApp::OnAppAbout() {
+    // The About dialog is built by a later part of the program.
+}

@@ -1,0 +1,711 @@
+#include "CQuorvaneDoc.h"
+
+#include "CAppFolders.h"
+#include "CChangePasswordDlg.h"
+#include "CCmdUI.h"
+#include "CFileDlg.h"
+#include "CMainFrame.h"
+#include "CMessageBox.h"
+#include "CPasswordDlg.h"
+#include "CResources.h"
+#include "CSaveProgressDlg.h"
+#include "CSetPasswordDlg.h"
+#include "CSettingsStore.h"
+#include "CSkinDispatch.h"
+#include "CSoundPlayer.h"
+#include "CStrConv.h"
+#include "CTimerScale.h"
+#include "CommandIds.h"
+#include "CommandText.h"
+#include "LangText.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QScreen>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+
+#include <algorithm>
+
+CQuorvaneDoc* g_pDoc = nullptr;
+
+namespace {
+constexpr int kCodeCannotOpen = 33;
+const char16_t kArchiveFilter[] = u"Quorvane archiv file (*.arch)\0*.arch\0";
+
+QString Q(const char16_t* s) {
+    return QString::fromUtf16(s);
+}
+} // namespace
+
+CQuorvaneDoc::CQuorvaneDoc() {
+    RegisterHandlers();
+}
+
+CQuorvaneDoc::~CQuorvaneDoc() {
+    m_dataLib.clear();
+    if (g_pDoc == this) {
+        g_pDoc = nullptr;
+    }
+}
+
+bool CQuorvaneDoc::IsModified() {
+    return CDocument::IsModified();
+}
+
+void CQuorvaneDoc::SetModifiedFlag(bool bModified) {
+    CDocument::SetModifiedFlag(bModified);
+}
+
+// -------------------------------------------------------------- options
+
+void CQuorvaneDoc::LoadSettings() {
+    CSettingsStore store;
+    COptions::LoadSettings(store, CAppFolders::AppDir());
+}
+
+void CQuorvaneDoc::SaveSettings() {
+    CSettingsStore store;
+    int treeWidth = m_nViewTreeSize;
+    std::optional<Rect> rect;
+    if (g_pMainFrame != nullptr) {
+        treeWidth = g_pMainFrame->TreeWidth();
+        if (!g_pMainFrame->isMinimized() && g_pMainFrame->isVisible()) {
+            const QRect g = g_pMainFrame->frameGeometry();
+            rect = Rect{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
+        }
+    }
+    COptions::SaveSettings(store, treeWidth, rect);
+    store.Sync();
+}
+
+// ------------------------------------------------------------- start-up
+
+bool CQuorvaneDoc::OnNewDocument() {
+    CMainFrame* frame = g_pMainFrame;
+    // 1. options
+    LoadSettings();
+    // 2. skin
+    if (g_pSkin != nullptr) {
+        g_pSkin->LoadSkinFile(CAppFolders::Skins() + m_strSkinName + QStringLiteral(".skf"));
+        g_pSkin->ActivateSkin();
+        g_pSkin->Refresh(0);
+    }
+    if (frame != nullptr) {
+        // 3. caption
+        const QString title = CMessageBox::AppTitle();
+        frame->setWindowTitle(m_strSkinName == NoSkinName() ? title : QStringLiteral("     ") + title);
+        // 4. placement
+        if (m_rcWindow.right == 0 && m_rcWindow.bottom == 0) {
+            if (QScreen* screen =
+                    frame->screen() != nullptr ? frame->screen() : QGuiApplication::primaryScreen()) {
+                QRect r = frame->frameGeometry();
+                r.moveCenter(screen->availableGeometry().center());
+                frame->move(r.topLeft());
+            }
+        } else {
+            frame->move(m_rcWindow.left, m_rcWindow.top);
+            frame->resize(std::max(1, m_rcWindow.right - m_rcWindow.left),
+                          std::max(1, m_rcWindow.bottom - m_rcWindow.top));
+        }
+        // 5. the tree column
+        frame->OuterSplitter().SetColumnInfo(0, m_nViewTreeSize, 0);
+        frame->OuterSplitter().RecalcLayout();
+    }
+    // 6. reset
+    m_nClipboardOp = 0;
+    m_nClipboardId = 0;
+    m_nDragId = 0;
+    m_bDragFromTree = false;
+    m_bOpenItemInEdit = false;
+    SetUpdateHint(ViewUpdateHint::Refresh, 0, -1, QString(), -1, 0);
+    m_bSkipPasswordOnce = false;
+    m_bTempTreeSelection = false;
+    m_bListShown = false;
+    m_bItemShown = false;
+    m_bReloadItem = false;
+    m_bLockStateChanged = false;
+    m_hTreeItem = nullptr;
+    g_pDoc = this;
+    // 7. language
+    if (!m_bReopen) {
+        LoadLanguage();
+    }
+    // 8. New archive has made its archive already.
+    if (m_dataLib.isNew() && !m_bReopen) {
+        return true;
+    }
+    // 9. the archive
+    auto newBuiltIn = [this] {
+        m_dataLib.newArchive(true, DLString(u"English (Default)"), kBuiltInFormsId, DLString(u"XMLFORMS"));
+        m_bOpenFailed = false;
+    };
+    if (!m_strOpenFile.isEmpty()) {
+        const int code = m_dataLib.open(CStrConv::ToDL(m_strOpenFile));
+        if (code == 0) {
+            m_bOpenFailed = false;
+        } else if (code == kCodeCannotOpen) {
+            CMessageBox::AfxMessageBox(
+                QStringLiteral("Error opening file %1 . New archive will be created").arg(m_strOpenFile),
+                MB_OK);
+            newBuiltIn();
+        } else {
+            CMessageBox::AfxMessageBox(
+                QStringLiteral("Error opening Wallet !\n\nFile %1\nError #: %2").arg(m_strOpenFile).arg(code),
+                MB_OK);
+            m_bOpenFailed = true;
+        }
+    } else {
+        newBuiltIn();
+    }
+    // 10.
+    RefreshEncryptedIds();
+    // 11.
+    if (m_bReopen) {
+        return true;
+    }
+    // 12.
+    if (!CDocument::OnNewDocument()) {
+        return false;
+    }
+    // 13.
+    m_hCursorNoDrop = QCursor(Qt::ForbiddenCursor);
+    m_hCursorArrow = QCursor(Qt::ArrowCursor);
+    m_nSearchCount = 0;
+    m_pViewItem = nullptr;
+    m_pSearchView = nullptr;
+    m_pViewItemFiles = nullptr;
+    m_hBackgroundBrush =
+        QBrush(QColor(GetRValue(m_clrBackGround), GetGValue(m_clrBackGround), GetBValue(m_clrBackGround)));
+    m_bItemFieldsEdited = false;
+    m_bFrameSizing = false;
+    // 14.
+    m_strAppDir = CAppFolders::AppDir();
+    // 15.
+    m_imageList.clear();
+    m_imageList.reserve(CResources::kIconCount);
+    for (int i = 0; i < CResources::kIconCount; ++i) {
+        m_imageList.push_back(CResources::Icon(i));
+    }
+    // 16.
+    LoadLanguage();
+    // 17.
+    if (m_bAutoSave) {
+        ArmAutoSaveTimer();
+    }
+    if (m_bAutoLock) {
+        ArmAutoLockTimer();
+    }
+    // 18. The options sheet of a first run: the frame runs the options
+    // command once the window is up.
+    if (m_bFirstRun) {
+        ++m_nOptionsSheetRequests;
+        if (frame != nullptr) {
+            QPointer<CMainFrame> guard(frame);
+            QMetaObject::invokeMethod(
+                frame,
+                [guard] {
+                    if (guard != nullptr) {
+                        guard->RunCommand(ID_MENU_TOOLS_OPTIONS);
+                    }
+                },
+                Qt::QueuedConnection);
+        }
+    }
+    return true;
+}
+
+void CQuorvaneDoc::ArmAutoSaveTimer() {
+    if (g_pMainFrame == nullptr) {
+        return;
+    }
+    if (m_bAutoSave) {
+        // At least one minute: 0 would fire without a pause.
+        g_pMainFrame->SetTimer(kAutoSaveTimer, CTimerScale::MinutesToMs(std::max(1, m_nAutoSaveMinutes)));
+        m_nAutoSaveTimer = kAutoSaveTimer;
+    } else {
+        g_pMainFrame->KillTimer(kAutoSaveTimer);
+    }
+}
+
+void CQuorvaneDoc::ArmAutoLockTimer() {
+    if (g_pMainFrame == nullptr) {
+        return;
+    }
+    if (m_bAutoLock) {
+        g_pMainFrame->SetTimer(kAutoLockTimer, CTimerScale::MinutesToMs(std::max(1, m_nAutoLockMinutes)));
+        m_nAutoLockTimer = kAutoLockTimer;
+    } else {
+        g_pMainFrame->KillTimer(kAutoLockTimer);
+    }
+}
+
+// ------------------------------------------------------------- language
+
+void CQuorvaneDoc::LoadLanguage() {
+    m_lang.loadBuiltIn(DLString(u"LanguageFile"), kBuiltInLanguageId);
+    m_languages = m_lang.enumLanguages(CStrConv::ToDL(CAppFolders::AppDir() + QStringLiteral("Language")));
+    const DLString wanted = CStrConv::ToDL(m_strLanguageName);
+    for (int i = 0; i < m_languages.getCount(); ++i) {
+        const DLLanguageInfo& info = m_languages[i];
+        if (info.name.equals(wanted)) {
+            if (m_lang.loadFile(info.path, info.name) != 0) {
+                CMessageBox::Show(g_pMainFrame, QStringLiteral("Cannot read from lang file"),
+                                  CMessageBox::AppTitle(), MB_OK);
+            }
+            break;
+        }
+    }
+    CopyLanguageToGlobal();
+    if (g_pMainFrame != nullptr) {
+        g_pMainFrame->RebuildToolBar(-1);
+        g_pMainFrame->TranslateMainMenu();
+        g_pMainFrame->SetMessageId(AFX_IDS_IDLEMESSAGE);
+    }
+}
+
+void CQuorvaneDoc::CopyLanguageToGlobal() {
+    m_dataLib.setLanguage(&m_lang);
+    g_Lang() = m_lang;
+}
+
+void CQuorvaneDoc::ApplyLanguage() {
+    if (g_pMainFrame != nullptr) {
+        g_pMainFrame->TranslateMainMenu();
+        g_pMainFrame->RebuildToolBar(-2);
+        g_pMainFrame->SetMessageId(g_pMainFrame->m_nIDLastMessage);
+        g_pMainFrame->update();
+    }
+    SetUpdateHint(ViewUpdateHint::Nothing, 0, -1, QString(), -1, 0);
+    if (m_pListView != nullptr) {
+        UpdateAllViews(nullptr);
+    }
+}
+
+// ----------------------------------------------------- small operations
+
+void CQuorvaneDoc::SetUpdateHint(int kind, int id, int icon, const QString& name, int type, int parentId) {
+    m_updateHint.Set(kind, id, icon, name, type, parentId);
+}
+
+bool CQuorvaneDoc::IsObjectEncrypted(int id) const {
+    if (const Category* c = m_dataLib.findCategory(id)) {
+        return c->getEncrypted() != 0;
+    }
+    if (const Item* item = const_cast<DataLib&>(m_dataLib).findItem(id)) {
+        return item->getLockState() != 0;
+    }
+    return false;
+}
+
+bool CQuorvaneDoc::IsSelectionLocked(bool ask) {
+    const bool encrypted =
+        (m_nCurrentType == kObjCategory || m_nCurrentType == kObjItem) && IsObjectEncrypted(m_nCurrentId);
+    if (!ask) {
+        return encrypted;
+    }
+    if (!encrypted) {
+        return false;
+    }
+    if (m_dataLib.hasPassword() && !m_dataLib.hasLockedItems()) {
+        return false;
+    }
+    if (AskPassword() == IDOK) {
+        return false;
+    }
+    if (m_bTempTreeSelection) {
+        m_bTempTreeSelection = false;
+        if (m_pTreeCtrl != nullptr && m_hSavedTreeItem != nullptr) {
+            m_pTreeCtrl->setCurrentItem(m_hSavedTreeItem);
+        }
+    }
+    return true;
+}
+
+int CQuorvaneDoc::GetTargetCategoryId() const {
+    if (m_nFocusPane == kPaneList) {
+        if (m_bListHasSelection && m_nListType != kObjItem) {
+            return m_nListId;
+        }
+        return m_nListParentId;
+    }
+    return m_nTreeType == kObjItem ? m_nTreeParentId : m_nTreeId;
+}
+
+int CQuorvaneDoc::LocateTreeNode(int id, QTreeWidgetItem** ppNode, QTreeWidgetItem** ppParent) const {
+    QTreeWidgetItem* node = nullptr;
+    if (m_pTreeCtrl != nullptr) {
+        for (QTreeWidgetItemIterator it(m_pTreeCtrl); *it != nullptr; ++it) {
+            if ((*it)->data(0, Qt::UserRole).toInt() == id) {
+                node = *it;
+                break;
+            }
+        }
+    }
+    QTreeWidgetItem* parent = node != nullptr ? node->parent() : nullptr;
+    if (ppNode != nullptr) {
+        *ppNode = node;
+    }
+    if (ppParent != nullptr) {
+        *ppParent = parent;
+    }
+    return parent != nullptr ? parent->data(0, Qt::UserRole).toInt() : 0;
+}
+
+void CQuorvaneDoc::RefreshEncryptedIds() {
+    const DLArray<int> ids = m_dataLib.getEncryptedItemIds();
+    m_encryptedItemIds.clear();
+    for (int i = 0; i < ids.getCount(); ++i) {
+        m_encryptedItemIds.push_back(ids[i]);
+    }
+}
+
+bool CQuorvaneDoc::IsEncryptedItemId(int id) const {
+    return std::find(m_encryptedItemIds.begin(), m_encryptedItemIds.end(), id) != m_encryptedItemIds.end();
+}
+
+int CQuorvaneDoc::AskPassword() {
+    BusyScope busy(this);
+    CPasswordDlg dlg(m_dataLib, g_pMainFrame);
+    return dlg.DoModal();
+}
+
+int CQuorvaneDoc::AskNewPassword() {
+    BusyScope busy(this);
+    CSetPasswordDlg dlg(m_dataLib, g_pMainFrame);
+    return dlg.DoModal();
+}
+
+QString CQuorvaneDoc::GetArchiveTitle() const {
+    const qsizetype slash = std::max(m_strOpenFile.lastIndexOf(u'/'), m_strOpenFile.lastIndexOf(u'\\'));
+    const QString name = m_strOpenFile.mid(slash + 1);
+    const qsizetype dot = name.indexOf(u'.');
+    return dot < 0 ? QString() : name.left(dot);
+}
+
+void CQuorvaneDoc::SelectItem(int id) {
+    m_nCurrentItemId = id;
+    m_pCurrentItem = m_dataLib.findItem(id);
+    m_pCurrentForm = m_pCurrentItem != nullptr ? m_pCurrentItem->getForm(nullptr) : nullptr;
+}
+
+QIcon CQuorvaneDoc::GetIcon(int index) const {
+    return index >= 0 && index < static_cast<int>(m_imageList.size())
+               ? m_imageList[static_cast<size_t>(index)]
+               : QIcon();
+}
+
+QFont CQuorvaneDoc::MakeItemFont(const DLFont& font) {
+    QFont f;
+    if (font.name.isEmpty()) {
+        f.setFamily(QStringLiteral("Arial Unicode MS"));
+        f.setPixelSize(16);
+        f.setWeight(QFont::Normal);
+        return f;
+    }
+    f.setFamily(CStrConv::ToQ(font.name));
+    f.setPixelSize(std::max(1, font.size));
+    f.setWeight((font.effect & DLFont::kBold) != 0 ? QFont::Bold : QFont::Normal);
+    f.setItalic((font.effect & DLFont::kItalic) != 0);
+    f.setUnderline((font.effect & DLFont::kUnderline) != 0);
+    f.setStrikeOut((font.effect & DLFont::kStrikeout) != 0);
+    return f;
+}
+
+void CQuorvaneDoc::CreateItemFonts() {
+    Item* item = m_pCurrentItem;
+    if (item == nullptr) {
+        return;
+    }
+    m_currentItemFields = m_pCurrentForm != nullptr ? m_pCurrentForm->getFields() : item->getFields();
+    m_clrItemBg = static_cast<COLORREF>(item->getBackgroundColor());
+    const DLFont nameFont = item->getNameFont();
+    const DLFont valueFont = item->getValueFont();
+    m_clrItemLabel = static_cast<COLORREF>(nameFont.color);
+    m_clrItemValue = static_cast<COLORREF>(valueFont.color);
+    m_hItemBgBrush = QBrush(QColor(GetRValue(m_clrItemBg), GetGValue(m_clrItemBg), GetBValue(m_clrItemBg)));
+    m_nLabelPlacement = item->getFieldDisplay();
+    m_itemFonts[2] = MakeItemFont(nameFont);
+    m_nLabelFontSize = nameFont.size;
+    m_itemFonts[0] = MakeItemFont(valueFont);
+    m_nValueFontSize = valueFont.size;
+    QFont hidden = m_itemFonts[0];
+    hidden.setItalic(false);
+    hidden.setUnderline(false);
+    hidden.setStrikeOut(false);
+    m_itemFonts[1] = hidden;
+    QFont title(QStringLiteral("Arial Unicode MS"));
+    title.setPixelSize(16);
+    title.setWeight(QFont::Bold);
+    m_itemFonts[3] = title;
+}
+
+void CQuorvaneDoc::PlayItemSound(int itemId) {
+    Item* item = m_dataLib.findItem(itemId);
+    if (item == nullptr) {
+        return;
+    }
+    const int sound = item->getSound();
+    if (sound == 0) {
+        return;
+    }
+    m_soundBuffer.release();
+    int err = 0;
+    m_soundBuffer = m_dataLib.getFileData(sound, &err);
+    if (err == 0 && m_soundBuffer.getSize() > 0) {
+        // The player keeps its own copy for as long as it plays.
+        CSoundPlayer::Instance().PlayMemory(m_soundBuffer.getData(), m_soundBuffer.getSize());
+    }
+}
+
+// ---------------------------------------------------------------- saving
+
+int CQuorvaneDoc::DoSave(const QString& path) {
+    BusyScope busy(this);
+    QPointer<QWidget> focus = QApplication::focusWidget();
+    if (m_bItemFieldsEdited && m_fnStoreItemEdits) {
+        m_fnStoreItemEdits();
+    }
+    int code = 0;
+    if (path.isEmpty()) {
+        code = m_dataLib.saveCurrent();
+        if (code != 0) {
+            CMessageBox::Show(g_pMainFrame, QStringLiteral("Error during save"), CMessageBox::AppTitle(),
+                              MB_OK | MB_ICONERROR);
+        }
+    } else {
+        code = m_dataLib.saveAs(CStrConv::ToDL(path));
+        if (code != 0) {
+            CMessageBox::Show(g_pMainFrame, QStringLiteral("Error during save as"), CMessageBox::AppTitle(),
+                              MB_OK | MB_ICONERROR);
+        }
+    }
+    if (code == 0) {
+        m_bOpenFailed = false;
+    }
+    if (focus != nullptr) {
+        focus->setFocus();
+    }
+    return code;
+}
+
+void CQuorvaneDoc::OnFileSave() {
+    if (IsBusy()) {
+        return;
+    }
+    if (m_dataLib.isNew() || m_bOpenFailed) {
+        OnFileSaveAs();
+        return;
+    }
+    QPointer<QWidget> focus = QApplication::focusWidget();
+    m_dataLib.setProgressCallback(&CSaveProgressDlg::ProgressCallback);
+    {
+        CSaveProgressDlg dlg(m_dataLib, g_pMainFrame);
+        dlg.Create();
+        if (g_pMainFrame != nullptr) {
+            g_pMainFrame->setEnabled(false);
+        }
+        DoSave(QString());
+        m_dataLib.setProgressCallback(nullptr);
+        m_dataLib.setProgressContext(nullptr);
+        if (g_pMainFrame != nullptr) {
+            g_pMainFrame->setEnabled(true);
+        }
+    }
+    if (focus != nullptr) {
+        focus->setFocus();
+    }
+}
+
+void CQuorvaneDoc::OnFileSaveAs() {
+    if (IsBusy()) {
+        return;
+    }
+    CFileDlg fileDlg;
+    if (!fileDlg.SaveFile(m_strOpenFile, kArchiveFilter, g_pMainFrame)) {
+        return;
+    }
+    QString path = fileDlg.GetPathName();
+    if (!path.toLower().contains(QStringLiteral(".arch"))) {
+        path += QStringLiteral(".arch");
+    }
+    {
+        CSaveProgressDlg dlg(m_dataLib, g_pMainFrame);
+        dlg.Create();
+        DoSave(path);
+        m_dataLib.setProgressContext(nullptr);
+    }
+    m_strOpenFile = path;
+    if (m_pTreeCtrl != nullptr && m_pTreeCtrl->topLevelItemCount() > 0) {
+        const QString name = fileDlg.GetFileName();
+        const qsizetype dot = name.indexOf(u'.');
+        m_pTreeCtrl->topLevelItem(0)->setText(0, dot < 0 ? name : name.left(dot));
+    }
+    SaveSettings();
+}
+
+// -------------------------------------------------------- update handlers
+
+void CQuorvaneDoc::RegisterHandlers() {
+    auto text = [](CCmdUI* ui, const char16_t* key) { ui->SetText(GetMenuText(Q(key))); };
+
+    AddCommand(ID_MENU_FILE_SAVE, [this] { OnFileSave(); });
+    AddCommand(ID_MENU_FILE_SAVEAS, [this] { OnFileSaveAs(); });
+    AddCommand(ID_MENU_TOOLS_CHANGEPASSWORD, [this] {
+        BusyScope busy(this);
+        CChangePasswordDlg dlg(m_dataLib, g_pMainFrame);
+        dlg.DoModal();
+    });
+
+    AddUpdate(ID_MENU_FILE_NEWITEM, [this, text](CCmdUI* ui) {
+        text(ui, u"ID_MENU_FILE_NEWITEM");
+        const bool off = (m_nFocusPane == kPaneList && m_nListParentId == 0 && !m_bListHasSelection) ||
+                         (m_nFocusPane == kPaneTree && m_nTreeType == kObjRoot) ||
+                         m_nTreeType == kObjSearchNode;
+        ui->Enable(!off);
+    });
+    AddUpdate(ID_MENU_FILE_NEWWALLET, [text](CCmdUI* ui) {
+        text(ui, u"ID_MENU_FILE_NEWWALLET");
+        ui->Enable(true);
+    });
+    AddUpdate(ID_MENU_FILE_SAVE, [this, text](CCmdUI* ui) {
+        text(ui, u"ID_MENU_FILE_SAVE");
+        ui->Enable(m_dataLib.isModified() || m_bItemFieldsEdited);
+    });
+    AddUpdate(ID_MENU_FILE_SAVEAS, [text](CCmdUI* ui) { text(ui, u"ID_MENU_FILE_SAVEAS"); });
+    AddUpdate(ID_MENU_FILE_OPENWALLET, [text](CCmdUI* ui) {
+        text(ui, u"ID_MENU_FILE_OPENWALLET");
+        ui->Enable(true);
+    });
+    AddUpdate(ID_MENU_FILE_NEWCATEGORY, [this, text](CCmdUI* ui) {
+        text(ui, u"ID_MENU_FILE_NEWCATEGORY");
+        ui->Enable(m_nTreeType != kObjSearchNode);
+    });
+    AddUpdate(ID_APP_EXIT, [text](CCmdUI* ui) { text(ui, u"ID_APP_EXIT"); });
+    AddUpdate(ID_MENU_EDIT_CLEAR, [this, text](CCmdUI* ui) {
+        text(ui, u"ID_MENU_EDIT_CLEAR");
+        const bool off = (m_nFocusPane == kPaneList && !m_bListHasSelection) ||
+                         (m_nFocusPane == kPaneTree && m_nTreeType == kObjRoot);
+        ui->Enable(!off);
+    });
+    AddUpdate(ID_MENU_EDIT_COPY, [this, text](CCmdUI* ui) {
+        text(ui, u"ID_MENU_EDIT_COPY");
+        ui->Enable(m_nCurrentType == kObjCategory || m_nCurrentType == kObjItem);
+    });
+    AddUpdate(ID_MENU_EDIT_CUT, [this, text](CCmdUI* ui) {
+        text(ui, u"ID_MENU_EDIT_CUT");
+        ui->Enable(m_nCurrentType == kObjCategory || m_nCurrentType == kObjItem);
+    });
+    AddUpdate(ID_MENU_EDIT_PASTE, [this, text](CCmdUI* ui) {
+        text(ui, u"ID_MENU_EDIT_PASTE");
+        const bool clipItem = m_dataLib.findItem(m_nClipboardId) != nullptr;
+        ui->Enable(m_nClipboardId != 0 && m_nCurrentType != kObjSearchNode &&
+                   !(m_nCurrentType == kObjRoot && clipItem));
+    });
+    AddUpdate(ID_MENU_EDIT_FIND, [text](CCmdUI* ui) { text(ui, u"ID_MENU_EDIT_FIND"); });
+    AddUpdate(ID_MENU_VIEW_UPLEVEL, [this, text](CCmdUI* ui) {
+        text(ui, u"ID_MENU_VIEW_UPLEVEL");
+        ui->Enable(m_hTreeItem != nullptr ? m_hTreeItem->parent() != nullptr : m_hTreeParent != nullptr);
+    });
+    AddUpdate(ID_MENU_VIEW_PROPERTIES, [this, text](CCmdUI* ui) {
+        if ((m_nFocusPane == kPaneList || m_nFocusPane == kPaneSearch) && !m_bListHasSelection) {
+            text(ui, u"ID_MENU_VIEW_PROPERTIES");
+            ui->Enable(false);
+            return;
+        }
+        if (m_nFocusPane == kPaneTree && m_nTreeType == kObjSearchNode) {
+            text(ui, u"ID_MENU_VIEW_PROPERTIES");
+            ui->Enable(false);
+            return;
+        }
+        if (m_nFocusPane == kPaneSearch) {
+            text(ui, u"ID_MENU_VIEW_PROPERTIES_ITM");
+            ui->Enable(true);
+            return;
+        }
+        switch (m_nCurrentType) {
+        case kObjRoot:
+            text(ui, u"ID_MENU_VIEW_PROPERTIES");
+            ui->Enable(false);
+            break;
+        case kObjCategory:
+            text(ui, u"ID_MENU_VIEW_PROPERTIES_CAT");
+            ui->Enable(true);
+            break;
+        default:
+            text(ui, u"ID_MENU_VIEW_PROPERTIES_ITM");
+            ui->Enable(true);
+            break;
+        }
+    });
+    AddUpdate(ID_MENU_VIEW_SHOWHIDEPASSWORD, [this, text](CCmdUI* ui) {
+        if (m_bItemShown) {
+            ui->ContinueRouting();
+            return;
+        }
+        text(ui, u"ID_MENU_VIEW_SHOWHIDEPASSWORD");
+        ui->Enable(false);
+        if (g_pMainFrame != nullptr) {
+            g_pMainFrame->SetToolBarLabel(10, GetLangText(u"ID_MENU_VIEW_SHOWHIDEPASSWORD"));
+        }
+    });
+    AddUpdate(ID_MENU_VIEW_LOCKUNLOCKARCHIVE, [this, text](CCmdUI* ui) {
+        const char16_t* key = u"ID_MENU_VIEW_LOCKUNLOCKARCHIVE";
+        if (!m_dataLib.isAnythingEncrypted()) {
+            ui->Enable(false);
+            ui->SetCheck(0);
+        } else {
+            const bool locked = m_dataLib.hasLockedItems();
+            ui->Enable(true);
+            ui->SetCheck(locked ? 0 : 1);
+            key = locked ? u"ID_MENU_VIEW_LOCKARCHIVE" : u"ID_MENU_VIEW_UNLOCKARCHIVE";
+            if (g_pMainFrame != nullptr) {
+                g_pMainFrame->SetLockButtonImage(locked ? 10 : 9);
+            }
+        }
+        text(ui, key);
+        if (g_pMainFrame != nullptr) {
+            g_pMainFrame->SetToolBarLabel(9, GetLangText(key));
+        }
+    });
+    AddUpdate(ID_MENU_TOOLS_FORMMANAGER, [text](CCmdUI* ui) { text(ui, u"ID_MENU_TOOLS_FORMMANAGER"); });
+    AddUpdate(ID_MENU_TOOLS_OPTIONS, [text](CCmdUI* ui) {
+        text(ui, u"ID_MENU_TOOLS_OPTIONS");
+        ui->Enable(true);
+    });
+    AddUpdate(ID_MENU_TOOLS_CHANGEPASSWORD, [this](CCmdUI* ui) {
+        ui->SetText(GetLangText(u"ID_MENU_TOOLS_CHANGEPASSWORD"));
+        ui->Enable(m_dataLib.isAnythingEncrypted());
+    });
+    AddUpdate(ID_MENU_HELP_APPABOUT, [text](CCmdUI* ui) {
+        text(ui, u"ID_MENU_HELP_APPABOUT");
+        ui->Enable(true);
+    });
+    AddUpdate(ID_MENU_HELP_USERSGUIDE, [text](CCmdUI* ui) { text(ui, u"ID_MENU_HELP_USERSGUIDE"); });
+    AddUpdate(ID_MENU_HELP_DEVELOPERSONTHEWEB,
+              [text](CCmdUI* ui) { text(ui, u"ID_MENU_HELP_DEVELOPERSONTHEWEB"); });
+    AddUpdate(ID_MENU_HELP_CHECKVERSION,
+              [](CCmdUI* ui) { ui->SetText(GetLangText(u"ID_MENU_HELP_CHECKVERSION")); });
+    AddUpdate(ID_MENU_VIEW_ADDFILE, [text](CCmdUI* ui) {
+        text(ui, u"ID_MENU_VIEW_ADDFILE");
+        ui->ContinueRouting();
+    });
+    AddUpdate(ID_MENU_EDIT_EDITITEM, [text](CCmdUI* ui) {
+        text(ui, u"ID_MENU_EDIT_EDITITEM");
+        ui->ContinueRouting();
+    });
+    static const char16_t* const kPlacementKeys[4] = {
+        u"ID_MENU_VIEW_VIEWITEM_FIELDABOVE", u"ID_MENU_VIEW_VIEWITEM_FIELDLEFT",
+        u"ID_MENU_VIEW_VIEWITEM_FIELDRIGHT", u"ID_MENU_VIEW_VIEWITEM_FIELDWITHOUT"};
+    AddUpdateRange(ID_MENU_VIEW_VIEWITEM_FIELDABOVE, ID_MENU_VIEW_VIEWITEM_FIELDWITHOUT, [](CCmdUI* ui) {
+        ui->SetText(GetLangText(kPlacementKeys[ui->m_nID - ID_MENU_VIEW_VIEWITEM_FIELDABOVE]));
+        ui->ContinueRouting();
+    });
+    static const char16_t* const kListKeys[4] = {
+        u"ID_MENU_VIEW_VIEWLIST_LARGEICON", u"ID_MENU_VIEW_VIEWLIST_SMALLICON", u"ID_MENU_VIEW_VIEWLIST_LIST",
+        u"ID_MENU_VIEW_VIEWLIST_DETAILS"};
+    AddUpdateRange(ID_MENU_VIEW_VIEWLIST_LARGEICON, ID_MENU_VIEW_VIEWLIST_DETAILS, [](CCmdUI* ui) {
+        ui->SetText(GetLangText(kListKeys[ui->m_nID - ID_MENU_VIEW_VIEWLIST_LARGEICON]));
+        ui->ContinueRouting();
+    });
+}

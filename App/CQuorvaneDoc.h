@@ -1,0 +1,237 @@
+#pragma once
+// The one document of the program. It owns the open archive (m_dataLib) for
+// the whole run, the options (inherited from COptions), the language table,
+// the icon lists, the selection state of the panes, the internal clipboard,
+// the view update record and pointers to the views. g_pDoc points to it once
+// OnNewDocument has run.
+//
+// How views use it (views reach it through g_pDoc or GetDocument()):
+//  - Selection: the tree, list, search and item views write m_nFocusPane,
+//    m_nCurrentId/Type/Name and their own block (m_nTree*, m_nList*) in their
+//    selection handlers; commands read them.
+//  - Tree nodes: the tree view sets m_pTreeCtrl to its QTreeWidget and stores
+//    each node's object id in column 0 under Qt::UserRole (0 root, 100000 and
+//    above search nodes). LocateTreeNode searches that widget.
+//  - View pointers (m_pTreeView ... m_pViewItemFiles): a view sets its own
+//    pointer when made and clears it in its destructor. Their classes are only
+//    forward-declared here.
+//  - Encrypted colouring: RefreshEncryptedIds() after anything that changes
+//    lock states; IsEncryptedItemId() for drawing.
+//  - Locked data: IsSelectionLocked(true) before showing or changing the
+//    current object (asks for the password when needed).
+//  - Busy: code that holds record pointers across a modal dialog, or saves,
+//    keeps a BusyScope alive; the frame's timers wait until no scope is left.
+
+#include "CDocument.h"
+#include "COptions.h"
+#include "DLBuffer.h"
+#include "DLLang.h"
+#include "DLLanguageInfo.h"
+#include "DataLib.h"
+#include "ViewUpdateHint.h"
+
+#include <QBrush>
+#include <QColor>
+#include <QCursor>
+#include <QFont>
+#include <QIcon>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+class CMainFrame;
+class CView;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QWidget;
+
+// Views made by later parts of the program; only pointers are kept here.
+class CViewTree;
+class CViewList;
+class CViewSearchResult;
+class CViewItem;
+class CViewItemFiles;
+
+// Focused pane and object type codes.
+enum : int { kPaneList = 1, kPaneTree = 2, kPaneItem = 3, kPaneSearch = 4 };
+enum : int { kObjRoot = 0, kObjCategory = 1, kObjItem = 2, kObjSearchNode = 100000 };
+// Frame timers.
+enum : int { kAutoSaveTimer = 1, kAutoLockTimer = 2 };
+// The built-in tables.
+constexpr int kBuiltInLanguageId = 136;
+constexpr int kBuiltInFormsId = 168;
+
+class CQuorvaneDoc : public CDocument, public COptions {
+public:
+    CQuorvaneDoc();
+    ~CQuorvaneDoc() override;
+
+    // Start-up and reopen (m_bReopen). The frame must exist (g_pMainFrame).
+    bool OnNewDocument() override;
+    bool IsModified() override;
+    void SetModifiedFlag(bool bModified = true) override;
+
+    // Options store, with the live tree width and frame rectangle.
+    void LoadSettings();
+    void SaveSettings();
+
+    void SetUpdateHint(int kind, int id, int icon, const QString& name, int type, int parentId);
+
+    bool IsSelectionLocked(bool ask);
+    int GetTargetCategoryId() const;
+    // Finds the tree node of an id; returns the parent node's id (0 when the
+    // node or its parent does not exist).
+    int LocateTreeNode(int id, QTreeWidgetItem** ppNode, QTreeWidgetItem** ppParent) const;
+    void RefreshEncryptedIds();
+    bool IsEncryptedItemId(int id) const;
+    // An object marked encrypted: a category with an encrypted value, an item
+    // whose lock state is not plain (0 root and unknown ids: false).
+    bool IsObjectEncrypted(int id) const;
+    int AskPassword();
+    int AskNewPassword();
+    QString GetArchiveTitle() const;
+    void SelectItem(int id);
+    void CreateItemFonts();
+    void PlayItemSound(int itemId);
+
+    // Language (LangText.h holds the global table and look-up).
+    void LoadLanguage();
+    void CopyLanguageToGlobal();
+    void ApplyLanguage();
+
+    // Saving. DoSave(empty) saves to the current file, else under the path;
+    // returns the data library's code. OnFileSave saves with the progress
+    // dialog (a never-saved archive or one whose open failed goes to Save as).
+    int DoSave(const QString& path);
+    void OnFileSave();
+    void OnFileSaveAs();
+
+    // Starts, restarts or stops the two frame timers from the options.
+    void ArmAutoSaveTimer();
+    void ArmAutoLockTimer();
+
+    // Busy scopes (see the top of this file).
+    class BusyScope {
+    public:
+        explicit BusyScope(CQuorvaneDoc* pDoc) : m_pDoc(pDoc) { ++m_pDoc->m_nBusy; }
+        ~BusyScope() { --m_pDoc->m_nBusy; }
+        BusyScope(const BusyScope&) = delete;
+        BusyScope& operator=(const BusyScope&) = delete;
+
+    private:
+        CQuorvaneDoc* m_pDoc;
+    };
+    bool IsBusy() const { return m_nBusy > 0 || m_dataLib.saveInProgress; }
+
+    // Icon lists: index n is icon resource 491 + n.
+    const std::vector<QIcon>& ImageList() const { return m_imageList; }
+    QIcon GetIcon(int index) const;
+
+    // ----------------------------------------------------------- the archive
+    DataLib m_dataLib;
+    // An open that failed with a code other than 33 left the archive half
+    // read: the next Save goes to Save as.
+    bool m_bOpenFailed = false;
+
+    // ------------------------------------------------------------ language
+    DLLang m_lang;
+    DLArray<DLLanguageInfo> m_languages;
+
+    // ------------------------------------------------------ start-up values
+    QString m_strAppDir; // the program folder, ending with '/'
+    QCursor m_hCursorNoDrop;
+    QCursor m_hCursorArrow;
+    QBrush m_hBackgroundBrush;
+    int m_nAutoSaveTimer = 0;
+    int m_nAutoLockTimer = 0;
+    std::vector<QIcon> m_imageList; // 32 x 32 and 16 x 16 in one QIcon each
+    std::vector<QIcon>& m_imageListSmall = m_imageList;
+
+    // Ids of the items whose lock state is not plain.
+    std::vector<int> m_encryptedItemIds;
+
+    // ------------------------------------------------------------ selection
+    int m_nFocusPane = 0;
+    int m_nCurrentId = 0;
+    int m_nCurrentType = 0;
+    QString m_strCurrentName;
+    QTreeWidgetItem* m_hTreeItem = nullptr;
+    QTreeWidgetItem* m_hTreeParent = nullptr;
+    int m_nTreeId = 0;
+    int m_nTreeParentId = 0;
+    int m_nTreeType = 0;
+    QString m_strTreeNodeText;
+    QString m_strTreeParentText;
+    QString m_strListText;
+    int m_nListId = 0;
+    int m_nListType = 0;
+    bool m_bListHasSelection = false;
+    int m_nListParentId = 0;
+    QTreeWidgetItem* m_hListParentItem = nullptr;
+    QString m_strListParentText;
+    bool m_bTempTreeSelection = false;
+    QTreeWidgetItem* m_hSavedTreeItem = nullptr;
+
+    // -------------------------------------------------- clipboard and drag
+    int m_nClipboardId = 0;
+    int m_nClipboardOp = 0; // 3 cut, 4 copy
+    int m_nDragId = 0;
+    bool m_bDragFromTree = false;
+
+    ViewUpdateHint m_updateHint;
+
+    // ---------------------------------------------------------------- views
+    QTreeWidget* m_pTreeCtrl = nullptr;
+    CViewTree* m_pTreeView = nullptr;
+    CViewList* m_pListView = nullptr;
+    CViewSearchResult* m_pSearchView = nullptr;
+    CViewItem* m_pViewItem = nullptr;
+    CViewItemFiles* m_pViewItemFiles = nullptr;
+    QWidget* m_pEditForm = nullptr;
+    bool m_bListShown = false;
+    bool m_bItemShown = false;
+    bool m_bPasswordsShown = false; // the item view shows its passwords
+
+    // --------------------------------------------------------- current item
+    int m_nCurrentItemId = 0;
+    Item* m_pCurrentItem = nullptr;
+    Form* m_pCurrentForm = nullptr;
+    DLArray<Field*> m_currentItemFields;
+    int m_nLabelPlacement = 1;
+    COLORREF m_clrItemValue = 0;
+    COLORREF m_clrItemLabel = 0;
+    COLORREF m_clrItemBg = 0;
+    QBrush m_hItemBgBrush;
+    int m_nLabelFontSize = 0;
+    int m_nValueFontSize = 0;
+    QFont m_itemFonts[4]; // value, hidden-password value, label, title
+
+    bool m_bOpenItemInEdit = false;
+    bool m_bItemLocked = false;
+    bool m_bItemFieldsEdited = false;
+    bool m_bSkipPasswordOnce = false;
+    bool m_bLockStateChanged = false;
+    bool m_bReloadItem = false;
+    bool m_bFrameSizing = false;
+    int m_nSearchCount = 0;
+
+    DLBuffer m_soundBuffer;
+    // Set by the item edit form: stores its pending edits into the item
+    // (called before a save when m_bItemFieldsEdited is set).
+    std::function<void()> m_fnStoreItemEdits;
+    bool m_bReopen = false;
+
+    // Set by the frame for the options sheet request of a first run; the
+    // options command (a later part) takes it. Tests read it.
+    int m_nOptionsSheetRequests = 0;
+
+    // Builds a QFont from an archive font record as the item view draws it.
+    static QFont MakeItemFont(const DLFont& font);
+
+private:
+    void RegisterHandlers();
+    int m_nBusy = 0;
+};
+
+extern CQuorvaneDoc* g_pDoc;

@@ -1,0 +1,50 @@
+#include "CAutoSaveDlg.h"
+
+#include "LangText.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+
+CAutoSaveDlg::CAutoSaveDlg(QWidget* parent) : CDialog(parent) {
+    setObjectName(QStringLiteral("CAutoSaveDlg"));
+    // A caption bar without the system menu, so there is no close box.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    const CDialogUnits du = DialogUnits();
+    setFixedSize(du.ToPixelsX(171), du.ToPixelsY(65));
+    m_pIcon = new QLabel(this);
+    m_pIcon->setObjectName(QStringLiteral("static1048"));
+    m_pIcon->setGeometry(du.MapDialogRect(9, 18, 20, 20));
+    m_pText = new QLabel(this);
+    m_pText->setObjectName(QStringLiteral("static1049"));
+    m_pText->setWordWrap(true);
+    m_pText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_pText->setGeometry(du.MapDialogRect(37, 7, 130, 35));
+    m_pTurnOff = new QPushButton(QStringLiteral("&Turn off AutoSave"), this);
+    m_pTurnOff->setObjectName(QStringLiteral("btn1125"));
+    m_pTurnOff->setFlat(true);
+    m_pTurnOff->setAutoDefault(false);
+    m_pTurnOff->setGeometry(du.MapDialogRect(35, 49, 73, 14));
+    m_pSaveAs = new QPushButton(QStringLiteral("&Save As ..."), this);
+    m_pSaveAs->setObjectName(QStringLiteral("btn1124"));
+    m_pSaveAs->setFlat(true);
+    m_pSaveAs->setAutoDefault(false);
+    m_pSaveAs->setGeometry(du.MapDialogRect(111, 49, 58, 14));
+    connect(m_pSaveAs, &QPushButton::clicked, this, [this] { EndDialog(kSaveAs); });
+    connect(m_pTurnOff, &QPushButton::clicked, this, [this] { EndDialog(kTurnOff); });
+}
+
+bool CAutoSaveDlg::OnInitDialog() {
+    setWindowTitle(GetLangText(u"STR_CAPTION_AUTOSAVE"));
+    m_pText->setText(GetLangText(u"ID_BTN_STATIC_INFO"));
+    m_pSaveAs->setText(GetLangText(u"ID_BTN_SAVEAS"));
+    m_pTurnOff->setText(GetLangText(u"ID_BTN_TURNOFF"));
+    const int side = DialogUnits().ToPixelsX(20);
+    m_pIcon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(side, side));
+    return true;
+}
+
+void CAutoSaveDlg::closeEvent(QCloseEvent* event) {
+    event->ignore();
+}

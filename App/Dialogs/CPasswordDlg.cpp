@@ -1,0 +1,73 @@
+#include "CPasswordDlg.h"
+
+#include "CMessageBox.h"
+#include "CStrConv.h"
+#include "DataLib.h"
+#include "LangText.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+CPasswordDlg::CPasswordDlg(DataLib& lib, QWidget* parent) : CDialog(parent), m_lib(lib) {
+    setObjectName(QStringLiteral("CPasswordDlg"));
+    const CDialogUnits du = DialogUnits();
+    setFixedSize(du.ToPixelsX(123), du.ToPixelsY(50));
+    m_pLabel = new QLabel(QStringLiteral("Insert password :"), this);
+    m_pLabel->setObjectName(QStringLiteral("static1014"));
+    m_pLabel->setGeometry(du.MapDialogRect(2, 2, 118, 8));
+    m_pEdit = new QLineEdit(this);
+    m_pEdit->setObjectName(QStringLiteral("edit1015"));
+    m_pEdit->setEchoMode(QLineEdit::Password);
+    m_pEdit->setGeometry(du.MapDialogRect(2, 14, 119, 12));
+    m_pOK = new QPushButton(this);
+    m_pOK->setObjectName(QStringLiteral("ok"));
+    m_pOK->setFlat(true);
+    m_pOK->setGeometry(du.MapDialogRect(37, 34, 40, 14));
+    m_pOK->setEnabled(false);
+    m_pCancel = new QPushButton(QStringLiteral("&Cancel"), this);
+    m_pCancel->setObjectName(QStringLiteral("cancel"));
+    m_pCancel->setFlat(true);
+    m_pCancel->setAutoDefault(false);
+    m_pCancel->setGeometry(du.MapDialogRect(81, 34, 40, 14));
+    connect(m_pEdit, &QLineEdit::textChanged, this,
+            [this](const QString& t) { m_pOK->setEnabled(!t.isEmpty()); });
+    connect(m_pOK, &QPushButton::clicked, this, [this] { OnOK(); });
+    connect(m_pCancel, &QPushButton::clicked, this, [this] { OnCancel(); });
+}
+
+bool CPasswordDlg::OnInitDialog() {
+    m_pOK->setText(GetLangText(u"ID_BTN_OK"));
+    m_pCancel->setText(GetLangText(u"ID_BTN_CANCEL"));
+    setWindowTitle(GetLangText(u"ID_PASSWORDDLG_CAPTION"));
+    m_pLabel->setText(GetLangText(u"ID_STATIC_INSERTPASSWORD"));
+    m_pEdit->setFocus();
+    return true;
+}
+
+void CPasswordDlg::OnOK() {
+    if (m_pEdit->text().isEmpty()) {
+        return; // OK is disabled while the edit is empty
+    }
+    if (m_lib.unlock(CStrConv::ToDL(m_pEdit->text())) == 0) {
+        if (m_lib.decryptItems() == 0) {
+            EndDialog(IDOK);
+            return;
+        }
+        // The password was taken but the locked items could not be read:
+        // the caller must not go on as if they were.
+        CMessageBox::Show(this, QStringLiteral("error with password"), CMessageBox::AppTitle(),
+                          MB_OK | MB_ICONERROR);
+        EndDialog(IDCANCEL);
+        return;
+    }
+    CMessageBox::Show(this, GetLangText(u"STR_PASSWORD_WRONG"), CMessageBox::AppTitle(),
+                      MB_OK | MB_ICONERROR);
+    m_pEdit->setFocus();
+    m_pEdit->selectAll();
+}
+
+void CPasswordDlg::done(int r) {
+    m_pEdit->clear();
+    CDialog::done(r);
+}

@@ -1,0 +1,30 @@
+#pragma once
+// The password prompt: asks for the archive password and unlocks the archive
+// with it (DataLib::unlock, then decryptItems). OK stays disabled while the
+// edit is empty; a refused password keeps the dialog open. IDOK means the
+// archive is unlocked and its items deciphered. The edit is emptied whenever
+// the dialog closes; the password is never kept.
+//
+// Controls (object names): "edit1015", "static1014", "ok", "cancel".
+
+#include "CDialog.h"
+
+class DataLib;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+class CPasswordDlg : public CDialog {
+public:
+    explicit CPasswordDlg(DataLib& lib, QWidget* parent = nullptr);
+    bool OnInitDialog() override;
+    void OnOK() override;
+    void done(int r) override;
+
+private:
+    DataLib& m_lib;
+    QLabel* m_pLabel;
+    QLineEdit* m_pEdit;
+    QPushButton* m_pOK;
+    QPushButton* m_pCancel;
+};

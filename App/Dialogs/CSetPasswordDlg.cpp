@@ -1,0 +1,75 @@
+#include "CSetPasswordDlg.h"
+
+#include "CMessageBox.h"
+#include "CStrConv.h"
+#include "DataLib.h"
+#include "LangText.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+CSetPasswordDlg::CSetPasswordDlg(DataLib& lib, QWidget* parent) : CDialog(parent), m_lib(lib) {
+    setObjectName(QStringLiteral("CSetPasswordDlg"));
+    const CDialogUnits du = DialogUnits();
+    setFixedSize(du.ToPixelsX(124), du.ToPixelsY(74));
+    auto edit = [this, &du](const char* name, int y) {
+        auto* e = new QLineEdit(this);
+        e->setObjectName(QLatin1String(name));
+        e->setEchoMode(QLineEdit::Password);
+        e->setGeometry(du.MapDialogRect(2, y, 120, 12));
+        return e;
+    };
+    m_pNewLabel = new QLabel(QStringLiteral("New password :"), this);
+    m_pNewLabel->setGeometry(du.MapDialogRect(2, 2, 120, 8));
+    m_pNew = edit("edit1118", 11);
+    m_pConfirmLabel = new QLabel(QStringLiteral("Confirm new password :"), this);
+    m_pConfirmLabel->setGeometry(du.MapDialogRect(2, 29, 120, 8));
+    m_pConfirm = edit("edit1038", 38);
+    m_pOK = new QPushButton(this);
+    m_pOK->setObjectName(QStringLiteral("ok"));
+    m_pOK->setFlat(true);
+    m_pOK->setDefault(true);
+    m_pOK->setGeometry(du.MapDialogRect(39, 58, 40, 14));
+    m_pCancel = new QPushButton(this);
+    m_pCancel->setObjectName(QStringLiteral("cancel"));
+    m_pCancel->setFlat(true);
+    m_pCancel->setAutoDefault(false);
+    m_pCancel->setGeometry(du.MapDialogRect(82, 58, 40, 14));
+    connect(m_pOK, &QPushButton::clicked, this, [this] { OnOK(); });
+    connect(m_pCancel, &QPushButton::clicked, this, [this] { OnCancel(); });
+}
+
+bool CSetPasswordDlg::OnInitDialog() {
+    m_pOK->setText(GetLangText(u"ID_BTN_OK"));
+    m_pCancel->setText(GetLangText(u"ID_BTN_CANCEL"));
+    setWindowTitle(GetLangText(u"ID_PASSWORDCONFIRM_CAPTION"));
+    m_pNewLabel->setText(GetLangText(u"ID_STATIC_NEWPASSWORD"));
+    m_pConfirmLabel->setText(GetLangText(u"ID_STATIC_CONFIRMPASSWORD"));
+    m_pNew->setFocus();
+    return true;
+}
+
+void CSetPasswordDlg::OnOK() {
+    if (m_pNew->text() != m_pConfirm->text()) {
+        CMessageBox::Show(this, GetLangText(u"STR_CONFIRMPASSWORD_WRONG"), CMessageBox::AppTitle(),
+                          MB_OK | MB_ICONERROR);
+        m_pNew->clear();
+        m_pConfirm->clear();
+        m_pNew->setFocus();
+        return;
+    }
+    if (m_lib.unlock(CStrConv::ToDL(m_pNew->text())) == 0) {
+        m_lib.decryptItems();
+        EndDialog(IDOK);
+        return;
+    }
+    CMessageBox::Show(this, QStringLiteral("error with password"), CMessageBox::AppTitle(),
+                      MB_OK | MB_ICONERROR);
+}
+
+void CSetPasswordDlg::done(int r) {
+    m_pNew->clear();
+    m_pConfirm->clear();
+    CDialog::done(r);
+}
