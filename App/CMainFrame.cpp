@@ -84,6 +84,8 @@ CMainFrame::CMainFrame(CQuorvaneDoc* pDoc, QWidget* parent) : CFrameWnd(parent),
     CreateMenus();
     CreateAccelerators();
     OnCreateClient();
+    // The size a new top-level window gets before any placement is stored.
+    resize(900, 620);
 
     AddCommand(ID_NEXT_PANE, [this] { OnNextPane(false); });
     AddCommand(ID_PREV_PANE, [this] { OnNextPane(true); });
