@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QTimer>
 #include <algorithm>
 
@@ -65,7 +66,13 @@ void CSplitterWnd::SetPane(int row, int col, QWidget* pWidget, QSize idealSize) 
         return;
     }
     QWidget* old = widget(i);
-    replaceWidget(i, pWidget);
+    if (old != pWidget) {
+        if (pWidget->parentWidget() == this) {
+            // QSplitter took a child made with this parent in as a pane of its own.
+            pWidget->setParent(nullptr);
+        }
+        replaceWidget(i, pWidget);
+    }
     setStretchFactor(i, i + 1 == static_cast<int>(m_panes.size()) ? 1 : 0);
     pWidget->show();
     if (old != nullptr && old != pWidget) {
@@ -114,7 +121,7 @@ void CSplitterWnd::GetColumnInfo(int col, int& cxCur, int& cxMin) const {
     const int i = IndexOf(0, col);
     cxCur = cxMin = 0;
     if (i >= 0 && m_nRows == 1) {
-        cxCur = sizes().value(i);
+        cxCur = CurrentSize(i);
         cxMin = m_panes[static_cast<size_t>(i)].min;
     }
 }
@@ -131,12 +138,22 @@ void CSplitterWnd::GetRowInfo(int row, int& cyCur, int& cyMin) const {
     const int i = IndexOf(row, 0);
     cyCur = cyMin = 0;
     if (i >= 0 && m_nCols == 1) {
-        cyCur = sizes().value(i);
+        cyCur = CurrentSize(i);
         cyMin = m_panes[static_cast<size_t>(i)].min;
     }
 }
 
 void CSplitterWnd::RecalcLayout() {
+    // Before the splitter has its real size (the frame not shown yet) the sizes
+    // are applied at the first resize instead.
+    m_bLayoutPending = true;
+    if (isVisible()) {
+        ApplyLayout();
+    }
+}
+
+void CSplitterWnd::ApplyLayout() {
+    m_bLayoutPending = false;
     if (m_panes.empty()) {
         return;
     }
@@ -149,10 +166,22 @@ void CSplitterWnd::RecalcLayout() {
         s.append(want);
         rest -= want;
     }
-    // The last pane takes the rest (at least 1 so QSplitter keeps the ratio sane
-    // before the first layout, when the splitter has no size yet).
-    s.append(std::max(rest, total > 0 ? 0 : 1));
+    s.append(rest);
     setSizes(s);
+}
+
+void CSplitterWnd::resizeEvent(QResizeEvent* event) {
+    QSplitter::resizeEvent(event);
+    if (m_bLayoutPending) {
+        ApplyLayout();
+    }
+}
+
+int CSplitterWnd::CurrentSize(int index) const {
+    if (m_bLayoutPending && index + 1 < static_cast<int>(m_panes.size())) {
+        return m_panes[static_cast<size_t>(index)].ideal;
+    }
+    return sizes().value(index);
 }
 
 void CSplitterWnd::StoreCurrentAsIdeal() {

@@ -8,7 +8,9 @@
 //     m_wndOuter.RecalcLayout();
 //
 // Sizes follow the framework's rules: every pane but the last gets its ideal
-// size on RecalcLayout(), the last one takes the rest and all later growth;
+// size on RecalcLayout() (applied at the first resize when the splitter is not
+// shown yet; GetColumnInfo reports the ideal size until then), the last one
+// takes the rest and all later growth;
 // dragging a bar makes the current sizes the ideal ones. OnTrackEnd() runs
 // after the user releases the mouse on a bar (override it to keep sizes).
 //
@@ -16,7 +18,10 @@
 // that is a CCmdTarget: a view or a nested splitter); the first that accepts
 // ends the search.
 //
-// Replacing a pane (ReplacePane / CreateView on an occupied pane) detaches the
+// Make panes without a parent (a child made with the splitter as parent would
+// be taken in as an extra pane by QSplitter); SetPane takes ownership.
+//
+// Replacing a pane (SetPane / CreateView on an occupied pane) detaches the
 // old pane at once (its views leave the document) and deletes it later, so a
 // replacement during CDocument::UpdateAllViews is safe.
 
@@ -62,11 +67,14 @@ public:
 protected:
     virtual void OnTrackEnd();
     QSplitterHandle* createHandle() override;
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     int IndexOf(int row, int col) const;
     void StoreCurrentAsIdeal();
+    void ApplyLayout();
+    int CurrentSize(int index) const;
 
     struct PaneInfo {
         QWidget* widget = nullptr;
@@ -76,4 +84,5 @@ private:
     int m_nRows = 0;
     int m_nCols = 0;
     std::vector<PaneInfo> m_panes;
+    bool m_bLayoutPending = false;
 };

@@ -291,6 +291,34 @@ TEST_F(RoutingTest, SplitterGivesLastPaneTheRestAndKeepsIdealSizes) {
     EXPECT_EQ(cur, 250) << "growth goes to the last pane";
 }
 
+TEST_F(RoutingTest, IdealSizesSetBeforeTheFrameShowsAreKept) {
+    m_frame->m_outer->SetColumnInfo(0, 260, 0);
+    m_frame->m_outer->RecalcLayout();
+    m_nested->SetRowInfo(0, 150, 0);
+    m_nested->RecalcLayout();
+    m_frame->show();
+    Flush();
+    int cur = 0;
+    int min = 0;
+    m_frame->m_outer->GetColumnInfo(0, cur, min);
+    EXPECT_EQ(cur, 260);
+    m_nested->GetRowInfo(0, cur, min);
+    EXPECT_EQ(cur, 150);
+    int rest = 0;
+    m_nested->GetRowInfo(1, rest, min);
+    EXPECT_EQ(cur + rest + m_nested->handleWidth(), m_nested->height());
+}
+
+TEST_F(RoutingTest, PaneMadeWithTheSplitterAsParentTakesItsPlace) {
+    auto* list = new ProbeView("list");
+    list->setParent(m_frame->m_outer); // QSplitter would append it as a third pane
+    m_frame->m_outer->CreateView(0, 1, list, QSize(), &m_doc);
+    EXPECT_EQ(m_frame->m_outer->count(), 2);
+    EXPECT_EQ(m_frame->m_outer->GetPane(0, 1), list);
+    EXPECT_EQ(m_frame->m_outer->widget(1), list);
+    m_item = m_files = nullptr;
+}
+
 TEST_F(RoutingTest, FrameTimersUseTheirIds) {
     struct TimerFrame : ProbeFrame {
         std::vector<int> fired;
