@@ -1,6 +1,8 @@
 // XML reader throughput against expat on the same generated data.xml-like
 // document, measured in the same run. Prints MB/s of both and the ratio.
 
+#include "DLXmlGlue.h"
+#include "DLXmlWriter.h"
 #include "XmlReader.h"
 
 #include <expat.h>
@@ -11,6 +13,7 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -98,6 +101,72 @@ template <class F> double bestSeconds(int rounds, F f) {
     return best;
 }
 
+// The same kind of content as records hold it: UTF-16 values written through
+// the writer. Returns the bytes written.
+struct WriterInput {
+    std::vector<DLString> names, values;
+};
+
+WriterInput makeWriterInput(int items) {
+    std::mt19937 rng(11);
+    static const char16_t* const parts[] = {
+        u"Konto", u"Bank",  u"card",          u"Passwort", u"Z\u00fcrich", u"\u043a\u043b\u044e\u0447",
+        u"web",   u"12&34", u"line\r\nbreak", u"mail",     u"<tag>",       u"\"quoted\""};
+    auto text = [&](int n) {
+        std::u16string s;
+        for (int i = 0; i < n; ++i) {
+            if (i)
+                s += u' ';
+            s += parts[rng() % 12];
+        }
+        return DLString::fromUtf16(s);
+    };
+    WriterInput in;
+    for (int i = 0; i < items; ++i) {
+        in.names.push_back(text(3));
+        for (int f = 0; f < 8; ++f)
+            in.values.push_back(text(1 + rng() % 12));
+    }
+    return in;
+}
+
+int writeDocument(const WriterInput& in, DLGrowableBuffer& out) {
+    DLXmlWriter w;
+    w.setOutput(&out);
+    w.setContentState();
+    w.writeDeclaration();
+    w.startElement("data");
+    w.startElement("items");
+    const DLString font(u"Tahoma");
+    for (size_t i = 0; i < in.names.size(); ++i) {
+        w.startElement("item");
+        w.writeIntAttribute("id", 200000000 + int(i));
+        w.writeAttribute("name", in.names[i]);
+        w.writeIntAttribute("icon", 12);
+        w.writeIntAttribute("category", 100000010);
+        w.writeIntAttribute("form", 300000001);
+        w.writeIntAttribute("encrypted", 0);
+        w.writeIntAttribute("dateCreated", 1700000000);
+        w.startElement("nameFont");
+        w.writeAttribute("name", font);
+        w.writeIntAttribute("size", 8);
+        w.endElement();
+        w.startElement("fields");
+        for (int f = 0; f < 8; ++f) {
+            w.startElement("field");
+            w.writeIntAttribute("id", 400010010 + f);
+            w.writeText(in.values[i * 8 + f]);
+            w.endElement();
+        }
+        w.endElement();
+        w.endElement();
+    }
+    w.endElement();
+    w.endElement();
+    w.resetState();
+    return out.getSize();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -114,7 +183,7 @@ int main(int argc, char** argv) {
 
     Counts ours, theirs;
     bool ok = true;
-    const double tOurs = bestSeconds(rounds, [&] {
+    auto runOurs = [&] {
         XmlReader* r = nullptr;
         XmlReader_Create(&r);
         ours = Counts{};
@@ -124,8 +193,8 @@ int main(int argc, char** argv) {
         r->charactersHandler = ourText;
         ok &= XmlReader_ParseBytes(r, doc.data(), doc.size(), nullptr) != 0;
         XmlReader_Free(r);
-    });
-    const double tExpat = bestSeconds(rounds, [&] {
+    };
+    auto runExpat = [&] {
         XML_Parser p = XML_ParserCreate(nullptr);
         theirs = Counts{};
         XML_SetUserData(p, &theirs);
@@ -133,7 +202,13 @@ int main(int argc, char** argv) {
         XML_SetCharacterDataHandler(p, expatText);
         ok &= XML_Parse(p, expatDoc.data(), int(expatDoc.size()), 1) == XML_STATUS_OK;
         XML_ParserFree(p);
-    });
+    };
+    // Rounds alternate between the two so that both see the same machine load.
+    double tOurs = 1e30, tExpat = 1e30;
+    for (int i = 0; i < rounds; ++i) {
+        tOurs = std::min(tOurs, bestSeconds(1, runOurs));
+        tExpat = std::min(tExpat, bestSeconds(1, runExpat));
+    }
     if (!ok || ours.elements != theirs.elements || ours.attributes != theirs.attributes) {
         std::printf("MISMATCH: ok=%d elements %ld/%ld attributes %ld/%ld\n", ok, ours.elements,
                     theirs.elements, ours.attributes, theirs.attributes);
@@ -142,5 +217,31 @@ int main(int argc, char** argv) {
     std::printf("reader: %8.1f MB/s (%.2f ms)\n", mb / tOurs, tOurs * 1e3);
     std::printf("expat:  %8.1f MB/s (%.2f ms)\n", mb / tExpat, tExpat * 1e3);
     std::printf("reader/expat speed ratio: %.2f (goal >= 1.00)\n", tExpat / tOurs);
-    return 0;
+
+    // The clients' way in: pulled from a DLBuffer (one copy of the document).
+    const DLBuffer buffer(int(doc.size()), doc.data());
+    const double tPulled = bestSeconds(rounds, [&] {
+        XmlReader* r = nullptr;
+        XmlReader_Create(&r);
+        Counts c;
+        r->userData = &c;
+        r->startElementHandler = ourStart;
+        r->endElementHandler = ourEnd;
+        r->charactersHandler = ourText;
+        DLBuffer in = buffer;
+        ok &= XmlReader_Parse(r, DLXmlReadBuffer, &in, nullptr) != 0;
+        XmlReader_Free(r);
+    });
+    std::printf("reader through DLXmlReadBuffer: %8.1f MB/s, ratio to expat %.2f\n", mb / tPulled,
+                tExpat / tPulled);
+
+    const WriterInput input = makeWriterInput(items);
+    int written = 0;
+    const double tWriter = bestSeconds(rounds, [&] {
+        DLGrowableBuffer out(1 << 20, 1 << 20);
+        written = writeDocument(input, out);
+    });
+    std::printf("writer: %8.1f MB/s of UTF-8 written (%.2f MB, %.2f ms)\n", written / 1e6 / tWriter,
+                written / 1e6, tWriter * 1e3);
+    return ok ? 0 : 1;
 }

@@ -9,6 +9,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -263,6 +264,12 @@ struct XmlElementEntry {
 struct XmlNsBinding {
     uint32_t prefixOffset; // into nsStrings, NUL-terminated ("" for the default namespace)
     uint32_t uriOffset;    // into nsStrings, NUL-terminated ("" removes the default namespace)
+    int32_t shadowed;      // the binding of the same prefix it hides, -1 for none
+};
+
+struct XmlPrefixHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
 };
 
 // An attribute of the tag being read, by offsets into XmlParseState::tag.
@@ -277,6 +284,9 @@ struct XmlParseState {
     std::vector<XmlElementEntry> elements;
     std::string names;
     std::vector<XmlNsBinding> bindings;
+    // The innermost binding of each prefix, so that a look-up does not walk every
+    // declaration in scope.
+    std::unordered_map<std::string, int32_t, XmlPrefixHash, std::equal_to<>> innermost;
     std::string nsStrings;
     std::vector<XmlPendingAttribute> pending;
     std::string tag;                      // strings of the tag being read
@@ -823,12 +833,10 @@ bool Parser::readName(const char* terminators, char lastTerminator, const Byte*&
 }
 
 int32_t Parser::lookupPrefix(std::string_view prefix) const {
-    for (size_t i = st.bindings.size(); i-- > 0;) {
-        const char* bound = st.nsStrings.data() + st.bindings[i].prefixOffset;
-        if (prefix.size() == std::strlen(bound) && std::memcmp(bound, prefix.data(), prefix.size()) == 0)
-            return int32_t(i);
-    }
-    return -1;
+    if (st.bindings.empty())
+        return -1;
+    const auto it = st.innermost.find(prefix);
+    return it == st.innermost.end() ? -1 : it->second;
 }
 
 // p at '<' of a start tag.
@@ -1049,6 +1057,9 @@ bool Parser::finishStartTag(const Byte* nameStart, const Byte* nameEnd, const By
             b.uriOffset = uint32_t(st.nsStrings.size());
             st.nsStrings.append(value);
             st.nsStrings.push_back('\0');
+            int32_t& latest = st.innermost.try_emplace(isPrefix ? qn + 6 : "", -1).first->second;
+            b.shadowed = latest;
+            latest = int32_t(st.bindings.size());
             st.bindings.push_back(b);
             a.uri = kXmlnsNamespace;
         }
@@ -1101,6 +1112,9 @@ bool Parser::finishStartTag(const Byte* nameStart, const Byte* nameEnd, const By
     // The list the handler sees.
     XmlArray* list = st.attributes;
     list->count = 0;
+    // One allocation for a long list: the array itself grows a step at a time.
+    if (list->capacity < int(st.pending.size()) && !XmlArray_Resize(list, int(st.pending.size())))
+        return raise(XML_ERR_NO_MEMORY, p);
     const bool keepDecls = r->options & XML_OPT_KEEP_NS_DECLS;
     for (const XmlPendingAttribute& a : st.pending) {
         if (a.isDeclaration && !keepDecls)
@@ -1143,6 +1157,14 @@ bool Parser::endElement() {
     st.elements.pop_back();
     st.names.resize(e.nameOffset);
     if (st.bindings.size() > e.bindingCount) {
+        for (size_t i = st.bindings.size(); i-- > e.bindingCount;) {
+            const XmlNsBinding& b = st.bindings[i];
+            const auto it = st.innermost.find(std::string_view(st.nsStrings.data() + b.prefixOffset));
+            if (b.shadowed < 0)
+                st.innermost.erase(it);
+            else
+                it->second = b.shadowed;
+        }
         st.nsStrings.resize(st.bindings[e.bindingCount].prefixOffset);
         st.bindings.resize(e.bindingCount);
     }
@@ -1308,6 +1330,7 @@ void resetState(XmlParseState& st) {
     st.elements.clear();
     st.names.clear();
     st.bindings.clear();
+    st.innermost.clear();
     st.nsStrings.clear();
     st.pending.clear();
     st.tag.clear();

@@ -455,6 +455,19 @@ TEST_F(XmlReaderTest, ManyAttributesAreCheckedForDuplicates) {
     EXPECT_STREQ(reader->errorMessage, "Duplicate attribute 'a4999'");
 }
 
+TEST_F(XmlReaderTest, ManyNamespaceDeclarationsResolve) {
+    std::string doc = "<a";
+    for (int i = 0; i < 20000; ++i)
+        doc += " xmlns:p" + std::to_string(i) + "=\"urn:" + std::to_string(i) + "\"";
+    for (int i = 0; i < 20000; ++i)
+        doc += " p" + std::to_string(i) + ":x=\"\"";
+    doc += "><p7:b xmlns:p7=\"urn:inner\"/><p7:c/></a>";
+    reader->startElementHandler = EventLog::startElement;
+    ASSERT_EQ(parse(doc), 1);
+    EXPECT_NE(events.log.find("x=[]{urn:19999}x|p19999\nS p7:b {urn:inner}b\nS p7:c {urn:7}c\n"),
+              std::string::npos);
+}
+
 // The pull interface: a delivery shorter than asked for ends the input.
 struct Chunks {
     std::string doc;

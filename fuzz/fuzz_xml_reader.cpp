@@ -1,0 +1,115 @@
+// The XML reader takes data.xml from archives, forms files and deciphered item
+// text: any bytes must parse or fail cleanly, with every string a handler gets
+// valid and terminated, and events that nest properly.
+#include "DLXmlGlue.h"
+#include "XmlReader.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+struct Check {
+    int depth = 0;
+};
+
+// Touches every byte of a string so that the sanitizers see a bad one.
+size_t touch(const char* s) {
+    if (!s)
+        abort();
+    return std::strlen(s);
+}
+
+void touchText(const char* s, int n) {
+    if (n < 0 || (n > 0 && !s))
+        abort();
+    volatile unsigned sum = 0;
+    for (int i = 0; i < n; ++i)
+        sum = sum + static_cast<unsigned char>(s[i]);
+}
+
+int onStart(void* u, const char* uri, const char* local, const char* qname, XmlArray* attrs) {
+    touch(uri), touch(local);
+    if (touch(qname) == 0)
+        abort();
+    for (int i = 0; i < attrs->count; ++i) {
+        auto* a = static_cast<XmlAttribute*>(XmlArray_Get(attrs, i));
+        touch(a->qname), touch(a->value), touch(a->uri), touch(a->localName), touch(a->prefix);
+    }
+    static_cast<Check*>(u)->depth++;
+    return 0;
+}
+
+int onEnd(void* u, const char* uri, const char* local, const char* qname) {
+    touch(uri), touch(local), touch(qname);
+    if (--static_cast<Check*>(u)->depth < 0)
+        abort();
+    return 0;
+}
+
+int onText(void*, const char* s, int n) {
+    touchText(s, n);
+    return 0;
+}
+
+int onPi(void*, const char* target, const char* data) {
+    touch(target), touch(data);
+    return 0;
+}
+
+int onDecl(void*, const char* v, const char* e, const char* s) {
+    if (v)
+        touch(v);
+    if (e)
+        touch(e);
+    if (s)
+        touch(s);
+    return 0;
+}
+
+int onCData(void*) {
+    return 0;
+}
+
+void onError(XmlReader* r) {
+    if (r->errorCode <= 0 || std::strlen(r->errorMessage) > 127)
+        abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > 1 << 20)
+        return 0;
+    XmlReader* reader = nullptr;
+    if (!XmlReader_Create(&reader))
+        return 0;
+    Check check;
+    reader->userData = &check;
+    reader->startElementHandler = onStart;
+    reader->endElementHandler = onEnd;
+    reader->charactersHandler = onText;
+    reader->ignorableWhitespaceHandler = onText;
+    reader->commentHandler = onText;
+    reader->processingInstructionHandler = onPi;
+    reader->xmlDeclarationHandler = onDecl;
+    reader->startCDataHandler = onCData;
+    reader->endCDataHandler = onCData;
+    reader->errorHandler = onError;
+    if (XmlReader_ParseBytes(reader, data, size, nullptr) && check.depth != 0)
+        abort();
+
+    // The library's own way in: pulled from a DLBuffer, Latin-1 forced, no handlers
+    // for the optional parts.
+    check = Check{};
+    reader->commentHandler = nullptr;
+    reader->processingInstructionHandler = nullptr;
+    reader->startCDataHandler = nullptr;
+    DLBuffer buffer(static_cast<int>(size), data);
+    const char* encoding = size > 0 && (data[0] & 1) ? "ISO-8859-1" : nullptr;
+    if (XmlReader_Parse(reader, DLXmlReadBuffer, &buffer, encoding) && check.depth != 0)
+        abort();
+    XmlReader_Free(reader);
+    return 0;
+}
