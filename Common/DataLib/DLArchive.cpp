@@ -898,6 +898,6 @@ int DLArchive::exportFile(const DLArchiveEntry& file, const DLString& targetPath
     // folder is not synced: that costs a disk round trip per file and guards
     // only the copy's name, not the archive.
     if (!target.commit(false))
-        return fail(DL_ERR_WRITE, targetPath);
+        return fail(DL_ERR_OPEN_FILE, targetPath);
     return DL_OK;
 }

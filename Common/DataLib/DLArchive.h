@@ -10,34 +10,40 @@
 //
 // Saving (DataLib::save), stopping at the first result other than 0:
 //
-//     DLArchive ar(settings);                      // settings of the archive as it is now
-//     if (!settings.neverSaved) ar.checkExists(settings.folder, settings.fileName);
-//     ar.setPath(targetFolder, targetFileName);
+//     DLArchive ar(DLArchive::settingsOf(lib));    // paths, passwords, flags, progress
+//     if (!lib.neverSaved) ar.checkExists(lib.folder, lib.fileName);
+//     ar.setPath(targetFolder, targetFileName);    // creates nothing
 //     ar.createTempFile();                         // exclusive, 0600, beside the target
 //     ar.writeHead();
 //     ar.writeData(text);                          // data.xml without its final line feed
-//     std::vector<DLArchiveRecord> written;
-//     ar.writeFiles(entries, written);             // one entry per File (state 3 ones are skipped)
+//     std::vector<DLArchiveEntry> entries;         // DLArchive::entryOf(*file) for every File
+//     std::vector<DLArchiveRecord> written;        // one per entry whose state is not 3, in order
+//     ar.writeFiles(entries, written);
 //     ar.commit();                                 // fsync, rename over the target, fsync the folder
-//     // Only now: apply `written` (state 2, sizes, checksums, dataOffset) and
-//     // storedEncryption = encrypted to the records, drop the deleted ones.
+//     // Only now: DLArchive::applyRecord(written[i], file) for the written
+//     // records (state 2, sizes, checksums, dataOffset), storedEncryption =
+//     // encrypted, and drop the records in state 3.
 //
-// Any failure before or in commit leaves the target byte-identical; the
-// destructor removes the temporary file. reindexFiles(getPath(), ...) reads
-// the same records back from the new file, should the caller prefer that.
+// Any failure before or in commit leaves the target byte-identical and no
+// temporary file (the destructor removes it). reindexFiles(getPath(), ids,
+// records) reads the same records back from the new file.
 //
 // Opening (DataLib::open):
 //
-//     DLArchive ar(settings);
+//     DLArchive ar(DLArchive::settingsOf(lib));
 //     DLBuffer text;
 //     int rc = ar.open(path, text);           // header and data block, checked and inflated
 //     ... parse text into the archive, run the consistency check ...
-//     std::vector<DLArchiveRecord> records;   // one per listed attached-file id, same order
+//     std::vector<int> ids;                   // every attached file's id, in list order
+//     std::vector<DLArchiveRecord> records;   // records[i] describes ids[i]
 //     rc = ar.readFileIndex(ids, records);    // continues in the file open() left open
+//     ... DLArchive::applyRecord(records[i], file) for each ...
 //
 // Decoding one attachment (state 2): readFileData (whole, at most 500000
-// bytes) or exportFile (streamed, any size), with an entry whose stored values
-// came from the index (id, sizes, checksums, dataOffset, storedEncryption).
+// bytes) or exportFile (streamed, any size) with DLArchive::entryOf(file),
+// whose stored values came from the index. Before decoding or copying, the
+// record header at the remembered offset is checked again (id, sizes,
+// checksums): the file on disk may have been replaced since it was indexed.
 //
 // Every operation returns 0 or a code of DLError.h, also recorded in this
 // object's error list. Every number taken from a file is checked before use;
