@@ -42,6 +42,7 @@ int DataLib::clear() {
     categoryList.clear();
     fileList.clear();
     formBackupList.clear();
+    formsEditActive = false;
     modified = false;
     storedPassword = DLString();
     passwordChanged = false;

@@ -197,6 +197,7 @@ public:
     bool filesNeedReencoding = false;
     bool modified = false;
     bool modifiedBeforeFormsEdit = false;
+    bool formsEditActive = false; // from beginFormsEdit to its commit or cancel
     DLArray<int> deletedFormIds;
     DLString storedPassword;
     bool storedPasswordKnown = false;

@@ -54,30 +54,3 @@ int DataLib::checkFiles(bool) {
     return fail(DL_ERR_GENERAL);
 }
 
-// ------------------------------------------------------------ DataLibForms.cpp
-int DataLib::beginFormsEdit() {
-    return fail(DL_ERR_GENERAL);
-}
-int DataLib::deleteForm(int) {
-    return fail(DL_ERR_GENERAL);
-}
-DLArray<int> DataLib::commitFormsEdit(int* err) {
-    const int code = fail(DL_ERR_GENERAL);
-    if (err)
-        *err = code;
-    return DLArray<int>();
-}
-int DataLib::cancelFormsEdit() {
-    return fail(DL_ERR_GENERAL);
-}
-int DataLib::loadFormsFromResource(int, const DLString&) {
-    return fail(DL_ERR_GENERAL);
-}
-DLArray<DLFormsFileInfo> DataLib::listFormsFiles(const DLString&) {
-    fail(DL_ERR_GENERAL);
-    return DLArray<DLFormsFileInfo>();
-}
-DLString DataLib::readFormsFileName(const DLString&) {
-    fail(DL_ERR_GENERAL);
-    return DLString();
-}

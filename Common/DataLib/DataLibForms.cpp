@@ -1,0 +1,191 @@
+// DataLib: forms editing (the forms manager's transaction), the built-in forms and the forms files of a
+// folder.
+#include "DataLib.h"
+#include "FormsParser.h"
+#include "PlatformFile.h"
+#include "PlatformResources.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <new>
+#include <string>
+
+namespace {
+
+// Forms documents are small; anything larger is not one and is not read into memory.
+constexpr int64_t kMaxFormsDocument = 64 * 1024 * 1024;
+
+// Documents were stored with one byte too many: a terminator or a final line end. Only such a byte is
+// dropped, so a user's file without a final line end keeps its last '>'.
+void dropTrailingByte(DLBuffer& document) {
+    const int size = document.getSize();
+    if (size == 0)
+        return;
+    const unsigned char last = *document.getData(size - 1);
+    if (last == 0 || last == ' ' || last == '\t' || last == '\r' || last == '\n')
+        document.resize(size - 1);
+}
+
+} // namespace
+
+int DataLib::beginFormsEdit() {
+    deletedFormIds.release();
+    formBackupList.clear();
+    std::vector<std::unique_ptr<Form>> backup;
+    try {
+        backup.reserve(formList.size());
+        for (const auto& form : formList) {
+            int code = DL_OK;
+            std::unique_ptr<Form> copy(form->clone(&code));
+            if (!copy || code != DL_OK)
+                return fail(code != DL_OK ? code : DL_ERR_NO_MEMORY);
+            backup.push_back(std::move(copy));
+        }
+    } catch (const std::bad_alloc&) {
+        return fail(DL_ERR_NO_MEMORY);
+    }
+    formBackupList = std::move(backup);
+    modifiedBeforeFormsEdit = modified;
+    formsEditActive = true;
+    return DL_OK;
+}
+
+int DataLib::deleteForm(int formId) {
+    if (getIdType(formId) != DLObject::KIND_FORM)
+        return fail(DL_ERR_WRONG_KIND);
+    size_t index = 0;
+    while (index < formList.size() && formList[index]->getId() != formId)
+        ++index;
+    if (index == formList.size())
+        return fail(DL_ERR_NOT_FOUND);
+    // Outside an edit nothing would ever delete the form's items.
+    if (!formsEditActive)
+        return fail(DL_ERR_GENERAL, DLString(u"deleteForm outside forms editing"));
+    // An archive with categories but no form cannot be opened again.
+    if (formList.size() == 1 && !categoryList.empty())
+        return fail(DL_ERR_NO_FORMS, DLString(u"the last form of an archive with categories"));
+    try {
+        deletedFormIds.add(formId);
+    } catch (const std::bad_alloc&) {
+        return fail(DL_ERR_NO_MEMORY);
+    }
+    formList.erase(formList.begin() + static_cast<std::ptrdiff_t>(index));
+    setModified();
+    return DL_OK;
+}
+
+DLArray<int> DataLib::commitFormsEdit(int* err) {
+    DLArray<int> deletedItems;
+    formBackupList.clear();
+    formsEditActive = false;
+    if (deletedFormIds.getCount() > 0) {
+        const int replacement = formList.empty() ? 0 : formList.front()->getId();
+        for (const int formId : deletedFormIds) {
+            for (size_t i = 0; i < itemList.size();) {
+                if (itemList[i]->getFormId() == formId) {
+                    deletedItems.add(itemList[i]->getId());
+                    itemList.erase(itemList.begin() + static_cast<std::ptrdiff_t>(i));
+                } else {
+                    ++i;
+                }
+            }
+            for (const auto& category : categoryList) {
+                if (category->getDefaultForm() == formId)
+                    category->setDefaultForm(replacement);
+            }
+        }
+        setModified();
+        deletedFormIds.release();
+    }
+    if (err)
+        *err = DL_OK;
+    return deletedItems;
+}
+
+int DataLib::cancelFormsEdit() {
+    // Without a backup there is nothing to go back to: keep the forms.
+    if (!formsEditActive)
+        return DL_OK;
+    formList.clear();
+    formList = std::move(formBackupList);
+    formBackupList.clear();
+    formsEditActive = false;
+    if (!modifiedBeforeFormsEdit)
+        modified = false;
+    return DL_OK;
+}
+
+int DataLib::loadFormsFromResource(int resourceId, const DLString& resourceType) {
+    const DLString name = DLString::format(u"#%d", resourceId);
+    const unsigned char* data = nullptr;
+    size_t size = 0;
+    if (!PlatformResources::find(resourceType.toUtf8(), name.toUtf8(), data, size) || size > INT32_MAX)
+        return DL_ERR_GENERAL;
+    try {
+        DLBuffer document(static_cast<int>(size), data);
+        dropTrailingByte(document);
+        FormsParser parser(this);
+        return parser.parseForms(&document);
+    } catch (const std::bad_alloc&) {
+        return fail(DL_ERR_NO_MEMORY);
+    }
+}
+
+DLArray<DLFormsFileInfo> DataLib::listFormsFiles(const DLString& formsFolder) {
+    DLArray<DLFormsFileInfo> result;
+    const std::string folderUtf8 = formsFolder.toUtf8();
+    for (const std::string& found : PlatformFile::listFiles(folderUtf8.empty() ? "." : folderUtf8, ".ifm")) {
+        const std::u8string name8 = PlatformFile::toPath(found).filename().u8string();
+        const DLString fileName =
+            DLString::fromUtf8(reinterpret_cast<const char*>(name8.data()), name8.size());
+        DLFormsFileInfo info;
+        info.path = formsFolder.isEmpty() ? fileName : formsFolder + u"/" + fileName;
+        info.displayName = readFormsFileName(info.path);
+        if (info.displayName.isEmpty()) {
+            const int dot = fileName.findNoCase(DLString(u".ifm"));
+            if (dot >= 0)
+                info.displayName = fileName.mid(0, dot);
+        }
+        result.add(info);
+    }
+    return result;
+}
+
+DLString DataLib::readFormsFileName(const DLString& path) {
+    const std::string utf8 = path.toUtf8();
+    int64_t size = 0;
+    FILE* file = nullptr;
+    if (!PlatformFile::fileSize(utf8, size) || !(file = PlatformFile::open(utf8, "rb"))) {
+        fail(DL_ERR_OPEN_FILE, path);
+        return DLString();
+    }
+    if (size > kMaxFormsDocument) {
+        std::fclose(file);
+        fail(DL_ERR_FILE_TOO_LARGE, path);
+        return DLString();
+    }
+    DLString name;
+    try {
+        DLBuffer document;
+        const int code = document.appendFromFile(file, static_cast<int>(size));
+        std::fclose(file);
+        file = nullptr;
+        if (code != DL_OK) {
+            fail(code, path);
+            return DLString();
+        }
+        dropTrailingByte(document);
+        FormsParser parser(this);
+        if (parser.readLanguageName(&document, &name) != DL_OK) {
+            fail(DL_ERR_XML_PARSE, path);
+            return DLString();
+        }
+    } catch (const std::bad_alloc&) {
+        if (file)
+            std::fclose(file);
+        fail(DL_ERR_NO_MEMORY);
+        return DLString();
+    }
+    return name;
+}
