@@ -254,8 +254,10 @@ bool DataLib::isSameOrAncestor(int ancestorId, int categoryId) const {
 // ----------------------------------------------------------------- changes
 
 void DataLib::setModified() {
-    if (trackModifications)
+    if (trackModifications) {
         modified = true;
+        ++changeCount;
+    }
 }
 
 int DataLib::validateObject(DLObject* obj, int flags) {

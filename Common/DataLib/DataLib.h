@@ -212,11 +212,21 @@ public:
     // Set while save() runs: the writer's message pump lets timers run, and
     // nothing they reach may change, lock or save the archive meanwhile.
     bool saveInProgress = false;
+    // Counts changes, so a save clears the modified flag only when nothing
+    // changed while it ran.
+    uint64_t changeCount = 0;
+    // The last open failed after reading part of the archive: saving over
+    // that file would lose what was not read, so saveCurrent refuses.
+    bool partiallyRead = false;
 
 private:
     // Enciphers every item marked for locking, noting each one done (DataLibPassword.cpp).
     int encryptItemsMarked(std::vector<Item*>& enciphered);
     void restoreEnciphered(const std::vector<Item*>& enciphered, const DLString& key);
+    // Whether the record belongs to an item whose values are cipher text now (DataLibFiles.cpp).
+    bool isFileHiddenByLock(const File& file) const;
+    // Forgets every password of the archive (DataLibArchive.cpp).
+    void forgetPasswords();
     void collectSubtree(int rootId, std::vector<int>& ids) const;
     int addCategoryChecked(Category* c, int flags);
     int copyCategoryTree(Category* source, int parentId, const std::vector<int>& originals,

@@ -1,0 +1,263 @@
+// Which archive the object holds: new, open, save, save as.
+#include "DLArchive.h"
+#include "DataLib.h"
+#include "FormsParser.h"
+#include "PlatformFile.h"
+#include "XmlDataParser.h"
+
+#include <ctime>
+#include <vector>
+
+namespace {
+// Resets a flag when the scope ends, however it ends.
+class ScopedFlag {
+public:
+    explicit ScopedFlag(bool& flag) : m_flag(flag) { m_flag = true; }
+    ~ScopedFlag() { m_flag = false; }
+    ScopedFlag(const ScopedFlag&) = delete;
+    ScopedFlag& operator=(const ScopedFlag&) = delete;
+
+private:
+    bool& m_flag;
+};
+
+bool isBlankOrNul(unsigned char c) { return c == 0 || c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+} // namespace
+
+void DataLib::forgetPasswords() {
+    password = DLString();
+    newPassword = DLString();
+    storedPassword = DLString();
+    storedPasswordKnown = false;
+    passwordHash = 0;
+    passwordChanged = false;
+    filesNeedReencoding = false;
+    checkRecord.wipe();
+    checkRecord.release();
+}
+
+int DataLib::newArchive(bool force, const DLString& formsFilePath, int resourceId, const DLString& resourceType) {
+    if (saveInProgress)
+        return fail(DL_ERR_GENERAL);
+    if (!force && modified)
+        return fail(DL_ERR_MODIFIED);
+    auto reset = [this] {
+        clear();
+        // One archive's key must never encipher another's files.
+        forgetPasswords();
+        clearErrors();
+        neverSaved = true;
+        partiallyRead = false;
+        trackModifications = true;
+    };
+    reset();
+    seedRandom(static_cast<uint32_t>(std::time(nullptr)));
+    int code = DL_ERR_OPEN_FILE;
+    if (FILE* in = PlatformFile::open(formsFilePath.toUtf8(), "rb")) {
+        DLBuffer document;
+        code = document.appendFromFile(in, 0);
+        std::fclose(in);
+        // A trailing NUL or line end is not part of the document; a file
+        // without one keeps its last '>'.
+        if (code == DL_OK && document.getSize() > 0 && isBlankOrNul(document.getData()[document.getSize() - 1]))
+            document.resize(document.getSize() - 1);
+        if (code == DL_OK && document.getSize() > 0) {
+            FormsParser parser(this);
+            code = parser.parseForms(&document);
+        } else {
+            code = DL_ERR_XML_PARSE;
+        }
+    }
+    if (code != DL_OK) {
+        reset();
+        if (loadFormsFromResource(resourceId, resourceType) != DL_OK)
+            return fail(DL_ERR_NO_FORMS_LOADED);
+    }
+    modified = false;
+    return DL_OK;
+}
+
+int DataLib::open(const DLString& path) {
+    if (saveInProgress)
+        return fail(DL_ERR_GENERAL);
+    clear();
+    forgetPasswords();
+    clearErrors();
+    neverSaved = false;
+    partiallyRead = false;
+    seedRandom(static_cast<uint32_t>(std::time(nullptr)));
+    folder = path.getFolder();
+    fileName = path.getFileName();
+
+    int code = DL_OK;
+    if (path.equalsNoCase(DLString(kSamplePath))) {
+        buildSampleData();
+    } else {
+        DLArchive reader(DLArchive::settingsOf(*this));
+        DLBuffer text;
+        code = reader.open(path, text);
+        if (code == DL_OK) {
+            XmlDataParser parser(this);
+            code = parser.parseArchive(&text);
+        }
+        // The reader may stop with change tracking switched off.
+        trackModifications = true;
+        if (code == DL_OK)
+            code = checkConsistency();
+        if (code == DL_OK) {
+            std::vector<int> ids;
+            for (const auto& file : fileList)
+                ids.push_back(file->getId());
+            std::vector<DLArchiveRecord> records;
+            code = reader.readFileIndex(ids, records);
+            if (code == DL_OK) {
+                for (size_t i = 0; i < records.size() && i < fileList.size(); ++i) {
+                    DLArchive::applyRecord(records[i], *fileList[i]);
+                    fileList[i]->storedEncryption = fileList[i]->encrypted;
+                }
+            }
+        }
+        if (code != DL_OK) {
+            fail(code);
+            partiallyRead = itemList.size() + categoryList.size() + formList.size() + fileList.size() > 0;
+        }
+        validateItems();
+        if (!isAnythingEncrypted()) {
+            checkRecord.wipe();
+            checkRecord.release();
+        }
+    }
+    trackModifications = true;
+    modified = false;
+    return code;
+}
+
+int DataLib::validateItems() {
+    for (const auto& item : itemList)
+        validateItem(item.get());
+    return DL_OK;
+}
+
+int DataLib::validateItem(Item* item) {
+    if (!item)
+        return fail(DL_ERR_NO_ITEMS);
+    if (item->getLockState() == Item::LOCK_LOCKED)
+        return DL_ERR_ITEM_LOCKED;
+    Form* form = nullptr;
+    for (const auto& f : formList) {
+        if (f->getId() == item->getFormId()) {
+            form = f.get();
+            break;
+        }
+    }
+    if (!form)
+        return fail(DL_ERR_GENERAL, DLString(u"Item has no form!"));
+    for (int i = 0; i < form->getFieldCount(); ++i) {
+        const Field* field = form->getFieldAt(i);
+        if (field->getType() != 5)
+            continue;
+        FieldValue* value = item->findFieldValue(field->getId());
+        if (!value)
+            continue;
+        value->setFileId(value->getValue().toInt(10));
+        if (value->getFileId() == 0)
+            continue;
+        if (const File* file = lookupFile(value->getFileId())) {
+            value->setValue(file->getName());
+        } else {
+            fail(DL_ERR_GENERAL, DLString(u"No file found for item field!"));
+            value->setValue(DLString());
+            value->setFileId(0);
+        }
+    }
+    return DL_OK;
+}
+
+int DataLib::save(const DLString& targetFolder, const DLString& targetFileName) {
+    if (saveInProgress)
+        return fail(DL_ERR_GENERAL);
+    const uint64_t changesBefore = changeCount;
+    // Items marked for locking are never written in the clear: without the
+    // password the caller must ask for it first.
+    if (!hasPassword()) {
+        for (const auto& item : itemList) {
+            if (item->getLockState() == Item::LOCK_PENDING)
+                return fail(DL_ERR_PASSWORD);
+        }
+    }
+
+    DLGrowableBuffer text;
+    int code = DL_OK;
+    if (isAnythingEncrypted() && hasPassword()) {
+        const bool wasLocked = hasLockedItems();
+        if (wasLocked && (code = decryptItems()) != DL_OK)
+            return fail(code);
+        checkFiles(false);
+        if ((code = encryptPendingItems(true)) != DL_OK)
+            return fail(code);
+        text = buildDataXml();
+        if (!wasLocked && (code = decryptItems()) != DL_OK)
+            return fail(code);
+    } else {
+        checkFiles(true);
+        text = buildDataXml();
+    }
+    if (text.getSize() == 0)
+        return fail(DL_ERR_GENERAL);
+    text.resize(text.getSize() - 1); // the stored text ends with the closing tag
+
+    std::vector<DLArchiveEntry> entries;
+    bool readsCurrentFile = false;
+    for (const auto& file : fileList) {
+        entries.push_back(DLArchive::entryOf(*file));
+        readsCurrentFile = readsCurrentFile || file->state == File::STATE_STORED;
+    }
+    std::vector<DLArchiveRecord> written;
+    {
+        // The writer lets timers run between chunks; nothing they reach may
+        // change, lock or save the archive until the new file is in place.
+        ScopedFlag busy(saveInProgress);
+        DLArchive writer(DLArchive::settingsOf(*this));
+        if (!neverSaved && readsCurrentFile && (code = writer.checkExists(folder, fileName)) != DL_OK)
+            return fail(code);
+        if ((code = writer.setPath(targetFolder, targetFileName)) != DL_OK ||
+            (code = writer.createTempFile()) != DL_OK || (code = writer.writeHead()) != DL_OK ||
+            (code = writer.writeData(text)) != DL_OK || (code = writer.writeFiles(entries, written)) != DL_OK ||
+            (code = writer.commit()) != DL_OK)
+            return fail(code);
+    }
+
+    // The new file is in place: only now do the records take its state.
+    for (size_t i = 0; i < fileList.size();) {
+        if (fileList[i]->state == File::STATE_DELETED) {
+            fileList.erase(fileList.begin() + static_cast<std::ptrdiff_t>(i));
+            continue;
+        }
+        fileList[i]->storedEncryption = fileList[i]->encrypted;
+        ++i;
+    }
+    for (const DLArchiveRecord& record : written) {
+        if (File* file = lookupFile(record.id))
+            DLArchive::applyRecord(record, *file);
+    }
+    folder = targetFolder;
+    fileName = targetFileName;
+    if (!password.isEmpty())
+        storedPassword = password;
+    else if (!newPassword.isEmpty())
+        storedPassword = newPassword;
+    neverSaved = false;
+    partiallyRead = false;
+    if (changeCount == changesBefore)
+        modified = false;
+    return DL_OK;
+}
+
+int DataLib::saveCurrent() {
+    // A partly read archive is never saved over the file it came from.
+    if (partiallyRead)
+        return fail(DL_ERR_GENERAL);
+    return save(folder, fileName);
+}
+
+int DataLib::saveAs(const DLString& path) { return save(path.getFolder(), path.getFileName()); }

@@ -1,0 +1,278 @@
+// Attached files of the open archive: records made from disk files, their
+// content from disk or from the archive file, export, pictures, and the check
+// before a save that drops records nothing refers to.
+#include "DLArchive.h"
+#include "DataLib.h"
+#include "ImageKit.h"
+#include "KitImage.h"
+#include "PlatformAtomicFile.h"
+#include "PlatformFile.h"
+
+#include <climits>
+#include <ctime>
+#include <filesystem>
+#include <vector>
+
+namespace {
+constexpr int kMaxWholeFile = 500000;
+constexpr int kPiece = 50000;
+
+bool samePathNoCase(const DLString& a, const DLString& b) { return a.equalsNoCase(b); }
+
+// Whether two paths name the same existing file (links and ".." resolved).
+bool sameFile(const DLString& a, const DLString& b) {
+    std::error_code ec;
+    const auto pa = PlatformFile::toPath(a.toUtf8()), pb = PlatformFile::toPath(b.toUtf8());
+    return std::filesystem::exists(pa, ec) && std::filesystem::exists(pb, ec) &&
+           std::filesystem::equivalent(pa, pb, ec) && !ec;
+}
+
+// Copies a disk file through a temporary file renamed into place; 0 or 33/40/46.
+int copyDiskFile(const std::string& source, const std::string& target) {
+    FILE* in = PlatformFile::open(source, "rb");
+    if (!in)
+        return DL_ERR_OPEN_FILE;
+    PlatformAtomicFile out;
+    if (!out.create(target)) {
+        std::fclose(in);
+        return DL_ERR_OPEN_FILE;
+    }
+    std::vector<unsigned char> piece(kPiece);
+    int code = DL_OK;
+    for (;;) {
+        const size_t got = std::fread(piece.data(), 1, piece.size(), in);
+        if (got > 0 && !out.write(piece.data(), got)) {
+            code = DL_ERR_WRITE;
+            break;
+        }
+        if (got < piece.size()) {
+            if (std::ferror(in))
+                code = DL_ERR_READ;
+            break;
+        }
+    }
+    std::fclose(in);
+    if (code == DL_OK && !out.commit())
+        code = DL_ERR_WRITE;
+    return code;
+}
+} // namespace
+
+int DataLib::addFile(int itemId, int itemFieldId, const DLString& path, int type) {
+    if (saveInProgress)
+        return fail(DL_ERR_GENERAL);
+    int64_t size = 0;
+    if (!PlatformFile::fileSize(path.toUtf8(), size))
+        return fail(DL_ERR_OPEN_FILE, path);
+    if (type != File::TYPE_PICTURE && type != File::TYPE_OTHER)
+        return fail(DL_ERR_BAD_TYPE);
+    // Sizes are 32-bit in the archive format.
+    if (size > INT_MAX)
+        return fail(DL_ERR_FILE_TOO_LARGE);
+    const int id = newId(type);
+    if (id == 0)
+        return fail(DL_ERR_BAD_ID);
+    auto file = std::make_unique<File>();
+    file->setId(id);
+    file->originalName = path;
+    file->itemID = itemId;
+    file->type = type;
+    file->state = File::STATE_NEW;
+    file->itemFieldID = itemFieldId;
+    file->plainSize = static_cast<int32_t>(size);
+    file->dateCreated = static_cast<int32_t>(std::time(nullptr));
+    fileList.push_back(std::move(file));
+    setModified();
+    return id;
+}
+
+int DataLib::addFileFromDisk(const DLString& path, int* err) {
+    int code = DL_OK;
+    int64_t size = 0;
+    int id = 0;
+    if (saveInProgress)
+        code = fail(DL_ERR_GENERAL);
+    else if (!PlatformFile::fileSize(path.toUtf8(), size))
+        code = fail(DL_ERR_OPEN_FILE, path);
+    else if (size > kMaxWholeFile)
+        code = fail(DL_ERR_FILE_TOO_LARGE);
+    else if ((id = newId(File::TYPE_OTHER)) == 0)
+        code = fail(DL_ERR_BAD_ID);
+    if (err)
+        *err = code;
+    if (code != DL_OK)
+        return 0;
+    auto file = std::make_unique<File>();
+    file->setId(id);
+    file->originalName = path;
+    file->type = File::TYPE_OTHER;
+    file->state = File::STATE_NEW;
+    file->setName(path.getFileName());
+    file->dateCreated = static_cast<int32_t>(std::time(nullptr));
+    fileList.push_back(std::move(file));
+    setModified();
+    return id;
+}
+
+bool DataLib::isFileHiddenByLock(const File& file) const {
+    if (file.itemID == 0)
+        return false;
+    for (const auto& item : itemList) {
+        if (item->getId() == file.itemID)
+            return item->getLockState() == Item::LOCK_LOCKED;
+    }
+    return false;
+}
+
+DLBuffer DataLib::getFileData(int id, int* err) {
+    int code = DL_OK;
+    DLBuffer data;
+    File* file = findFile(id, &code);
+    if (file) {
+        if (isFileHiddenByLock(*file)) {
+            code = fail(DL_ERR_PASSWORD); // the archive must be unlocked first
+        } else if (file->state == File::STATE_NEW) {
+            int64_t size = 0;
+            if (!PlatformFile::fileSize(file->originalName.toUtf8(), size)) {
+                code = fail(DL_ERR_OPEN_FILE, file->originalName);
+            } else if (size > kMaxWholeFile) {
+                code = fail(DL_ERR_FILE_TOO_LARGE);
+            } else if (FILE* in = PlatformFile::open(file->originalName.toUtf8(), "rb")) {
+                code = data.appendFromFile(in, 0);
+                std::fclose(in);
+                if (code != DL_OK) {
+                    data.release();
+                    code = fail(code);
+                }
+            } else {
+                fail(DL_ERR_OPEN_FILE, file->originalName);
+                code = DL_ERR_NOT_FOUND;
+            }
+        } else if (file->state == File::STATE_STORED) {
+            DLArchive reader(DLArchive::settingsOf(*this));
+            data = reader.readFileData(DLArchive::entryOf(*file), code);
+            if (code != DL_OK) {
+                data.release();
+                fail(code);
+            }
+        } else if (file->state == File::STATE_DELETED) {
+            code = fail(DL_ERR_FILE_STATE);
+        } else {
+            code = DL_ERR_GENERAL;
+        }
+    }
+    if (err)
+        *err = code;
+    return data;
+}
+
+int DataLib::exportFile(int id, const DLString& targetPath) {
+    int code = DL_OK;
+    File* file = findFile(id, &code);
+    if (!file)
+        return code;
+    if (isFileHiddenByLock(*file))
+        return fail(DL_ERR_PASSWORD);
+    // Never write over the archive itself or over the file the content comes from.
+    const DLString archivePath = DLArchive::joinPath(folder, fileName);
+    if (sameFile(targetPath, archivePath) ||
+        (file->state == File::STATE_NEW && (samePathNoCase(targetPath, file->originalName) ||
+                                            sameFile(targetPath, file->originalName))))
+        return fail(DL_ERR_EXPORT);
+    switch (file->state) {
+    case File::STATE_NEW:
+        code = copyDiskFile(file->originalName.toUtf8(), targetPath.toUtf8());
+        return code == DL_OK ? DL_OK : fail(code, code == DL_ERR_OPEN_FILE ? targetPath : DLString());
+    case File::STATE_STORED: {
+        DLArchive exporter(DLArchive::settingsOf(*this));
+        code = exporter.exportFile(DLArchive::entryOf(*file), targetPath);
+        return code == DL_OK ? DL_OK : fail(code);
+    }
+    case File::STATE_DELETED:
+        return fail(DL_ERR_FILE_STATE);
+    default:
+        return fail(DL_ERR_GENERAL);
+    }
+}
+
+KitImage* DataLib::getFileAsImage(int id, int* err) {
+    int code = DL_OK;
+    const DLBuffer data = getFileData(id, &code);
+    std::unique_ptr<KitImage> image;
+    if (code == DL_OK && ImageKit::decode(data.getData(), static_cast<size_t>(data.getSize()), image) != 0)
+        code = DL_ERR_IMAGE_DECODE;
+    if (err)
+        *err = code;
+    return code == DL_OK ? image.release() : nullptr;
+}
+
+int DataLib::checkFiles(bool keepEncrypted) {
+    const bool anyLocked = hasLockedItems();
+    const bool anythingEncrypted = isAnythingEncrypted();
+    for (const auto& owned : fileList) {
+        File* file = owned.get();
+        if (file->state == File::STATE_DELETED)
+            continue;
+        const bool keepTest = keepEncrypted && file->encrypted != 0;
+        auto drop = [&](const char16_t* why) {
+            file->state = File::STATE_DELETED;
+            addError(DL_ERR_GENERAL, DLString(why), DLString("DataLibFiles.cpp"), __LINE__);
+        };
+        const int id = file->getId();
+        if (file->itemID == 0) {
+            // A background picture or sound of a form or an item. While items
+            // are locked their looks are cipher text: keep what cannot be seen.
+            if (isFileReferenced(id, nullptr) || keepTest || anyLocked) {
+                if (file->state == File::STATE_NEW || file->state == File::STATE_STORED)
+                    file->encrypted = 0;
+            } else {
+                drop(u"Form for file doesn't exist!");
+            }
+            continue;
+        }
+        // The items that refer to the record: its own and any copies sharing it.
+        std::vector<Item*> referrers;
+        Item* owner = nullptr;
+        for (const auto& item : itemList) {
+            if (item->getId() == file->itemID)
+                owner = item.get();
+            if (item->refersToFile(id))
+                referrers.push_back(item.get());
+        }
+        if (!owner) {
+            if (keepEncrypted && file->encrypted != 0 && anythingEncrypted)
+                continue;
+            if (referrers.empty()) {
+                drop(u"Item for file doesn't exist!");
+                continue;
+            }
+            owner = referrers.front();
+        }
+        if (owner->getLockState() != Item::LOCK_LOCKED && !keepTest && referrers.empty()) {
+            // The owner's values are readable and nothing refers to the record.
+            const Field* field = nullptr;
+            for (const auto& form : formList) {
+                for (int i = 0; i < form->getFieldCount() && !field; ++i) {
+                    if (form->getFieldAt(i)->getId() == file->itemFieldID)
+                        field = form->getFieldAt(i);
+                }
+                if (field)
+                    break;
+            }
+            if (field)
+                drop(u"Item for file doesn't exist!");
+            else
+                drop(u"Form for file doesn't exist!");
+            continue;
+        }
+        if (file->state == File::STATE_NEW || file->state == File::STATE_STORED) {
+            int encrypted = 0;
+            for (Item* item : referrers.empty() ? std::vector<Item*>{owner} : referrers) {
+                if (item->getLockState() == Item::LOCK_LOCKED || item->getLockState() == Item::LOCK_PENDING)
+                    encrypted = 1;
+            }
+            file->encrypted = encrypted;
+        }
+    }
+    return DL_OK;
+}
