@@ -14,7 +14,6 @@
 //   DataLibFiles.cpp     attached files from disk and from the archive file
 //   DataLibForms.cpp     forms editing, built-in forms, forms files
 //   DataLibSearch.cpp    search and the sample archive
-// Operations not built yet live as failing stubs in DataLibStubs.cpp.
 #include "Category.h"
 #include "DLArray.h"
 #include "DLBuffer.h"
