@@ -672,7 +672,9 @@ int DLArchive::readHeader(FILE* f, int64_t size, DLBuffer& text) {
     if (inflateInit(&z) != Z_OK)
         return fail(DL_ERR_NO_MEMORY);
     DLBuffer out;
-    int room = static_cast<int>(std::min<int64_t>(p, static_cast<int64_t>(c) * 4 + 65536));
+    // A real data.xml of a few MB gets its room at once.
+    int room = static_cast<int>(
+        std::min<int64_t>(p, std::max<int64_t>(static_cast<int64_t>(c) * 4 + 65536, 4 << 20)));
     int produced = 0;
     int zrc = Z_OK;
     try {
