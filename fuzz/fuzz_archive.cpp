@@ -11,8 +11,19 @@
 #include <unistd.h>
 
 namespace {
+// Two scratch files per process, removed when the fuzzer exits.
+struct Scratch {
+    std::string paths[2];
+    ~Scratch() {
+        for (const auto& p : paths)
+            if (!p.empty())
+                std::remove(p.c_str());
+    }
+};
+
 const std::string& scratch(const char* suffix) {
-    static std::string paths[2];
+    static Scratch files;
+    auto& paths = files.paths;
     std::string& p = paths[suffix[0] == 'a' ? 0 : 1];
     if (p.empty())
         p = std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + "/fuzz_archive_" +
