@@ -179,6 +179,9 @@ public:
     DLArray<int> commitFormsEdit(int* err);
     int cancelFormsEdit();
     int loadFormsFromResource(int resourceId, const DLString& resourceType);
+    // Adds the forms of a forms file (newArchive's first choice): 0, 33 when the file cannot be opened
+    // or read, or the forms reader's code.
+    int loadFormsFromFile(const DLString& path);
     DLArray<DLFormsFileInfo> listFormsFiles(const DLString& formsFolder);
     DLString readFormsFileName(const DLString& path);
 

@@ -152,40 +152,63 @@ DLArray<DLFormsFileInfo> DataLib::listFormsFiles(const DLString& formsFolder) {
     return result;
 }
 
-DLString DataLib::readFormsFileName(const DLString& path) {
+namespace {
+
+// Reads a whole forms file into document, dropping its stored extra byte; 0, or the code to record.
+int readFormsDocument(const DLString& path, DLBuffer& document) {
     const std::string utf8 = path.toUtf8();
     int64_t size = 0;
-    FILE* file = nullptr;
-    if (!PlatformFile::fileSize(utf8, size) || !(file = PlatformFile::open(utf8, "rb"))) {
-        fail(DL_ERR_OPEN_FILE, path);
-        return DLString();
+    if (!PlatformFile::fileSize(utf8, size))
+        return DL_ERR_OPEN_FILE;
+    if (size > kMaxFormsDocument)
+        return DL_ERR_FILE_TOO_LARGE;
+    FILE* file = PlatformFile::open(utf8, "rb");
+    if (!file)
+        return DL_ERR_OPEN_FILE;
+    int code = DL_OK;
+    try {
+        code = document.appendFromFile(file, static_cast<int>(size));
+    } catch (const std::bad_alloc&) {
+        code = DL_ERR_NO_MEMORY;
     }
-    if (size > kMaxFormsDocument) {
-        std::fclose(file);
-        fail(DL_ERR_FILE_TOO_LARGE, path);
-        return DLString();
-    }
-    DLString name;
+    std::fclose(file);
+    if (code == DL_OK)
+        dropTrailingByte(document);
+    return code;
+}
+
+} // namespace
+
+int DataLib::loadFormsFromFile(const DLString& path) {
     try {
         DLBuffer document;
-        const int code = document.appendFromFile(file, static_cast<int>(size));
-        std::fclose(file);
-        file = nullptr;
+        const int code = readFormsDocument(path, document);
+        if (code != DL_OK)
+            return fail(code == DL_ERR_NO_MEMORY ? code : DL_ERR_OPEN_FILE, path);
+        FormsParser parser(this);
+        return parser.parseForms(&document);
+    } catch (const std::bad_alloc&) {
+        return fail(DL_ERR_NO_MEMORY);
+    }
+}
+
+DLString DataLib::readFormsFileName(const DLString& path) {
+    try {
+        DLBuffer document;
+        const int code = readFormsDocument(path, document);
         if (code != DL_OK) {
             fail(code, path);
             return DLString();
         }
-        dropTrailingByte(document);
+        DLString name;
         FormsParser parser(this);
         if (parser.readLanguageName(&document, &name) != DL_OK) {
             fail(DL_ERR_XML_PARSE, path);
             return DLString();
         }
+        return name;
     } catch (const std::bad_alloc&) {
-        if (file)
-            std::fclose(file);
         fail(DL_ERR_NO_MEMORY);
         return DLString();
     }
-    return name;
 }

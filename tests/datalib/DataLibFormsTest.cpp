@@ -196,6 +196,25 @@ TEST_F(FormsFolder, ListsIfmFilesByNameWithTheirLanguageNames) {
     EXPECT_EQ(lib.listFormsFiles(DLString((dir / "missing").string().c_str())).getCount(), 0);
 }
 
+TEST_F(FormsFolder, LoadFormsFromFileDropsOnlyATerminatorOrLineEnd) {
+    const std::string doc = "<data><forms><form name=\"A\"><field name=\"a\"/></form></forms></data>";
+    const std::pair<const char*, std::string> files[] = {
+        {"plain.ifm", doc}, {"newline.ifm", doc + "\r\n"}, {"nul.ifm", doc + std::string(1, '\0')}};
+    for (const auto& [name, text] : files) {
+        SCOPED_TRACE(name);
+        write(name, text);
+        DataLib lib;
+        EXPECT_EQ(lib.loadFormsFromFile(DLString((dir / name).string().c_str())), 0);
+        EXPECT_EQ(lib.getFormCount(), 1);
+    }
+    DataLib lib;
+    EXPECT_EQ(lib.loadFormsFromFile(DLString((dir / "missing.ifm").string().c_str())), 33);
+    EXPECT_EQ(lib.loadFormsFromFile(DLString(dir.string().c_str())), 33);
+    write("bad.ifm", "<data><forms><form name=\"A\"></forms></data>");
+    EXPECT_EQ(lib.loadFormsFromFile(DLString((dir / "bad.ifm").string().c_str())), 19);
+    EXPECT_EQ(lib.getFormCount(), 0);
+}
+
 TEST(FormsFiles, ShippedSampleIsListedAndLoads) {
     const std::string folder = std::string(QV_SOURCE_DIR) + "/runtime/Forms";
     DataLib lib;
