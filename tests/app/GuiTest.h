@@ -5,7 +5,9 @@
 //  - every seam in scripted mode with empty queues: message boxes, modal
 //    dialogs, file dialogs, shell opener, sound player; timer minutes of 10 ms;
 //  - at the end: every top-level window closed and deleted, deferred deletions
-//    run, the application style sheet cleared, the seams reset.
+//    run, the application style sheet cleared, the seams reset. A derived
+//    fixture that owns windows frees them in its TearDown before calling
+//    GuiTest::TearDown (never hold a window by value in a fixture).
 // The test runner (AppTestMain.cpp) makes the QApplication on the offscreen
 // platform at 96 dpi with a fixed font and TZ=UTC, and fails a test whose
 // modal dialog stays open instead of hanging until the CTest timeout.

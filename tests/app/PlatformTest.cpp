@@ -129,6 +129,21 @@ TEST_F(PlatformTest, SoundRequestsAreLoggedWhenScripted) {
     EXPECT_EQ(log[2].kind, CSoundPlayer::Request::Stop);
 }
 
+TEST_F(PlatformTest, RealPlayerStaysQuietOnBadInputAndWithoutDevice) {
+    CSoundPlayer::SetScripted(false);
+    CSoundPlayer& player = CSoundPlayer::Instance();
+    const QByteArray junk(64, 'x');
+    EXPECT_FALSE(player.PlayMemory(junk.constData(), junk.size()));
+    EXPECT_FALSE(player.PlayMemory(nullptr, 10));
+    EXPECT_FALSE(player.PlayFile(TempPath(QStringLiteral("missing.wav"))));
+    // A good sound plays where there is a device and is ignored where there is none.
+    const QByteArray wav = Wav(1, 1, 8000, 16, QByteArray(160, 0));
+    player.PlayMemory(wav.constData(), wav.size());
+    player.Stop();
+    EXPECT_FALSE(player.IsPlaying());
+    CSoundPlayer::SetScripted(true);
+}
+
 TEST_F(PlatformTest, SkinEngineLoadsActivatesAndClears) {
     CSkinDispatch skin;
     const QString dir = QStringLiteral(QV_SOURCE_DIR "/runtime/Skins");
