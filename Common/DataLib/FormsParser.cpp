@@ -1,6 +1,7 @@
 #include "FormsParser.h"
 
 #include "DLFont.h"
+#include "DLXmlGlue.h"
 #include "DataLib.h"
 #include "Field.h"
 #include "Form.h"
@@ -38,12 +39,6 @@ bool isAttribute(const XmlAttribute& attribute, const char* name) {
 
 DLString utf8Text(const char* text) {
     return DLString(text ? text : "");
-}
-
-void printParseError(XmlReader* reader) {
-    if (reader->errorCode != XML_ERR_ABORTED)
-        std::printf("Parsing error: %s\n", reader->errorMessage);
-    std::printf("ErrorLine: %d ErrorColumn: %d\n", reader->errorLine, reader->errorColumn);
 }
 
 } // namespace
@@ -112,7 +107,7 @@ int FormsParser::run(DLBuffer* document, int readingMode) {
     XmlTextBuffer_Free(&text);
     XmlTextBuffer_Init(&text, 256, 0);
     reader->userData = this;
-    reader->errorHandler = printParseError;
+    reader->errorHandler = DLXmlPrintError;
     reader->startElementHandler = onStartElement;
     reader->endElementHandler = onEndElement;
     reader->charactersHandler = onCharacters;
