@@ -1,5 +1,7 @@
 #pragma once
-// The one place where dialogs run modally (CDialog::DoModal comes here).
+// The one place where dialogs run modally (CDialog::DoModal comes here; so
+// does any other QDialog the program runs, a QColorDialog for example:
+// `QColorDialog dlg(initial, this); if (CModalRunner::Run(&dlg) == QDialog::Accepted) ...`).
 //
 // Scripted mode (tests): the dialog is shown without a nested event loop and
 // the next queued script decides it: the script gets the dialog (controls in

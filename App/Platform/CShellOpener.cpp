@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <deque>
 
@@ -28,10 +29,10 @@ QUrl CShellOpener::BuildUrl(const QString& target) {
     if (t.isEmpty()) {
         return {};
     }
-    // "scheme:" with a scheme of two letters or more; "C:" style paths and plain
-    // paths fall through to the file case.
-    const qsizetype colon = t.indexOf(u':');
-    if (colon > 1 && !t.startsWith(u'/')) {
+    // "scheme:" with a scheme of two characters or more; "C:" style paths and
+    // plain paths (even with a colon further on) fall through to the file case.
+    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]+:"));
+    if (scheme.match(t).hasMatch()) {
         const QUrl url(t, QUrl::TolerantMode);
         if (!url.isValid() || !IsAllowedScheme(url.scheme().toLower())) {
             return {};

@@ -1,5 +1,6 @@
 #include "CResources.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QImage>
 #include <QPainter>
@@ -59,8 +60,25 @@ QPixmap CResources::RenderSvg(const QString& resourcePath, QSize size) {
     return QPixmap::fromImage(img);
 }
 
-QPixmap CResources::IconPixmap(int index, int size) {
+namespace {
+QHash<quint64, QPixmap>& IconCache() {
     static QHash<quint64, QPixmap> cache;
+    return cache;
+}
+
+// Pixmaps must not outlive the application object: drop them as it goes.
+void ClearIconCache() {
+    IconCache().clear();
+}
+} // namespace
+
+QPixmap CResources::IconPixmap(int index, int size) {
+    static const bool cleanupRegistered = [] {
+        qAddPostRoutine(ClearIconCache);
+        return true;
+    }();
+    (void)cleanupRegistered;
+    QHash<quint64, QPixmap>& cache = IconCache();
     const QString path = IconPath(index);
     if (path.isEmpty() || size <= 0) {
         return {};

@@ -30,6 +30,8 @@ TEST_F(PlatformTest, ShellOpenerBuildsOnlyAllowedUrls) {
         {QStringLiteral("/tmp/Help/guide #1.pdf"), QStringLiteral("file:///tmp/Help/guide%20%231.pdf")},
         {QStringLiteral("Help/guide.pdf"),
          QUrl::fromLocalFile(cwd + QStringLiteral("/Help/guide.pdf")).toString()},
+        {QStringLiteral("Help/a:b.pdf"),
+         QUrl::fromLocalFile(cwd + QStringLiteral("/Help/a:b.pdf")).toString()},
         {QStringLiteral("javascript:alert(1)"), QString()},
         {QStringLiteral("ftp://example.org"), QString()},
         {QStringLiteral("smb://host/share"), QString()},
