@@ -9,6 +9,16 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QTreeWidget>
 
 #include <cstring>
 
@@ -174,5 +184,51 @@ TEST_F(PlatformTest, SkinEngineLoadsActivatesAndClears) {
     skin.UpdateWindowSkin(nullptr);
     EXPECT_EQ(skin.GetCallLog().front(),
               QStringLiteral("LoadSkinFile ") + dir + QStringLiteral("/Graphite.skf"));
+}
+
+// Each shipped skin applied to a small window; the pictures are kept for a
+// person to look at (artifacts/skin-<name>.png).
+TEST_F(PlatformTest, ShippedSkinsRestyleTheWindows) {
+    const QString dir = QStringLiteral(QV_SOURCE_DIR "/runtime/Skins");
+    const QStringList skins = QDir(dir).entryList({QStringLiteral("*.skf")});
+    ASSERT_GE(skins.size(), 2);
+    QMainWindow w;
+    w.menuBar()->addMenu(QStringLiteral("File"));
+    w.menuBar()->addMenu(QStringLiteral("Edit"));
+    QToolBar* tb = w.addToolBar(QStringLiteral("t"));
+    tb->addAction(QStringLiteral("New item"));
+    tb->addAction(QStringLiteral("Save"))->setEnabled(false);
+    auto* split = new QSplitter;
+    auto* tree = new QTreeWidget;
+    tree->setHeaderHidden(true);
+    auto* root = new QTreeWidgetItem(tree, {QStringLiteral("Wallet")});
+    new QTreeWidgetItem(root, {QStringLiteral("Bank accounts")});
+    new QTreeWidgetItem(root, {QStringLiteral("Web sites")});
+    tree->expandAll();
+    tree->setCurrentItem(root->child(0));
+    auto* right = new QWidget;
+    auto* lay = new QHBoxLayout(right);
+    lay->addWidget(new QLineEdit(QStringLiteral("text")));
+    lay->addWidget(new QPushButton(QStringLiteral("OK")));
+    split->addWidget(tree);
+    split->addWidget(right);
+    w.setCentralWidget(split);
+    w.statusBar()->showMessage(QStringLiteral("Ready"));
+    w.resize(420, 240);
+    w.show();
+    const QImage plain = w.grab().toImage();
+    QDir().mkpath(QStringLiteral(QV_ARTIFACT_DIR));
+    CSkinDispatch skin;
+    for (const QString& name : skins) {
+        skin.LoadSkinFile(dir + u'/' + name);
+        skin.ActivateSkin();
+        skin.Refresh(0);
+        QCoreApplication::processEvents();
+        const QImage img = w.grab().toImage();
+        EXPECT_NE(img, plain) << name.toStdString();
+        EXPECT_TRUE(img.save(QStringLiteral(QV_ARTIFACT_DIR "/skin-") + QFileInfo(name).baseName() +
+                             QStringLiteral(".png")));
+    }
+    skin.ClearSkin();
 }
 } // namespace
