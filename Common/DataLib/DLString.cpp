@@ -351,7 +351,7 @@ DLString DLString::getFolder() const {
 }
 
 namespace {
-struct Spec {
+struct Conversion {
     bool left = false, zero = false, plus = false, space = false, alt = false;
     int width = -1, precision = -1;
     char16_t conv = 0;
@@ -359,20 +359,20 @@ struct Spec {
 };
 
 // Parses "%[flags][width][.precision][h|l|ll]conv" at fmt[pos] == '%'.
-bool parseSpec(std::u16string_view fmt, size_t pos, Spec& spec) {
+bool parseConversion(std::u16string_view fmt, size_t pos, Conversion& cv) {
     size_t i = pos + 1;
     for (; i < fmt.size(); ++i) {
         const char16_t c = fmt[i];
         if (c == u'-')
-            spec.left = true;
+            cv.left = true;
         else if (c == u'0')
-            spec.zero = true;
+            cv.zero = true;
         else if (c == u'+')
-            spec.plus = true;
+            cv.plus = true;
         else if (c == u' ')
-            spec.space = true;
+            cv.space = true;
         else if (c == u'#')
-            spec.alt = true;
+            cv.alt = true;
         else
             break;
     }
@@ -388,19 +388,19 @@ bool parseSpec(std::u16string_view fmt, size_t pos, Spec& spec) {
         }
         out = v;
     };
-    number(spec.width);
+    number(cv.width);
     if (i < fmt.size() && fmt[i] == u'.') {
         ++i;
-        spec.precision = 0;
-        number(spec.precision);
+        cv.precision = 0;
+        number(cv.precision);
     }
     while (i < fmt.size() && (fmt[i] == u'h' || fmt[i] == u'l'))
         ++i;
     if (i >= fmt.size())
         return false;
-    spec.conv = fmt[i];
-    spec.end = i + 1;
-    switch (spec.conv) {
+    cv.conv = fmt[i];
+    cv.end = i + 1;
+    switch (cv.conv) {
     case u'd':
     case u'i':
     case u'u':
@@ -414,48 +414,49 @@ bool parseSpec(std::u16string_view fmt, size_t pos, Spec& spec) {
     }
 }
 
-void pad(std::u16string& out, const Spec& spec, std::u16string_view body, std::u16string_view prefix = {}) {
+void pad(std::u16string& out, const Conversion& cv, std::u16string_view body,
+         std::u16string_view prefix = {}) {
     const int len = static_cast<int>(body.size() + prefix.size());
-    const int fill = spec.width > len ? spec.width - len : 0;
-    if (spec.left) {
+    const int fill = cv.width > len ? cv.width - len : 0;
+    if (cv.left) {
         out.append(prefix).append(body).append(fill, u' ');
-    } else if (spec.zero && spec.precision < 0 && spec.conv != u's' && spec.conv != u'c') {
+    } else if (cv.zero && cv.precision < 0 && cv.conv != u's' && cv.conv != u'c') {
         out.append(prefix).append(fill, u'0').append(body);
     } else {
         out.append(fill, u' ').append(prefix).append(body);
     }
 }
 
-void formatInt(std::u16string& out, const Spec& spec, long long value) {
+void formatInt(std::u16string& out, const Conversion& cv, long long value) {
     std::u16string digits, prefix;
     unsigned long long mag;
-    const bool isSigned = spec.conv == u'd' || spec.conv == u'i';
+    const bool isSigned = cv.conv == u'd' || cv.conv == u'i';
     if (isSigned) {
         const int v = static_cast<int>(value);
         mag = v < 0 ? 0ULL - static_cast<unsigned long long>(static_cast<long long>(v))
                     : static_cast<unsigned>(v);
         if (v < 0)
             prefix = u"-";
-        else if (spec.plus)
+        else if (cv.plus)
             prefix = u"+";
-        else if (spec.space)
+        else if (cv.space)
             prefix = u" ";
     } else {
         mag = static_cast<unsigned>(value); // 32-bit conversions, as on the original platform
     }
-    const unsigned base = (spec.conv == u'x' || spec.conv == u'X') ? 16 : 10;
-    const char* set = spec.conv == u'X' ? "0123456789ABCDEF" : "0123456789abcdef";
+    const unsigned base = (cv.conv == u'x' || cv.conv == u'X') ? 16 : 10;
+    const char* set = cv.conv == u'X' ? "0123456789ABCDEF" : "0123456789abcdef";
     while (mag) {
         digits.insert(digits.begin(), static_cast<char16_t>(set[mag % base]));
         mag /= base;
     }
-    if (digits.empty() && spec.precision != 0)
+    if (digits.empty() && cv.precision != 0)
         digits = u"0";
-    if (spec.precision > 0 && static_cast<int>(digits.size()) < spec.precision)
-        digits.insert(0, static_cast<size_t>(spec.precision) - digits.size(), u'0');
-    if (spec.alt && base == 16 && value != 0)
-        prefix = spec.conv == u'X' ? u"0X" : u"0x";
-    pad(out, spec, digits, prefix);
+    if (cv.precision > 0 && static_cast<int>(digits.size()) < cv.precision)
+        digits.insert(0, static_cast<size_t>(cv.precision) - digits.size(), u'0');
+    if (cv.alt && base == 16 && value != 0)
+        prefix = cv.conv == u'X' ? u"0X" : u"0x";
+    pad(out, cv, digits, prefix);
 }
 } // namespace
 
@@ -476,12 +477,12 @@ DLString DLString::formatList(const DLString& fmtValue, const DLFormatArg* args,
             i += 2;
             continue;
         }
-        Spec spec;
-        const bool known = parseSpec(fmt, i, spec);
+        Conversion cv;
+        const bool known = parseConversion(fmt, i, cv);
         const DLFormatArg* arg = next < count ? &args[next] : nullptr;
         bool fits = false;
         if (known && arg) {
-            switch (spec.conv) {
+            switch (cv.conv) {
             case u's':
                 fits = arg->kind == DLFormatArg::Text;
                 break;
@@ -495,24 +496,24 @@ DLString DLString::formatList(const DLString& fmtValue, const DLFormatArg* args,
         }
         if (!fits) {
             // Unknown, unmatched or argument-less conversion: print it as written.
-            const size_t end = known ? spec.end : i + 1;
+            const size_t end = known ? cv.end : i + 1;
             out.append(fmt.substr(i, end - i));
             i = end;
             continue;
         }
         ++next;
-        if (spec.conv == u's') {
+        if (cv.conv == u's') {
             std::u16string_view body = arg->text;
-            if (spec.precision >= 0 && body.size() > static_cast<size_t>(spec.precision))
-                body = body.substr(0, static_cast<size_t>(spec.precision));
-            pad(out, spec, body);
-        } else if (spec.conv == u'c') {
+            if (cv.precision >= 0 && body.size() > static_cast<size_t>(cv.precision))
+                body = body.substr(0, static_cast<size_t>(cv.precision));
+            pad(out, cv, body);
+        } else if (cv.conv == u'c') {
             const char16_t ch = static_cast<char16_t>(arg->number);
-            pad(out, spec, std::u16string_view(&ch, 1));
+            pad(out, cv, std::u16string_view(&ch, 1));
         } else {
-            formatInt(out, spec, arg->number);
+            formatInt(out, cv, arg->number);
         }
-        i = spec.end;
+        i = cv.end;
     }
     if (out.size() > 1023)
         out.resize(1023);
@@ -529,11 +530,11 @@ std::u16string DLString::formatSignature(const DLString& fmtValue) {
             ++i;
             continue;
         }
-        Spec spec;
-        if (parseSpec(fmt, i, spec)) {
-            const char16_t c = spec.conv;
+        Conversion cv;
+        if (parseConversion(fmt, i, cv)) {
+            const char16_t c = cv.conv;
             sig.push_back(c == u'i' ? u'd' : (c == u'X' ? u'x' : c));
-            i = spec.end - 1;
+            i = cv.end - 1;
         } else {
             sig.push_back(u'?');
         }

@@ -88,13 +88,13 @@ Bytes png(uint32_t width, uint32_t height, int colourType, int depth, bool inter
     std::vector<png_bytep> rowPointers;
     for (Bytes& r : rows)
         rowPointers.push_back(r.data());
-    PngSpec spec{width,          height,
-                 colourType,     depth,
-                 interlace,      rowPointers.data(),
-                 palette.data(), int(palette.size()),
-                 trns.data(),    int(trns.size())};
+    PngSpec png{width,          height,
+                colourType,     depth,
+                interlace,      rowPointers.data(),
+                palette.data(), int(palette.size()),
+                trns.data(),    int(trns.size())};
     Bytes out;
-    if (!writePng(&out, &spec))
+    if (!writePng(&out, &png))
         throw std::runtime_error("libpng could not write the fixture");
     return out;
 }
