@@ -1,0 +1,238 @@
+#include "CModeListCtrl.h"
+
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QListView>
+#include <QStackedLayout>
+#include <QStandardItemModel>
+#include <QTreeView>
+
+CModeListCtrl::CModeListCtrl(QWidget* parent) : QWidget(parent) {
+    m_pModel = new QStandardItemModel(this);
+    m_pDetails = new QTreeView(this);
+    m_pDetails->setObjectName(QStringLiteral("details"));
+    m_pDetails->setRootIsDecorated(false);
+    m_pDetails->setItemsExpandable(false);
+    m_pDetails->setUniformRowHeights(true);
+    m_pDetails->setAllColumnsShowFocus(true); // full-row selection
+    m_pDetails->setModel(m_pModel);
+    m_pIcons = new QListView(this);
+    m_pIcons->setObjectName(QStringLiteral("icons"));
+    m_pIcons->setModel(m_pModel);
+    m_pIcons->setSelectionModel(m_pDetails->selectionModel());
+    for (QAbstractItemView* v :
+         {static_cast<QAbstractItemView*>(m_pDetails), static_cast<QAbstractItemView*>(m_pIcons)}) {
+        v->setSelectionMode(QAbstractItemView::SingleSelection);
+        v->setSelectionBehavior(QAbstractItemView::SelectRows);
+        v->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        v->setContextMenuPolicy(Qt::DefaultContextMenu);
+        v->installEventFilter(this);
+        v->viewport()->installEventFilter(this);
+        connect(v, &QAbstractItemView::activated, this, [this](const QModelIndex& idx) {
+            if (onActivated) {
+                onActivated(idx.row());
+            }
+        });
+    }
+    m_pStack = new QStackedLayout(this);
+    m_pStack->setContentsMargins(0, 0, 0, 0);
+    m_pStack->addWidget(m_pDetails);
+    m_pStack->addWidget(m_pIcons);
+    connect(m_pDetails->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (onSelectionChanged) {
+            onSelectionChanged(SelectedRow());
+        }
+    });
+    setFocusProxy(m_pDetails);
+    SetMode(1);
+}
+
+QAbstractItemView* CModeListCtrl::CurrentView() const {
+    return m_nMode == 1 ? static_cast<QAbstractItemView*>(m_pDetails)
+                        : static_cast<QAbstractItemView*>(m_pIcons);
+}
+
+void CModeListCtrl::SetMode(int mode) {
+    mode = ((mode % 4) + 4) % 4;
+    const bool hadFocus = CurrentView()->hasFocus();
+    m_nMode = mode;
+    switch (mode) {
+    case 0: // large icons: icons over their names, in rows
+        m_pIcons->setViewMode(QListView::IconMode);
+        m_pIcons->setIconSize(QSize(32, 32));
+        m_pIcons->setFlow(QListView::LeftToRight);
+        m_pIcons->setGridSize(QSize(76, 64));
+        m_pIcons->setWordWrap(true);
+        break;
+    case 2: // small icons: names beside icons, in rows
+        m_pIcons->setViewMode(QListView::ListMode);
+        m_pIcons->setIconSize(QSize(16, 16));
+        m_pIcons->setFlow(QListView::LeftToRight);
+        m_pIcons->setGridSize(QSize(160, 20));
+        m_pIcons->setWordWrap(false);
+        break;
+    case 3: // list: names beside icons, in columns
+        m_pIcons->setViewMode(QListView::ListMode);
+        m_pIcons->setIconSize(QSize(16, 16));
+        m_pIcons->setFlow(QListView::TopToBottom);
+        m_pIcons->setGridSize(QSize());
+        m_pIcons->setWordWrap(false);
+        break;
+    default:
+        break;
+    }
+    m_pIcons->setWrapping(mode != 1);
+    m_pIcons->setResizeMode(QListView::Adjust);
+    m_pIcons->setMovement(QListView::Static);
+    m_pStack->setCurrentWidget(CurrentView());
+    setFocusProxy(CurrentView());
+    if (hadFocus) {
+        CurrentView()->setFocus();
+    }
+}
+
+void CModeListCtrl::SetColumns(const QStringList& titles, const std::vector<int>& widths,
+                               const std::vector<bool>& rightAligned) {
+    m_rightAligned = rightAligned;
+    m_pModel->setColumnCount(static_cast<int>(titles.size()));
+    SetColumnTitles(titles);
+    for (int c = 0; c < static_cast<int>(widths.size()); ++c) {
+        m_pDetails->setColumnWidth(c, widths[static_cast<size_t>(c)]);
+    }
+}
+
+void CModeListCtrl::SetColumnTitles(const QStringList& titles) {
+    for (int c = 0; c < titles.size(); ++c) {
+        auto* h = new QStandardItem(titles[c]);
+        const bool right =
+            c < static_cast<int>(m_rightAligned.size()) && m_rightAligned[static_cast<size_t>(c)];
+        h->setTextAlignment(right ? (Qt::AlignRight | Qt::AlignVCenter) : (Qt::AlignLeft | Qt::AlignVCenter));
+        m_pModel->setHorizontalHeaderItem(c, h);
+    }
+}
+
+void CModeListCtrl::Clear() {
+    m_pModel->removeRows(0, m_pModel->rowCount());
+}
+
+int CModeListCtrl::AddRow(const QStringList& texts, const QIcon& icon, int id) {
+    QList<QStandardItem*> row;
+    for (int c = 0; c < m_pModel->columnCount(); ++c) {
+        auto* cell = new QStandardItem(c < texts.size() ? texts[c] : QString());
+        cell->setEditable(false);
+        const bool right =
+            c < static_cast<int>(m_rightAligned.size()) && m_rightAligned[static_cast<size_t>(c)];
+        if (right) {
+            cell->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        }
+        row.append(cell);
+    }
+    if (!row.isEmpty()) {
+        row[0]->setIcon(icon);
+        row[0]->setData(id, Qt::UserRole);
+    }
+    m_pModel->appendRow(row);
+    return m_pModel->rowCount() - 1;
+}
+
+int CModeListCtrl::RowCount() const {
+    return m_pModel->rowCount();
+}
+
+int CModeListCtrl::RowId(int row) const {
+    return row >= 0 && row < m_pModel->rowCount() ? m_pModel->index(row, 0).data(Qt::UserRole).toInt() : 0;
+}
+
+QString CModeListCtrl::RowText(int row) const {
+    return row >= 0 && row < m_pModel->rowCount() ? m_pModel->index(row, 0).data().toString() : QString();
+}
+
+int CModeListCtrl::FindRowById(int id) const {
+    for (int r = 0; r < m_pModel->rowCount(); ++r) {
+        if (RowId(r) == id) {
+            return r;
+        }
+    }
+    return -1;
+}
+
+int CModeListCtrl::SelectedRow() const {
+    const QModelIndexList rows = m_pDetails->selectionModel()->selectedRows(0);
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+void CModeListCtrl::SelectRow(int row) {
+    QItemSelectionModel* sel = m_pDetails->selectionModel();
+    if (row < 0 || row >= m_pModel->rowCount()) {
+        sel->clearSelection();
+        return;
+    }
+    sel->setCurrentIndex(m_pModel->index(row, 0),
+                         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void CModeListCtrl::SetFocusRow(int row) {
+    QItemSelectionModel* sel = m_pDetails->selectionModel();
+    if (row >= 0 && row < m_pModel->rowCount()) {
+        sel->setCurrentIndex(m_pModel->index(row, 0), QItemSelectionModel::NoUpdate);
+    }
+}
+
+QRect CModeListCtrl::RowLabelRect(int row) const {
+    if (row < 0 || row >= m_pModel->rowCount()) {
+        return QRect();
+    }
+    QAbstractItemView* v = CurrentView();
+    const QRect r = v->visualRect(m_pModel->index(row, 0));
+    return QRect(v->viewport()->mapTo(this, r.topLeft()), r.size());
+}
+
+void CModeListCtrl::SetBackground(const QColor& color) {
+    for (QAbstractItemView* v :
+         {static_cast<QAbstractItemView*>(m_pDetails), static_cast<QAbstractItemView*>(m_pIcons)}) {
+        QPalette p = v->palette();
+        p.setColor(QPalette::Base, color);
+        v->setPalette(p);
+    }
+}
+
+bool CModeListCtrl::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::ContextMenu: {
+        auto* e = static_cast<QContextMenuEvent*>(event);
+        if (!onContextMenu) {
+            break;
+        }
+        QAbstractItemView* v = CurrentView();
+        int row = -1;
+        QPoint at = e->globalPos();
+        if (e->reason() == QContextMenuEvent::Mouse) {
+            const QModelIndex idx = v->indexAt(v->viewport()->mapFromGlobal(e->globalPos()));
+            row = idx.isValid() ? idx.row() : -1;
+        } else {
+            // The Apps key: at the selected row's label, else the top-left corner.
+            row = SelectedRow();
+            const QRect r = RowLabelRect(row);
+            at = mapToGlobal(r.isValid() ? QPoint(r.left(), r.bottom() - 2) : QPoint(0, 0));
+        }
+        onContextMenu(at, row);
+        return true;
+    }
+    case QEvent::KeyPress: {
+        auto* e = static_cast<QKeyEvent*>(event);
+        if (onKey && e->modifiers() == Qt::NoModifier && onKey(e->key())) {
+            return true;
+        }
+        break;
+    }
+    case QEvent::FocusIn:
+        if (onFocusIn && (watched == m_pDetails || watched == m_pIcons)) {
+            onFocusIn();
+        }
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,71 @@
+#pragma once
+// A list control with the four display modes of the program's lists:
+// 0 large icons, 1 details (columns), 2 small icons, 3 list. One model and one
+// selection model feed a details view (QTreeView) and an icon view
+// (QListView); the mode decides which one is shown. Single selection; rows
+// carry their object's id under Qt::UserRole of column 0.
+//
+// Signals reach the owner through the callbacks: selection changes (the row or
+// -1), activation (double-click or Enter), context menus (global position, the
+// row under the pointer or -1) and keys not used by the views.
+
+#include <QWidget>
+
+#include <functional>
+
+class QListView;
+class QStackedLayout;
+class QStandardItemModel;
+class QTreeView;
+class QAbstractItemView;
+
+class CModeListCtrl : public QWidget {
+public:
+    explicit CModeListCtrl(QWidget* parent = nullptr);
+
+    QStandardItemModel* Model() const { return m_pModel; }
+    QTreeView* DetailsView() const { return m_pDetails; }
+    QListView* IconView() const { return m_pIcons; }
+    // The view shown in the current mode.
+    QAbstractItemView* CurrentView() const;
+
+    void SetMode(int mode); // taken modulo 4
+    int Mode() const { return m_nMode; }
+
+    void SetColumns(const QStringList& titles, const std::vector<int>& widths,
+                    const std::vector<bool>& rightAligned);
+    void SetColumnTitles(const QStringList& titles);
+    void Clear();
+    // Appends a row: texts per column, icon, id.
+    int AddRow(const QStringList& texts, const QIcon& icon, int id);
+    int RowCount() const;
+    int RowId(int row) const;
+    QString RowText(int row) const;
+    int FindRowById(int id) const;
+
+    int SelectedRow() const; // -1 for none
+    void SelectRow(int row); // -1 clears the selection
+    // Makes the row the current (focused) one without selecting it.
+    void SetFocusRow(int row);
+    // The visual rectangle of a row's label in this widget's coordinates.
+    QRect RowLabelRect(int row) const;
+    void SetBackground(const QColor& color);
+
+    std::function<void(int row)> onSelectionChanged;
+    std::function<void(int row)> onActivated;
+    std::function<void(const QPoint& global, int row)> onContextMenu;
+    // Return true when the key was taken.
+    std::function<bool(int key)> onKey;
+    std::function<void()> onFocusIn;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QStandardItemModel* m_pModel;
+    QTreeView* m_pDetails;
+    QListView* m_pIcons;
+    QStackedLayout* m_pStack;
+    int m_nMode = 1;
+    std::vector<bool> m_rightAligned;
+};

@@ -1,0 +1,46 @@
+#include "CFindDlg.h"
+
+#include "LangText.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+CFindDlg::CFindDlg(QWidget* parent) : CDialog(parent) {
+    setObjectName(QStringLiteral("CFindDlg"));
+    const CDialogUnits du = DialogUnits();
+    setFixedSize(du.ToPixelsX(186), du.ToPixelsY(46));
+    m_pEdit = new QLineEdit(this);
+    m_pEdit->setObjectName(QStringLiteral("edit1001"));
+    m_pEdit->setGeometry(du.MapDialogRect(7, 7, 172, 14));
+    m_pOK = new QPushButton(QStringLiteral("OK"), this);
+    m_pOK->setObjectName(QStringLiteral("ok"));
+    m_pOK->setDefault(true);
+    m_pOK->setEnabled(false);
+    m_pOK->setGeometry(du.MapDialogRect(75, 26, 50, 14));
+    m_pCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_pCancel->setObjectName(QStringLiteral("cancel"));
+    m_pCancel->setAutoDefault(false);
+    m_pCancel->setGeometry(du.MapDialogRect(129, 26, 50, 14));
+    connect(m_pEdit, &QLineEdit::textChanged, this, [this](const QString& t) {
+        m_strText = t;
+        m_pOK->setEnabled(!t.isEmpty());
+    });
+    connect(m_pOK, &QPushButton::clicked, this, [this] { OnOK(); });
+    connect(m_pCancel, &QPushButton::clicked, this, [this] { OnCancel(); });
+}
+
+bool CFindDlg::OnInitDialog() {
+    setWindowTitle(GetLangText(u"STR_CAPTION_FIND"));
+    m_pCancel->setText(GetLangText(u"ID_BTN_CANCEL"));
+    m_pOK->setText(GetLangText(u"ID_BTN_OK"));
+    m_pEdit->setFocus();
+    return true;
+}
+
+void CFindDlg::OnOK() {
+    m_strText = m_pEdit->text();
+    if (m_strText.isEmpty()) {
+        return; // OK is disabled while the text is empty
+    }
+    CDialog::OnOK();
+}

@@ -1,0 +1,677 @@
+#include "CViewTree.h"
+
+#include "CFindDlg.h"
+#include "CMainFrame.h"
+#include "CModeListCtrl.h"
+#include "CNameOrder.h"
+#include "CQuorvaneDoc.h"
+#include "CSkinDispatch.h"
+#include "CStrConv.h"
+#include "CViewCategoryLock.h"
+#include "CViewList.h"
+#include "CViewSearchResult.h"
+#include "CommandIds.h"
+#include "LangText.h"
+
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QTimer>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+QColor ColorOf(COLORREF c) {
+    return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
+}
+} // namespace
+
+CViewTree::CViewTree(QWidget* parent) : QTreeWidget(parent) {
+    setObjectName(QStringLiteral("CViewTree"));
+    setColumnCount(1);
+    setHeaderHidden(true);
+    setRootIsDecorated(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setFocusPolicy(Qt::StrongFocus);
+    setExpandsOnDoubleClick(true);
+    setIconSize(QSize(16, 16));
+    connect(this, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current, QTreeWidgetItem*) {
+        if (current != nullptr) {
+            OnSelectionChanged(current);
+        }
+    });
+    connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* n) { OnItemExpanded(n); });
+    connect(this, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* n) { OnItemCollapsed(n); });
+    AddCommand(ID_MENU_EDIT_FIND, [this] { OnEditFind(); });
+}
+
+CViewTree::~CViewTree() {
+    if (g_pDoc != nullptr) {
+        if (g_pDoc->m_pTreeView == this) {
+            g_pDoc->m_pTreeView = nullptr;
+        }
+        if (g_pDoc->m_pTreeCtrl == this) {
+            g_pDoc->m_pTreeCtrl = nullptr;
+            ClearNodePointers();
+        }
+    }
+}
+
+CQuorvaneDoc* CViewTree::Doc() const {
+    return g_pDoc;
+}
+
+int CViewTree::NodeId(const QTreeWidgetItem* node) {
+    return node != nullptr ? node->data(0, kIdRole).toInt() : 0;
+}
+
+int CViewTree::NodeType(const QTreeWidgetItem* node) {
+    const int id = NodeId(node);
+    if (id >= kObjSearchNode && id < DLObject::kIdBase) {
+        return kObjSearchNode;
+    }
+    const int kind = DataLib::getIdType(id);
+    if (kind >= 1 && kind <= 4) {
+        return kind;
+    }
+    return id < kObjSearchNode ? kObjRoot : kObjSearchNode;
+}
+
+void CViewTree::ClearNodePointers() {
+    if (CQuorvaneDoc* doc = Doc()) {
+        doc->m_hTreeItem = nullptr;
+        doc->m_hTreeParent = nullptr;
+        doc->m_hSavedTreeItem = nullptr;
+        doc->m_hListParentItem = nullptr;
+    }
+}
+
+// ------------------------------------------------------------------ filling
+
+void CViewTree::OnInitialUpdate() {
+    CQuorvaneDoc* doc = Doc();
+    if (doc == nullptr) {
+        return;
+    }
+    if (g_pSkin != nullptr && doc->m_strSkinName != COptions::NoSkinName()) {
+        g_pSkin->SkinView(this, 1);
+    }
+    doc->m_pTreeView = this;
+    doc->m_pTreeCtrl = this;
+    if (g_pMainFrame != nullptr) {
+        QFont bold = font();
+        bold.setWeight(QFont::Bold);
+        g_pMainFrame->m_fontTreeBold = bold;
+    }
+    QPalette p = palette();
+    p.setColor(QPalette::Base, ColorOf(doc->m_clrBackGround));
+    setPalette(p);
+
+    // Every node goes: no pointer to an old node may survive.
+    ClearNodePointers();
+    doc->m_bTempTreeSelection = false;
+    const QSignalBlocker block(this);
+    clear();
+    QString title = doc->GetArchiveTitle();
+    if (title.isEmpty()) {
+        title = GetLangText(u"STR_NEW_WALLET");
+    }
+    auto* root = new QTreeWidgetItem(this);
+    root->setText(0, title);
+    root->setIcon(0, doc->GetIcon(kRootImage));
+    root->setData(0, kIdRole, 0);
+    FillCategory(root, 0, false, kFillDepth);
+    root->setExpanded(true);
+    doc->SetUpdateHint(ViewUpdateHint::Nothing, 0, -1, QString(), -1, 0);
+    CView::OnInitialUpdate();
+}
+
+QTreeWidgetItem* CViewTree::NewNode(QTreeWidgetItem* parent, const QString& text, int icon, int id,
+                                    bool bold) {
+    auto* node = new QTreeWidgetItem(parent);
+    node->setText(0, text);
+    if (Doc() != nullptr) {
+        node->setIcon(0, Doc()->GetIcon(icon));
+    }
+    node->setData(0, kIdRole, id);
+    if (bold) {
+        QFont f = font();
+        f.setWeight(QFont::Bold);
+        node->setFont(0, f);
+    }
+    return node;
+}
+
+int CViewTree::CompareNodes(const QTreeWidgetItem* a, const QTreeWidgetItem* b) {
+    const int ta = NodeType(a);
+    const int tb = NodeType(b);
+    const bool aRecord = ta == kObjCategory || ta == kObjItem;
+    const bool bRecord = tb == kObjCategory || tb == kObjItem;
+    if (!aRecord || !bRecord) {
+        return 0;
+    }
+    if (ta != tb) {
+        return ta == kObjCategory ? -1 : 1;
+    }
+    // The node's text is the record's name (renames update both).
+    return CNameOrder::Compare(a->text(0), b->text(0));
+}
+
+void CViewTree::SortChildren(QTreeWidgetItem* parent) {
+    if (parent == nullptr || parent->childCount() < 2) {
+        return;
+    }
+    // The view forgets the expanded state of nodes taken out: keep it.
+    std::vector<QTreeWidgetItem*> open;
+    std::vector<QTreeWidgetItem*> stack;
+    for (int i = 0; i < parent->childCount(); ++i) {
+        stack.push_back(parent->child(i));
+    }
+    while (!stack.empty()) {
+        QTreeWidgetItem* n = stack.back();
+        stack.pop_back();
+        if (n->isExpanded()) {
+            open.push_back(n);
+        }
+        for (int i = 0; i < n->childCount(); ++i) {
+            stack.push_back(n->child(i));
+        }
+    }
+    const bool expanded = parent->isExpanded();
+    const QSignalBlocker block(this);
+    QTreeWidgetItem* current = currentItem();
+    QList<QTreeWidgetItem*> kids = parent->takeChildren();
+    std::stable_sort(kids.begin(), kids.end(), [](const QTreeWidgetItem* a, const QTreeWidgetItem* b) {
+        return CompareNodes(a, b) < 0;
+    });
+    parent->addChildren(kids);
+    for (QTreeWidgetItem* n : open) {
+        n->setExpanded(true);
+    }
+    if (current != nullptr && current != currentItem()) {
+        setCurrentItem(current);
+    }
+    parent->setExpanded(expanded);
+}
+
+void CViewTree::FillCategory(QTreeWidgetItem* parent, int categoryId, bool onlyMissing, int depth) {
+    CQuorvaneDoc* doc = Doc();
+    if (depth < 0 || doc == nullptr || parent == nullptr) {
+        return;
+    }
+    const DLArray<Category*> cats = doc->m_dataLib.getChildCategories(categoryId);
+    for (int i = 0; i < cats.getCount(); ++i) {
+        const Category* c = cats[i];
+        if (onlyMissing && FindNodeById(c->getId()) != nullptr) {
+            continue;
+        }
+        QTreeWidgetItem* node = NewNode(parent, CStrConv::ToQ(c->getName()), c->getIcon(), c->getId(), true);
+        FillCategory(node, c->getId(), onlyMissing, depth - 1);
+    }
+    const DLArray<Item*> items = doc->m_dataLib.getCategoryItems(categoryId);
+    for (int i = 0; i < items.getCount(); ++i) {
+        const Item* it = items[i];
+        if (onlyMissing && FindNodeById(it->getId()) != nullptr) {
+            continue;
+        }
+        NewNode(parent, CStrConv::ToQ(it->getName()), it->getIcon(), it->getId(), false);
+    }
+    // One sort at the end gives the order the per-insert sorts would.
+    SortChildren(parent);
+}
+
+QTreeWidgetItem* CViewTree::FindNodeById(int id, QTreeWidgetItem* start) const {
+    if (start == nullptr) {
+        start = topLevelItem(0);
+        // Top-level siblings of the root are the search nodes.
+        for (int i = 0; i < topLevelItemCount(); ++i) {
+            if (QTreeWidgetItem* n = FindNodeById(id, topLevelItem(i))) {
+                return n;
+            }
+        }
+        return nullptr;
+    }
+    // Depth first: the node, then its subtree.
+    std::vector<QTreeWidgetItem*> stack{start};
+    while (!stack.empty()) {
+        QTreeWidgetItem* n = stack.back();
+        stack.pop_back();
+        if (NodeId(n) == id) {
+            return n;
+        }
+        for (int i = n->childCount() - 1; i >= 0; --i) {
+            stack.push_back(n->child(i));
+        }
+    }
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- selection
+
+void CViewTree::SetCurrentNode(QTreeWidgetItem* node) {
+    CQuorvaneDoc* doc = Doc();
+    if (doc == nullptr || node == nullptr) {
+        return;
+    }
+    doc->m_strTreeNodeText = node->text(0);
+    doc->m_hTreeItem = node;
+    doc->m_nTreeId = NodeId(node);
+    const bool treeFocused = doc->m_nFocusPane == kPaneTree;
+    if (treeFocused) {
+        doc->m_nCurrentId = doc->m_nTreeId;
+        doc->m_strCurrentName = doc->m_strTreeNodeText;
+    } else if (doc->m_nFocusPane == kPaneList && doc->m_pListView != nullptr) {
+        const int row = doc->m_pListView->SelectedRow();
+        doc->m_nCurrentId = doc->m_pListView->List()->RowId(row);
+        doc->m_strCurrentName = doc->m_pListView->List()->RowText(row);
+    }
+    doc->m_nTreeType = NodeType(node);
+    if (treeFocused) {
+        doc->m_nCurrentType = doc->m_nTreeType;
+    }
+    QTreeWidgetItem* parent = node->parent();
+    doc->m_hTreeParent = parent;
+    doc->m_strTreeParentText = parent != nullptr ? parent->text(0) : QString();
+    doc->m_nTreeParentId = parent != nullptr ? NodeId(parent) : 0;
+}
+
+bool CViewTree::IsLockedCategory(const QTreeWidgetItem* node) const {
+    CQuorvaneDoc* doc = Doc();
+    if (doc == nullptr || NodeType(node) != kObjCategory) {
+        return false;
+    }
+    const Category* c = doc->m_dataLib.findCategory(NodeId(node));
+    return c != nullptr && c->getEncrypted() != 0 && doc->m_dataLib.hasLockedItems();
+}
+
+void CViewTree::OnSelectionChanged(QTreeWidgetItem* node) {
+    CQuorvaneDoc* doc = Doc();
+    if (doc == nullptr || node == nullptr || doc->m_bTempTreeSelection) {
+        return;
+    }
+    SetCurrentNode(node);
+    if (g_pMainFrame == nullptr) {
+        return;
+    }
+    const int type = NodeType(node);
+    if (type == kObjSearchNode) {
+        g_pMainFrame->ShowSearchResultView();
+        return;
+    }
+    if (type == kObjItem) {
+        g_pMainFrame->ShowItemPanes();
+        return;
+    }
+    if (IsLockedCategory(node)) {
+        // Posted, as the frame may be in the middle of a pane change; shown
+        // only when that node is still the selection.
+        const int id = NodeId(node);
+        QPointer<CViewTree> self(this);
+        QTimer::singleShot(0, this, [self, id] {
+            if (self && g_pMainFrame != nullptr && NodeId(self->currentItem()) == id) {
+                g_pMainFrame->ShowCategoryLockView();
+            }
+        });
+        return;
+    }
+    if (dynamic_cast<CViewList*>(g_pMainFrame->GetRightPane()) == nullptr) {
+        g_pMainFrame->ShowListView();
+    }
+    doc->UpdateAllViews(this);
+}
+
+void CViewTree::RestoreSelection() {
+    CQuorvaneDoc* doc = Doc();
+    if (doc == nullptr) {
+        return;
+    }
+    doc->m_bTempTreeSelection = false;
+    QTreeWidgetItem* saved = nullptr;
+    for (QTreeWidgetItemIterator it(this); *it != nullptr; ++it) {
+        if (*it == doc->m_hSavedTreeItem) {
+            saved = *it;
+            break;
+        }
+    }
+    doc->m_hSavedTreeItem = nullptr;
+    if (saved != nullptr) {
+        setCurrentItem(saved);
+        if (currentItem() == saved) {
+            SetCurrentNode(saved);
+        }
+    }
+}
+
+// ------------------------------------------------------------------ updates
+
+void CViewTree::OnUpdate(CView*, long, void*) {
+    CQuorvaneDoc* doc = Doc();
+    if (doc == nullptr) {
+        return;
+    }
+    switch (doc->m_updateHint.kind) {
+    case ViewUpdateHint::Added:
+        OnNodeAdded();
+        break;
+    case ViewUpdateHint::Changed:
+        OnNodeRenamed();
+        break;
+    case ViewUpdateHint::Deleted:
+        OnNodeDeleted();
+        break;
+    case ViewUpdateHint::Nothing:
+        break;
+    case 6:
+        if (QTreeWidgetItem* n = FindNodeById(doc->m_nTreeId); n != nullptr && doc->m_hTreeItem != nullptr) {
+            setCurrentItem(n);
+            n->setExpanded(true);
+        }
+        [[fallthrough]];
+    default:
+        if (doc->m_hTreeItem != nullptr) {
+            if (QTreeWidgetItem* n = FindNodeById(doc->m_nTreeId)) {
+                OnSelectionChanged(n);
+            }
+        }
+        doc->RefreshEncryptedIds();
+        break;
+    }
+    doc->SetUpdateHint(ViewUpdateHint::Nothing, 0, -1, QString(), -1, 0);
+}
+
+void CViewTree::OnNodeAdded() {
+    CQuorvaneDoc* doc = Doc();
+    const ViewUpdateHint h = doc->m_updateHint;
+    QTreeWidgetItem* parent = FindNodeById(h.parentId);
+    if (parent == nullptr) {
+        return;
+    }
+    const bool category = DataLib::getIdType(h.id) == kObjCategory;
+    QTreeWidgetItem* node = NewNode(parent, h.name, h.icon, h.id, category);
+    SortChildren(parent);
+    if (QTreeWidgetItem* open = FindNodeById(doc->m_nTreeId)) {
+        open->setExpanded(true);
+    }
+    if (doc->m_bTempTreeSelection) {
+        doc->m_bTempTreeSelection = false;
+        doc->m_hSavedTreeItem = nullptr;
+    }
+    if (!category) {
+        doc->m_bOpenItemInEdit = true;
+    }
+    setCurrentItem(node);
+    doc->RefreshEncryptedIds();
+}
+
+void CViewTree::OnNodeRenamed() {
+    CQuorvaneDoc* doc = Doc();
+    const ViewUpdateHint h = doc->m_updateHint;
+    if (QTreeWidgetItem* node = FindNodeById(h.id)) {
+        if (h.icon != -1) {
+            node->setIcon(0, doc->GetIcon(h.icon));
+        }
+        if (!h.name.isEmpty()) {
+            node->setText(0, h.name);
+        }
+    }
+    if (doc->m_bTempTreeSelection) {
+        RestoreSelection();
+    }
+}
+
+void CViewTree::OnNodeDeleted() {
+    CQuorvaneDoc* doc = Doc();
+    const ViewUpdateHint h = doc->m_updateHint;
+    QTreeWidgetItem* victim = nullptr;
+    if (doc->m_nFocusPane == kPaneTree) {
+        victim = FindNodeById(doc->m_nTreeId);
+        if (doc->m_bTempTreeSelection) {
+            RestoreSelection();
+        } else {
+            QTreeWidgetItem* parent = victim != nullptr ? victim->parent() : nullptr;
+            setCurrentItem(parent != nullptr ? parent : topLevelItem(0));
+        }
+    } else {
+        victim = FindNodeById(h.id);
+    }
+    if (victim != nullptr && victim != topLevelItem(0)) {
+        // No pointer into the deleted subtree may stay in the document.
+        for (QTreeWidgetItem** p :
+             {&doc->m_hTreeItem, &doc->m_hTreeParent, &doc->m_hSavedTreeItem, &doc->m_hListParentItem}) {
+            if (*p == victim || (*p != nullptr && IsAncestor(*p, victim))) {
+                *p = nullptr;
+            }
+        }
+        delete victim;
+        if (QTreeWidgetItem* cur = currentItem(); cur != nullptr && doc->m_hTreeItem == nullptr) {
+            SetCurrentNode(cur);
+        }
+    }
+    doc->RefreshEncryptedIds();
+}
+
+// ---------------------------------------------------------------- expanding
+
+void CViewTree::OnItemCollapsed(QTreeWidgetItem* node) {
+    if (node == topLevelItem(0)) {
+        node->setExpanded(true); // the root always stays open
+    }
+}
+
+void CViewTree::OnItemExpanded(QTreeWidgetItem* node) {
+    CQuorvaneDoc* doc = Doc();
+    if (m_bInGate || doc == nullptr || !IsLockedCategory(node)) {
+        return;
+    }
+    m_bInGate = true;
+    const int id = NodeId(node);
+    const bool unlocked = doc->AskPassword() == IDOK;
+    // The dialog may have changed the tree: find the node again.
+    QTreeWidgetItem* again = FindNodeById(id);
+    if (again != nullptr) {
+        if (!unlocked) {
+            again->setExpanded(false);
+        } else if (doc->m_nCurrentId == id || doc->m_nTreeId == id) {
+            setCurrentItem(nullptr);
+            setCurrentItem(again);
+        }
+    }
+    m_bInGate = false;
+}
+
+void CViewTree::CollapseLockedCategories() {
+    CQuorvaneDoc* doc = Doc();
+    if (doc == nullptr) {
+        return;
+    }
+    auto encryptedCategory = [doc](const QTreeWidgetItem* n) {
+        if (NodeType(n) != kObjCategory) {
+            return false;
+        }
+        const Category* c = doc->m_dataLib.findCategory(NodeId(n));
+        return c != nullptr && c->getEncrypted() != 0;
+    };
+    QTreeWidgetItem* sel = currentItem();
+    QTreeWidgetItem* cat = nullptr;
+    if (sel != nullptr && NodeType(sel) == kObjItem && doc->IsObjectEncrypted(NodeId(sel))) {
+        cat = sel->parent();
+    } else if (sel != nullptr && NodeType(sel) == kObjCategory) {
+        cat = sel;
+    }
+    if (cat != nullptr && encryptedCategory(cat)) {
+        while (cat->parent() != nullptr && encryptedCategory(cat->parent())) {
+            cat = cat->parent();
+        }
+        m_bInGate = true;
+        cat->setExpanded(false);
+        m_bInGate = false;
+        SetCurrentNode(cat);
+    }
+    std::vector<QTreeWidgetItem*> stack;
+    if (QTreeWidgetItem* root = topLevelItem(0)) {
+        stack.push_back(root);
+    }
+    while (!stack.empty()) {
+        QTreeWidgetItem* n = stack.back();
+        stack.pop_back();
+        if (encryptedCategory(n)) {
+            n->setExpanded(false);
+            continue;
+        }
+        if (n->isExpanded()) {
+            for (int i = 0; i < n->childCount(); ++i) {
+                stack.push_back(n->child(i));
+            }
+        }
+    }
+}
+
+// ------------------------------------------------------------- other calls
+
+QTreeWidgetItem* CViewTree::AddSearchResultNode(const QString& text) {
+    CQuorvaneDoc* doc = Doc();
+    if (doc == nullptr) {
+        return nullptr;
+    }
+    setFocus();
+    doc->m_nFocusPane = kPaneTree;
+    auto* node = new QTreeWidgetItem(this);
+    node->setText(0, QStringLiteral("%1 '%2'").arg(GetLangText(u"STR_SEARCHRESULT"), text));
+    node->setIcon(0, doc->GetIcon(kSearchImage));
+    node->setData(0, kIdRole, kObjSearchNode + doc->m_nSearchCount);
+    node->setData(0, kQueryRole, text);
+    node->setData(0, kModeRole, 1); // details until the user picks another
+    ++doc->m_nSearchCount;
+    setCurrentItem(node);
+    scrollToItem(node, QAbstractItemView::PositionAtTop);
+    return node;
+}
+
+void CViewTree::RefreshCategory(int categoryId) {
+    CQuorvaneDoc* doc = Doc();
+    QTreeWidgetItem* node = FindNodeById(categoryId);
+    if (doc == nullptr || node == nullptr) {
+        return;
+    }
+    bool missing = false;
+    const DLArray<Category*> cats = doc->m_dataLib.getChildCategories(categoryId);
+    for (int i = 0; i < cats.getCount() && !missing; ++i) {
+        missing = FindNodeById(cats[i]->getId()) == nullptr;
+    }
+    const DLArray<Item*> items = doc->m_dataLib.getCategoryItems(categoryId);
+    for (int i = 0; i < items.getCount() && !missing; ++i) {
+        missing = FindNodeById(items[i]->getId()) == nullptr;
+    }
+    if (missing) {
+        FillCategory(node, categoryId, true, kFillDepth);
+    }
+}
+
+QTreeWidgetItem* CViewTree::CopySubtree(QTreeWidgetItem* node, QTreeWidgetItem* newParent,
+                                        QTreeWidgetItem* after) {
+    if (node == nullptr || newParent == nullptr) {
+        return nullptr;
+    }
+    auto* copy = new QTreeWidgetItem();
+    copy->setText(0, node->text(0));
+    copy->setIcon(0, node->icon(0));
+    copy->setData(0, kIdRole, node->data(0, kIdRole));
+    copy->setFont(0, node->font(0));
+    const int at = after != nullptr ? newParent->indexOfChild(after) + 1 : newParent->childCount();
+    newParent->insertChild(at > 0 ? at : newParent->childCount(), copy);
+    SortChildren(newParent);
+    for (int i = 0; i < node->childCount(); ++i) {
+        CopySubtree(node->child(i), copy, nullptr);
+    }
+    return copy;
+}
+
+bool CViewTree::IsAncestor(QTreeWidgetItem* node, QTreeWidgetItem* possibleAncestor) const {
+    if (node == nullptr || node->parent() == nullptr) {
+        return false; // the root (or a top-level search node)
+    }
+    for (QTreeWidgetItem* p = node->parent(); p != nullptr; p = p->parent()) {
+        if (p == possibleAncestor) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void CViewTree::OnEditFind() {
+    CQuorvaneDoc* doc = Doc();
+    if (doc == nullptr) {
+        return;
+    }
+    CFindDlg dlg(g_pMainFrame);
+    if (dlg.DoModal() == IDOK && !dlg.m_strText.isEmpty()) {
+        AddSearchResultNode(dlg.m_strText);
+    }
+}
+
+// ---------------------------------------------------------- input and focus
+
+void CViewTree::focusInEvent(QFocusEvent* event) {
+    QTreeWidget::focusInEvent(event);
+    if (CQuorvaneDoc* doc = Doc()) {
+        doc->m_nFocusPane = kPaneTree;
+        SetCurrentNode(currentItem());
+    }
+}
+
+void CViewTree::mousePressEvent(QMouseEvent* event) {
+    CQuorvaneDoc* doc = Doc();
+    if (doc != nullptr && doc->m_bTempTreeSelection && event->button() == Qt::LeftButton) {
+        RestoreSelection(); // a click ends a temporary selection
+    }
+    QTreeWidgetItem* before = currentItem();
+    if (event->button() != Qt::RightButton) {
+        QTreeWidget::mousePressEvent(event);
+        return;
+    }
+    QTreeWidgetItem* node = itemAt(event->position().toPoint());
+    if (node == nullptr || doc == nullptr) {
+        return;
+    }
+    if (node != before) {
+        doc->m_bTempTreeSelection = true;
+        doc->m_hSavedTreeItem = before;
+        setCurrentItem(node);
+        SetCurrentNode(node);
+    }
+    OpenContextMenu(node, event->globalPosition().toPoint());
+}
+
+void CViewTree::contextMenuEvent(QContextMenuEvent* event) {
+    if (event->reason() == QContextMenuEvent::Mouse) {
+        return; // the right-button press opened it
+    }
+    QTreeWidgetItem* node = currentItem();
+    if (node == nullptr) {
+        return;
+    }
+    const QRect r = visualItemRect(node);
+    OpenContextMenu(node, viewport()->mapToGlobal(QPoint(r.left(), r.bottom() - 2)));
+}
+
+void CViewTree::OpenContextMenu(QTreeWidgetItem*, const QPoint& global) {
+    if (g_pMainFrame == nullptr) {
+        return;
+    }
+    QMenu* menu = g_pMainFrame->CreateContextMenu(CMainFrame::kContextMenus, 0);
+    g_pMainFrame->TrackPopupMenu(menu, global);
+}
+
+void CViewTree::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier) {
+        if (g_pMainFrame != nullptr) {
+            g_pMainFrame->RunCommand(ID_MENU_EDIT_CLEAR);
+        }
+        return;
+    }
+    QTreeWidget::keyPressEvent(event);
+}

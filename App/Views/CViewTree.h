@@ -1,0 +1,77 @@
+#pragma once
+// The left pane: the open archive as a tree of the root, categories (bold) and
+// items, and the search nodes that Find adds at the top level. Its selection
+// decides the right pane. It is the one view that reads the document's update
+// record and follows the archive node by node.
+//
+// Node data (column 0): Qt::UserRole the object's id (0 the root, 100000 and
+// above a search node); a search node also keeps its query (kQueryRole) and
+// its list display mode (kModeRole), so neither is ever parsed back out of
+// the label. Node pointers are not kept across a refill or a delete: callers
+// keep ids and find the node again (FindNodeById).
+
+#include "CView.h"
+
+#include <QTreeWidget>
+
+class CQuorvaneDoc;
+
+class CViewTree : public QTreeWidget, public CView {
+public:
+    static constexpr int kIdRole = Qt::UserRole;
+    static constexpr int kQueryRole = Qt::UserRole + 1;
+    static constexpr int kModeRole = Qt::UserRole + 2;
+    static constexpr int kFillDepth = 5;
+    static constexpr int kRootImage = 49;
+    static constexpr int kSearchImage = 1;
+
+    explicit CViewTree(QWidget* parent = nullptr);
+    ~CViewTree() override;
+
+    void OnInitialUpdate() override;
+    void OnUpdate(CView* pSender, long lHint, void* pHint) override;
+
+    void FillCategory(QTreeWidgetItem* parent, int categoryId, bool onlyMissing, int depth);
+    QTreeWidgetItem* FindNodeById(int id, QTreeWidgetItem* start = nullptr) const;
+    void SetCurrentNode(QTreeWidgetItem* node);
+    void RestoreSelection();
+    QTreeWidgetItem* AddSearchResultNode(const QString& text);
+    void CollapseLockedCategories();
+    void RefreshCategory(int categoryId);
+    QTreeWidgetItem* CopySubtree(QTreeWidgetItem* node, QTreeWidgetItem* newParent, QTreeWidgetItem* after);
+    bool IsAncestor(QTreeWidgetItem* node, QTreeWidgetItem* possibleAncestor) const;
+    // Categories before items, then names without case (ASCII folding); any
+    // other pair equal. Negative, 0 or positive.
+    static int CompareNodes(const QTreeWidgetItem* a, const QTreeWidgetItem* b);
+
+    static int NodeId(const QTreeWidgetItem* node);
+    // 0 root, 1 category, 2 item, 100000 search node.
+    static int NodeType(const QTreeWidgetItem* node);
+
+    // The selection handling (the control's notification runs it too).
+    void OnSelectionChanged(QTreeWidgetItem* node);
+    // Runs the Find dialog and adds a search node for its text.
+    void OnEditFind();
+    // The context menu of a node, as a right-button press opens it.
+    void OpenContextMenu(QTreeWidgetItem* node, const QPoint& global);
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    CQuorvaneDoc* Doc() const;
+    QTreeWidgetItem* NewNode(QTreeWidgetItem* parent, const QString& text, int icon, int id, bool bold);
+    void SortChildren(QTreeWidgetItem* parent);
+    bool IsLockedCategory(const QTreeWidgetItem* node) const;
+    void OnNodeAdded();
+    void OnNodeRenamed();
+    void OnNodeDeleted();
+    void OnItemExpanded(QTreeWidgetItem* node);
+    void OnItemCollapsed(QTreeWidgetItem* node);
+    void ClearNodePointers();
+
+    bool m_bInGate = false;
+};

@@ -1,0 +1,401 @@
+// Browsing: the category tree, the list, search nodes with their results and
+// the Find dialog, the category-lock notice, and the date formatter.
+
+#include "GuiTest.h"
+
+#include "CDateFormat.h"
+#include "CFindDlg.h"
+#include "CMainFrame.h"
+#include "CModalRunner.h"
+#include "CModeListCtrl.h"
+#include "CQuorvaneApp.h"
+#include "CQuorvaneDoc.h"
+#include "CSettingsStore.h"
+#include "CStrConv.h"
+#include "CViewCategoryLock.h"
+#include "CViewList.h"
+#include "CViewSearchResult.h"
+#include "CViewTree.h"
+#include "CommandIds.h"
+#include "Field.h"
+#include "Form.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+TEST(DateFormat, MsvcSubsetWithAltFlag) {
+    // 2021-03-04 05:06:07 UTC (the test runner sets TZ=UTC).
+    const int32_t t = 1614834367;
+    struct Case {
+        const char* format;
+        const char* expected;
+    } cases[] = {
+        {"%#d.%#m.%Y %#H:%M", "4.3.2021 5:06"},
+        {"%d.%m.%y %H:%M:%S", "04.03.21 05:06:07"},
+        {"%a %A %b %B %j %#j %p %I", "Thu Thursday Mar March 063 63 AM 05"},
+        {"100%%", "100%"},
+        {"%", "%"},
+        {"%Q", "%Q"},
+        {"%#Q x", "%#Q x"},
+        {"a %#", "a %#"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CDateFormat::Format(QString::fromLatin1(c.format), t), QString::fromLatin1(c.expected))
+            << c.format;
+    }
+    EXPECT_EQ(CDateFormat::Format(QStringLiteral("%Y"), -1), QString());
+}
+
+class ViewsTest : public GuiTest {
+protected:
+    void SetUp() override {
+        GuiTest::SetUp();
+        m_app = std::make_unique<CQuorvaneApp>();
+        ASSERT_TRUE(m_app->InitInstance());
+        Flush();
+        DataLib& lib = Doc().m_dataLib;
+        // A form with one text field.
+        m_form = new Form(&lib);
+        m_form->setId(lib.newId(DLObject::KIND_FORM));
+        m_form->setName(DLString(u"Card"));
+        auto* text = new Field(&lib);
+        m_textField = lib.newId(DLObject::KIND_FIELD);
+        text->setId(m_textField);
+        text->setName(DLString(u"Text"));
+        text->setType(Field::TYPE_TEXT);
+        m_form->appendField(text);
+        ASSERT_EQ(lib.addObject(m_form), 0);
+        // Start from an empty archive of our own.
+        for (Category* c : ToVector(lib.getChildCategories(0))) {
+            lib.deleteObject(c->getId());
+        }
+        for (Item* it : ToVector(lib.getCategoryItems(0))) {
+            lib.deleteObject(it->getId());
+        }
+    }
+    void TearDown() override {
+        m_app.reset();
+        GuiTest::TearDown();
+    }
+    template <class T> static std::vector<T> ToVector(const DLArray<T>& a) {
+        std::vector<T> v;
+        for (int i = 0; i < a.getCount(); ++i) {
+            v.push_back(a[i]);
+        }
+        return v;
+    }
+    CQuorvaneDoc& Doc() { return *m_app->GetDoc(); }
+    CMainFrame& Frame() { return *m_app->GetFrame(); }
+    CViewTree& Tree() { return *Doc().m_pTreeView; }
+
+    int AddCategory(const char16_t* name, int parent, int encrypted = 0) {
+        DataLib& lib = Doc().m_dataLib;
+        auto* c = new Category(&lib);
+        const int id = lib.newId(DLObject::KIND_CATEGORY);
+        c->setId(id);
+        c->setName(DLString(name));
+        c->setParent(parent);
+        c->setDefaultForm(m_form->getId());
+        c->setEncrypted(encrypted, false);
+        EXPECT_EQ(lib.addObject(c), 0);
+        return id;
+    }
+    int AddItem(const char16_t* name, int category, const char16_t* value = u"", int lock = 0) {
+        DataLib& lib = Doc().m_dataLib;
+        auto* it = new Item(&lib);
+        const int id = lib.newId(DLObject::KIND_ITEM);
+        it->setId(id);
+        it->setName(DLString(name));
+        it->setForm(m_form->getId());
+        it->setCategory(category);
+        it->setLockState(lock);
+        if (lock == Item::LOCK_LOCKED) {
+            it->setEncryptedData("QUJD");
+        } else if (m_textField != 0) {
+            it->setFieldValue(m_textField, DLString(value));
+        }
+        EXPECT_EQ(lib.addObject(it), 0);
+        return id;
+    }
+    // Rebuilds the tree from the archive, as Open does.
+    void Refill() {
+        Tree().OnInitialUpdate();
+        Flush();
+    }
+    QStringList ChildTexts(QTreeWidgetItem* node) {
+        QStringList t;
+        for (int i = 0; i < node->childCount(); ++i) {
+            t << node->child(i)->text(0);
+        }
+        return t;
+    }
+    void Select(int id) {
+        QTreeWidgetItem* n = Tree().FindNodeById(id);
+        ASSERT_NE(n, nullptr);
+        Tree().setCurrentItem(n);
+        Flush();
+    }
+    CViewList* ListPane() { return dynamic_cast<CViewList*>(Frame().GetRightPane()); }
+    CViewSearchResult* SearchPane() { return dynamic_cast<CViewSearchResult*>(Frame().GetRightPane()); }
+
+    std::unique_ptr<CQuorvaneApp> m_app;
+    Form* m_form = nullptr;
+    int m_textField = 0;
+};
+
+TEST_F(ViewsTest, TreeOrderCategoriesFirstAsciiFolding) {
+    AddItem(u"b", 0);
+    AddItem(u"_x", 0);
+    AddCategory(u"zz", 0);
+    AddItem(u"A", 0);
+    AddItem(u"\u00C4pfel", 0);
+    AddCategory(u"Mid", 0);
+    AddItem(u"Zebra", 0);
+    Refill();
+    QTreeWidgetItem* root = Tree().topLevelItem(0);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->data(0, CViewTree::kIdRole).toInt(), 0);
+    EXPECT_TRUE(root->isExpanded());
+    // '_' lies between 'Z' and 'a'; only A-Z fold, so 'Ä' sorts after 'z'.
+    EXPECT_EQ(ChildTexts(root),
+              (QStringList{"Mid", "zz", "_x", "A", "b", "Zebra", QString::fromUtf16(u"\u00C4pfel")}));
+    EXPECT_TRUE(root->child(0)->font(0).bold());
+    EXPECT_FALSE(root->child(2)->font(0).bold());
+}
+
+TEST_F(ViewsTest, TreeShowsSixLevelsBelowTheRoot) {
+    std::vector<int> ids;
+    int parent = 0;
+    for (int i = 0; i < 7; ++i) {
+        parent = AddCategory(u"L", parent);
+        ids.push_back(parent);
+    }
+    Refill();
+    EXPECT_NE(Tree().FindNodeById(ids[5]), nullptr);
+    EXPECT_EQ(Tree().FindNodeById(ids[6]), nullptr);
+    Tree().RefreshCategory(ids[5]);
+    EXPECT_NE(Tree().FindNodeById(ids[6]), nullptr);
+}
+
+TEST_F(ViewsTest, UpdateRecordAddRenameDelete) {
+    const int cat = AddCategory(u"Cards", 0);
+    AddItem(u"m", cat);
+    Refill();
+    Select(cat);
+    // Added: sorted under its parent, selected, opened in edit mode.
+    const int added = AddItem(u"a", cat);
+    Doc().m_nFocusPane = kPaneList;
+    Doc().SetUpdateHint(ViewUpdateHint::Added, added, 3, QStringLiteral("a"), kObjItem, cat);
+    Doc().UpdateAllViews(nullptr);
+    Flush();
+    QTreeWidgetItem* catNode = Tree().FindNodeById(cat);
+    EXPECT_EQ(ChildTexts(catNode), (QStringList{"a", "m"}));
+    EXPECT_EQ(CViewTree::NodeId(Tree().currentItem()), added);
+    EXPECT_TRUE(Doc().m_bOpenItemInEdit);
+    EXPECT_EQ(Doc().m_updateHint.kind, ViewUpdateHint::Nothing);
+    // Changed: the text follows, the order is kept until the next sort.
+    Doc().SetUpdateHint(ViewUpdateHint::Changed, added, -1, QStringLiteral("z"), kObjItem, 0);
+    Doc().UpdateAllViews(nullptr);
+    EXPECT_EQ(Tree().FindNodeById(added)->text(0), QStringLiteral("z"));
+    // Deleted from another pane: the node of the record's id goes.
+    Doc().m_nFocusPane = kPaneItem;
+    Doc().m_dataLib.deleteObject(added);
+    Doc().SetUpdateHint(ViewUpdateHint::Deleted, added, -1, QString(), -1, 0);
+    Doc().UpdateAllViews(nullptr);
+    Flush();
+    EXPECT_EQ(Tree().FindNodeById(added), nullptr);
+    EXPECT_EQ(catNode->childCount(), 1);
+}
+
+TEST_F(ViewsTest, DeleteWithTreeFocusRemovesCurrentNodeAndSelectsParent) {
+    const int cat = AddCategory(u"Cards", 0);
+    const int keep = AddItem(u"keep", cat);
+    const int gone = AddItem(u"gone", cat);
+    Refill();
+    Select(gone);
+    Doc().m_nFocusPane = kPaneTree;
+    Tree().SetCurrentNode(Tree().currentItem());
+    Doc().m_dataLib.deleteObject(gone);
+    // The record's id is not what the tree deletes with its own focus.
+    Doc().SetUpdateHint(ViewUpdateHint::Deleted, keep, -1, QString(), -1, 0);
+    Doc().UpdateAllViews(nullptr);
+    Flush();
+    EXPECT_EQ(Tree().FindNodeById(gone), nullptr);
+    EXPECT_NE(Tree().FindNodeById(keep), nullptr);
+    EXPECT_EQ(CViewTree::NodeId(Tree().currentItem()), cat);
+    EXPECT_EQ(Doc().m_nTreeId, cat);
+}
+
+TEST_F(ViewsTest, RootCannotCollapse) {
+    AddCategory(u"x", 0);
+    Refill();
+    QTreeWidgetItem* root = Tree().topLevelItem(0);
+    Tree().collapseItem(root);
+    EXPECT_TRUE(root->isExpanded());
+}
+
+TEST_F(ViewsTest, LockedCategoryStaysClosedWhenPasswordCancelled) {
+    const int cat = AddCategory(u"Secret", 0, 1);
+    AddItem(u"pin", cat, u"", Item::LOCK_LOCKED);
+    ASSERT_TRUE(Doc().m_dataLib.hasLockedItems());
+    Refill();
+    QTreeWidgetItem* node = Tree().FindNodeById(cat);
+    ASSERT_NE(node, nullptr);
+    CModalRunner::Queue([](QDialog*) { return IDCANCEL; });
+    Tree().expandItem(node);
+    EXPECT_FALSE(node->isExpanded());
+    EXPECT_EQ(CModalRunner::PendingScripts(), 0);
+    // Selecting it shows the lock notice instead of the list.
+    Select(cat);
+    auto* lock = dynamic_cast<CViewCategoryLock*>(Frame().GetRightPane());
+    ASSERT_NE(lock, nullptr);
+    EXPECT_EQ(lock->Notice()->text(), QStringLiteral("Category is locked !"));
+    const QRect r = lock->Notice()->geometry();
+    EXPECT_EQ(r.left(), lock->width() / 2 - r.width() / 2);
+    EXPECT_EQ(r.top(), lock->height() / 2 - r.height() / 2);
+}
+
+TEST_F(ViewsTest, ListRowsModesAndNoSelectionAfterRefill) {
+    const int sub = AddCategory(u"zeta", 0);
+    AddItem(u"alpha", 0);
+    AddCategory(u"Beta", 0);
+    AddItem(u"inner", sub, u"12345");
+    Refill();
+    Select(0);
+    CViewList* list = ListPane();
+    ASSERT_NE(list, nullptr);
+    CModeListCtrl* ctrl = list->List();
+    ASSERT_EQ(ctrl->RowCount(), 3);
+    EXPECT_EQ(ctrl->RowText(0), QStringLiteral("Beta"));
+    EXPECT_EQ(ctrl->RowText(1), QStringLiteral("zeta"));
+    EXPECT_EQ(ctrl->RowText(2), QStringLiteral("alpha"));
+    QStandardItemModel* m = ctrl->Model();
+    EXPECT_EQ(m->horizontalHeaderItem(5)->text(), QStringLiteral("Created"));
+    EXPECT_EQ(m->index(1, 2).data().toString(), QStringLiteral("Category"));
+    EXPECT_EQ(m->index(2, 2).data().toString(), QStringLiteral("Item"));
+    // The data size is the statistics' total size as a plain integer.
+    DLStatistics st{};
+    Doc().m_dataLib.findCategory(sub)->getStatistics(&st);
+    EXPECT_EQ(m->index(1, 1).data().toString(), QString::number(st.totalSize));
+    EXPECT_EQ(list->FindItemById(sub), 1);
+    EXPECT_EQ(ctrl->SelectedRow(), -1);
+    EXPECT_FALSE(Doc().m_bListHasSelection);
+
+    // A selection, then a refill: nothing selected, Delete and Properties off.
+    Doc().m_nFocusPane = kPaneList;
+    ctrl->SelectRow(2);
+    EXPECT_TRUE(Doc().m_bListHasSelection);
+    EXPECT_EQ(Doc().m_nCurrentType, kObjItem);
+    Doc().UpdateAllViews(&Tree());
+    EXPECT_EQ(ctrl->SelectedRow(), -1);
+    EXPECT_FALSE(Doc().m_bListHasSelection);
+    EXPECT_FALSE(Frame().IsCommandEnabled(ID_MENU_EDIT_CLEAR));
+    EXPECT_FALSE(Frame().IsCommandEnabled(ID_MENU_VIEW_PROPERTIES));
+
+    // Each mode command switches at once and is stored.
+    const struct {
+        int command, mode;
+    } modes[] = {{ID_MENU_VIEW_VIEWLIST_LARGEICON, 0},
+                 {ID_MENU_VIEW_VIEWLIST_SMALLICON, 2},
+                 {ID_MENU_VIEW_VIEWLIST_LIST, 3},
+                 {ID_MENU_VIEW_VIEWLIST_DETAILS, 1}};
+    for (const auto& c : modes) {
+        EXPECT_TRUE(Frame().RunCommand(c.command));
+        EXPECT_EQ(list->GetViewMode(), c.mode);
+        EXPECT_EQ(Doc().m_nViewListMode, c.mode);
+        CSettingsStore store;
+        COptions stored;
+        stored.LoadSettings(store, QString());
+        EXPECT_EQ(stored.m_nViewListMode, c.mode);
+    }
+}
+
+TEST_F(ViewsTest, ScreenshotsInEachListMode) {
+    const int cards = AddCategory(u"Cards", 0);
+    AddCategory(u"Web sites", 0);
+    AddItem(u"Visa", cards, u"4111");
+    AddItem(u"Bank account", 0, u"DE00");
+    AddItem(u"Passport", 0, u"X123");
+    Refill();
+    Frame().resize(800, 500);
+    Frame().show();
+    Select(0);
+    ASSERT_NE(ListPane(), nullptr);
+    const QString dir = QDir::current().absoluteFilePath(QStringLiteral("screenshots"));
+    QDir().mkpath(dir);
+    for (int mode = 0; mode < 4; ++mode) {
+        ListPane()->SetViewMode(mode);
+        Flush();
+        const QImage shot = Frame().grab().toImage();
+        EXPECT_FALSE(shot.isNull());
+        shot.save(QStringLiteral("%1/browse-mode-%2.png").arg(dir).arg(mode));
+    }
+}
+
+TEST_F(ViewsTest, FindDialogOkFollowsText) {
+    CFindDlg dlg;
+    CModalRunner::Queue([](QDialog* d) {
+        auto* edit = d->findChild<QLineEdit*>(QStringLiteral("edit1001"));
+        auto* ok = d->findChild<QPushButton*>(QStringLiteral("ok"));
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("Find"));
+        EXPECT_FALSE(ok->isEnabled());
+        QTest::keyClicks(edit, QStringLiteral("ab"));
+        EXPECT_TRUE(ok->isEnabled());
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        EXPECT_FALSE(ok->isEnabled());
+        QTest::keyClicks(edit, QStringLiteral("O'B"));
+        EXPECT_TRUE(ok->isEnabled());
+        ok->click();
+        return d->result();
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(dlg.m_strText, QStringLiteral("O'B"));
+}
+
+TEST_F(ViewsTest, SearchNodesKeepQueryAndMode) {
+    ASSERT_NE(m_textField, 0);
+    const int obrien = AddItem(u"Contact", 0, u"Mr O'Brien");
+    AddItem(u"Other", 0, u"Oslo");
+    Refill();
+    QTreeWidgetItem* first = Tree().AddSearchResultNode(QStringLiteral("O'Brien"));
+    Flush();
+    EXPECT_EQ(first->text(0), QStringLiteral("Search result 'O'Brien'"));
+    CViewSearchResult* view = SearchPane();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->m_strQuery, QStringLiteral("O'Brien"));
+    ASSERT_EQ(view->List()->RowCount(), 1);
+    EXPECT_EQ(view->List()->RowId(0), obrien);
+    EXPECT_EQ(view->GetViewMode(), 1);
+    const int listMode = Doc().m_nViewListMode;
+    EXPECT_TRUE(Frame().RunCommand(ID_MENU_VIEW_VIEWLIST_SMALLICON));
+    EXPECT_EQ(view->GetViewMode(), 2);
+    EXPECT_EQ(Doc().m_nViewListMode, listMode); // not an option
+
+    // A second node for the same text is its own node with its own mode.
+    QTreeWidgetItem* second = Tree().AddSearchResultNode(QStringLiteral("O'Brien"));
+    Flush();
+    EXPECT_NE(CViewTree::NodeId(first), CViewTree::NodeId(second));
+    ASSERT_NE(SearchPane(), nullptr);
+    EXPECT_EQ(SearchPane()->GetViewMode(), 1);
+    Tree().setCurrentItem(first);
+    Flush();
+    ASSERT_NE(SearchPane(), nullptr);
+    EXPECT_EQ(SearchPane()->GetViewMode(), 2);
+
+    // New matches show after a refresh (the document refreshes after unlock).
+    AddItem(u"Later", 0, u"o'brien again");
+    SearchPane()->Refresh();
+    EXPECT_EQ(SearchPane()->List()->RowCount(), 2);
+}
+
+} // namespace
