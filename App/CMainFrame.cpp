@@ -3,6 +3,10 @@
 #include "CMessageBox.h"
 #include "CModalRunner.h"
 #include "CPlaceholderView.h"
+#include "CViewCategoryLock.h"
+#include "CViewList.h"
+#include "CViewSearchResult.h"
+#include "CViewTree.h"
 #include "CQuorvaneDoc.h"
 #include "CResources.h"
 #include "CTimerScale.h"
@@ -216,13 +220,13 @@ CView* CMainFrame::CreatePaneView(PaneKind kind) {
     // The views of later parts replace these placeholders here, one line each.
     switch (kind) {
     case PaneKind::Tree:
-        return new CPlaceholderView(QStringLiteral("TreePane"));
+        return new CViewTree();
     case PaneKind::List:
-        return new CPlaceholderView(QStringLiteral("ListPane"));
+        return new CViewList();
     case PaneKind::SearchResult:
-        return new CPlaceholderView(QStringLiteral("SearchResultPane"));
+        return new CViewSearchResult();
     case PaneKind::CategoryLock:
-        return new CPlaceholderView(QStringLiteral("CategoryLockPane"));
+        return new CViewCategoryLock();
     case PaneKind::Item:
         return new CPlaceholderView(QStringLiteral("ItemPane"));
     case PaneKind::ItemFiles:
