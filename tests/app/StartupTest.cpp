@@ -179,8 +179,9 @@ TEST_F(StartupTest, RoutingThroughPanes) {
     // The document answers through the tree pane.
     EXPECT_TRUE(Frame().IsCommandEnabled(ID_MENU_FILE_NEWWALLET));
     // Text-only entries without any command handler are disabled.
-    EXPECT_FALSE(MenuEnabled(Frame(), ID_MENU_EDIT_FIND));
     EXPECT_FALSE(MenuEnabled(Frame(), 40999));
+    // Find has its handler in the tree pane.
+    EXPECT_TRUE(MenuEnabled(Frame(), ID_MENU_EDIT_FIND));
     // Paste with an empty clipboard: disabled, and its accelerator does nothing.
     EXPECT_FALSE(Frame().IsCommandEnabled(ID_MENU_EDIT_PASTE));
     QAction* paste = Frame().FindAccelerator(QKeySequence(Qt::CTRL | Qt::Key_V));
@@ -193,11 +194,11 @@ TEST_F(StartupTest, RoutingThroughPanes) {
     // Continue-routing reaches the right pane.
     CView* right = Frame().ReplaceRightPane(Frame().CreatePaneView(CMainFrame::PaneKind::List));
     int reached = 0;
-    right->AddUpdate(ID_MENU_VIEW_VIEWLIST_DETAILS, [&](CCmdUI* ui) {
+    right->AddUpdate(40998, [&](CCmdUI* ui) {
         ++reached;
         ui->Enable(true);
     });
-    EXPECT_TRUE(Frame().IsCommandEnabled(ID_MENU_VIEW_VIEWLIST_DETAILS));
+    EXPECT_TRUE(Frame().IsCommandEnabled(40998));
     EXPECT_EQ(reached, 1);
     // Save's menu entry carries its shortcut.
     QMenu* file = Frame().menuBar()->actions()[0]->menu();
