@@ -1,5 +1,7 @@
 #include "DLCrypt.h"
 
+#include "DLDeflater.h"
+
 #include "DLBase64.h"
 #include "DLError.h"
 #include "DLRijndael.h"
@@ -199,8 +201,8 @@ int DLCrypt::compressBytes(const unsigned char* input, int n, DLBuffer& output, 
         return fail(DL_ERR_NO_MEMORY);
     }
     uLongf produced = static_cast<uLongf>(room);
-    const int rc =
-        compress2(result.getData(), &produced, n > 0 ? input : &kNothing, static_cast<uLong>(n), level);
+    const int rc = DLDeflater::compress(result.getData(), &produced, n > 0 ? input : &kNothing,
+                                        static_cast<uLong>(n), level);
     if (rc != Z_OK)
         return zlibFailure(rc);
     result.resize(static_cast<int>(produced));
@@ -247,8 +249,8 @@ int DLCrypt::compressChunk(const unsigned char* source, int length, int level, u
     if (length < 0 || (length > 0 && !source) || !destination || destinationRoom <= 0)
         return zlibFailure(Z_STREAM_ERROR);
     uLongf produced = static_cast<uLongf>(std::min(compressChunkRoom(length), destinationRoom));
-    const int rc =
-        compress2(destination, &produced, length > 0 ? source : &kNothing, static_cast<uLong>(length), level);
+    const int rc = DLDeflater::compress(destination, &produced, length > 0 ? source : &kNothing,
+                                        static_cast<uLong>(length), level);
     if (rc != Z_OK)
         return zlibFailure(rc);
     outLength = static_cast<int>(produced);

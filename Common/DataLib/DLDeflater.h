@@ -1,0 +1,13 @@
+#pragma once
+// compress2 with the same output, but each level's zlib stream is kept and
+// reset between calls. Locking thousands of items compresses each one on its
+// own; setting up and freeing a fresh 256 KB deflate state every time made the
+// C library grow and trim its heap on each call.
+#include <zlib.h>
+
+class DLDeflater {
+public:
+    // As compress2: Z_OK, Z_BUF_ERROR when the room is too small, Z_MEM_ERROR,
+    // Z_STREAM_ERROR for a bad level.
+    static int compress(Bytef* dest, uLongf* destLen, const Bytef* source, uLong sourceLen, int level);
+};
