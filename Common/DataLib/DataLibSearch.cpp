@@ -1,6 +1,8 @@
 // Text search over the items' values, and the sample archive.
 #include "DataLib.h"
 
+#include <vector>
+
 namespace {
 // Check boxes, pictures and radio buttons hold no searchable text.
 bool isSearchable(int fieldType) {
@@ -13,17 +15,25 @@ int DataLib::search(const DLString& text, DLArray<Item*>* out) {
         return fail(DL_ERR_NULL_OUTPUT);
     if (text.isEmpty())
         return DL_OK;
+    // Items of one form follow each other: keep the last form's searchable fields.
+    int lastFormId = 0;
+    std::vector<int> fieldIds;
     for (const auto& item : itemList) {
         if (item->getLockState() == Item::LOCK_LOCKED || item->getFieldValueCount() == 0)
             continue; // a locked item holds no values
-        Form* form = item->getForm(nullptr);
-        if (!form)
-            continue;
-        for (int i = 0; i < form->getFieldCount(); ++i) {
-            const Field* field = form->getFieldAt(i);
-            if (!isSearchable(field->getType()))
+        if (item->getFormId() != lastFormId || lastFormId == 0) {
+            Form* form = item->getForm(nullptr);
+            if (!form)
                 continue;
-            const FieldValue* value = item->findFieldValue(field->getId());
+            lastFormId = item->getFormId();
+            fieldIds.clear();
+            for (int i = 0; i < form->getFieldCount(); ++i) {
+                if (isSearchable(form->getFieldAt(i)->getType()))
+                    fieldIds.push_back(form->getFieldAt(i)->getId());
+            }
+        }
+        for (int fieldId : fieldIds) {
+            const FieldValue* value = item->findFieldValue(fieldId);
             if (value && value->getValue().findNoCase(text, 0) >= 0) {
                 out->add(item.get());
                 break;
