@@ -1,5 +1,7 @@
 #include "FormsParser.h"
 
+#include "DLNumber.h"
+
 #include "DLFont.h"
 #include "DLXmlGlue.h"
 #include "DataLib.h"
@@ -51,22 +53,7 @@ FormsParser::~FormsParser() {
 }
 
 int FormsParser::parseNumber(const char* s) {
-    if (!s)
-        return 0;
-    while (*s == ' ' || (*s >= '\t' && *s <= '\r'))
-        ++s;
-    bool negative = false;
-    if (*s == '+' || *s == '-')
-        negative = *s++ == '-';
-    long long value = 0;
-    for (; *s >= '0' && *s <= '9'; ++s) {
-        value = value * 10 + (*s - '0');
-        if (value > static_cast<long long>(INT_MAX) + 1)
-            value = static_cast<long long>(INT_MAX) + 1; // saturate, keep reading the digits
-    }
-    if (negative)
-        return value > INT_MAX ? INT_MIN : static_cast<int>(-value);
-    return value > INT_MAX ? INT_MAX : static_cast<int>(value);
+    return DLNumber::parseInt32(s);
 }
 
 int FormsParser::parseForms(DLBuffer* document) {

@@ -1,5 +1,7 @@
 #include "XmlDataParser.h"
 
+#include "DLNumber.h"
+
 #include "Category.h"
 #include "DLXmlGlue.h"
 #include "DataLib.h"
@@ -197,28 +199,7 @@ XmlDataParser::~XmlDataParser() {
 }
 
 int XmlDataParser::parseInt(const char* text) {
-    if (!text)
-        return 0;
-    const char* p = text;
-    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\v' || *p == '\f' || *p == '\r')
-        ++p;
-    bool negative = false;
-    if (*p == '+' || *p == '-') {
-        negative = *p == '-';
-        ++p;
-    }
-    // Accumulate as a negative number so that INT_MIN is reachable, and stop
-    // growing at the limit instead of overflowing.
-    int64_t value = 0;
-    const int64_t limit = negative ? -static_cast<int64_t>(INT32_MIN) : INT32_MAX;
-    while (*p >= '0' && *p <= '9') {
-        if (value <= limit)
-            value = value * 10 + (*p - '0');
-        ++p;
-    }
-    if (value > limit)
-        value = limit;
-    return static_cast<int>(negative ? -value : value);
+    return DLNumber::parseInt32(text);
 }
 
 int XmlDataParser::parseArchive(DLBuffer* text) {
