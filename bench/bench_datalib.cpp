@@ -1,7 +1,10 @@
 // Times the open archive's main road on a generated archive: fill, save,
 // open, unlock, lock and search, with search set against a plain scan of
 // the same texts measured in the same run.
+#include "DLArchive.h"
+#include "DLCrypt.h"
 #include "DataLib.h"
+#include "XmlReader.h"
 
 #include <chrono>
 #include <cstdio>
@@ -101,6 +104,44 @@ int main(int argc, char** argv) {
     const double unlockTime = seconds(t);
     std::printf("open:                 %8.3f s  (code %d)\n", openTime, openCode);
     std::printf("unlock+decrypt:       %8.3f s  (code %d)\n", unlockTime, decrypted);
+
+    // The raw parts of open + unlock on the same bytes: read and inflate the
+    // data block, parse it with no handlers, decipher and inflate each item.
+    std::vector<std::pair<DLBuffer, int>> ciphers;
+    {
+        DataLib locked;
+        locked.open(path);
+        for (int i = 0; i < locked.getItemCount(); ++i) {
+            const Item* item = locked.getItemAt(i);
+            if (item->getLockState() == Item::LOCK_LOCKED)
+                ciphers.emplace_back(item->getCipherText(), item->getOriginalSize());
+        }
+    }
+    t = Clock::now();
+    DLArchive raw;
+    DLBuffer text;
+    raw.open(path, text);
+    raw.close();
+    const double inflateTime = seconds(t);
+    t = Clock::now();
+    XmlReader* reader = nullptr;
+    XmlReader_Create(&reader);
+    XmlReader_ParseBytes(reader, text.getData(), static_cast<size_t>(text.getSize()), nullptr);
+    XmlReader_Free(reader);
+    const double parseTime = seconds(t);
+    t = Clock::now();
+    DLCrypt crypt;
+    for (const auto& [cipher, size] : ciphers) {
+        DLBuffer plain, xml;
+        crypt.decryptFromBase64(DLString(u"bench password"), cipher, plain);
+        crypt.uncompressBuffer(plain, xml, size);
+    }
+    const double decipherTime = seconds(t);
+    const double rawSum = inflateTime + parseTime + decipherTime;
+    std::printf("raw parts:            %8.3f s  (inflate %.3f, parse %.3f, decipher %.3f)\n", rawSum,
+                inflateTime, parseTime, decipherTime);
+    std::printf("open+unlock / raw:    %8.2f\n", rawSum > 0 ? (openTime + unlockTime) / rawSum : 0.0);
+
     t = Clock::now();
     const int locked = opened.encryptPendingItems(false);
     std::printf("lock:                 %8.3f s  (code %d)\n", seconds(t), locked);
