@@ -6,14 +6,17 @@
 #include "CModeListCtrl.h"
 #include "CNameOrder.h"
 #include "CQuorvaneDoc.h"
+#include "CRowColorDelegate.h"
 #include "CSkinDispatch.h"
 #include "CStrConv.h"
 #include "CViewTree.h"
 #include "CommandIds.h"
 #include "LangText.h"
 
+#include <QListView>
 #include <QMenu>
 #include <QToolBar>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -76,6 +79,9 @@ CViewList::CViewList(QWidget* parent) : QWidget(parent) {
     m_pList = new CModeListCtrl(this);
     layout->addWidget(m_pList);
     setFocusProxy(m_pList);
+    auto* rowColors = new CRowColorDelegate(CRowColorDelegate::Target::List, m_pList);
+    m_pList->DetailsView()->setItemDelegate(rowColors);
+    m_pList->IconView()->setItemDelegate(rowColors);
     m_pList->SetColumns(ColumnTitles(), {200, 70, 80, 100, 70, 120, 120},
                         {false, true, true, true, true, true, true});
     m_pList->onSelectionChanged = [this](int row) { SetCurrentItem(row); };

@@ -5,6 +5,7 @@
 #include "CMainFrame.h"
 #include "CModeListCtrl.h"
 #include "CQuorvaneDoc.h"
+#include "CRowColorDelegate.h"
 #include "CSkinDispatch.h"
 #include "CStrConv.h"
 #include "CViewList.h"
@@ -12,8 +13,10 @@
 #include "CommandIds.h"
 #include "LangText.h"
 
+#include <QListView>
 #include <QMenu>
 #include <QToolBar>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace {
@@ -37,6 +40,9 @@ CViewSearchResult::CViewSearchResult(QWidget* parent) : QWidget(parent) {
     m_pList = new CModeListCtrl(this);
     layout->addWidget(m_pList);
     setFocusProxy(m_pList);
+    auto* rowColors = new CRowColorDelegate(CRowColorDelegate::Target::List, m_pList);
+    m_pList->DetailsView()->setItemDelegate(rowColors);
+    m_pList->IconView()->setItemDelegate(rowColors);
     m_pList->SetColumns(ColumnTitles(), {200, 100, 70, 100, 100}, {false, true, true, true, true});
     m_pList->onSelectionChanged = [this](int row) { OnSelection(row); };
     m_pList->onActivated = [this](int) { OpenSelected(); };

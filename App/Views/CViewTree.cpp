@@ -5,6 +5,7 @@
 #include "CModeListCtrl.h"
 #include "CNameOrder.h"
 #include "CQuorvaneDoc.h"
+#include "CRowColorDelegate.h"
 #include "CSkinDispatch.h"
 #include "CStrConv.h"
 #include "CViewCategoryLock.h"
@@ -39,6 +40,7 @@ CViewTree::CViewTree(QWidget* parent) : QTreeWidget(parent) {
     setFocusPolicy(Qt::StrongFocus);
     setExpandsOnDoubleClick(true);
     setIconSize(QSize(16, 16));
+    setItemDelegate(new CRowColorDelegate(CRowColorDelegate::Target::Tree, this));
     connect(this, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current, QTreeWidgetItem*) {
         if (current != nullptr) {
             OnSelectionChanged(current);

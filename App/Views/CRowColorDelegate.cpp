@@ -1,0 +1,95 @@
+#include "CRowColorDelegate.h"
+
+#include "CMainFrame.h"
+#include "CQuorvaneDoc.h"
+#include "DataLib.h"
+
+#include <QAbstractItemView>
+#include <QItemSelectionModel>
+
+namespace {
+
+int RowId(const QModelIndex& index) {
+    return index.sibling(index.row(), 0).data(Qt::UserRole).toInt();
+}
+
+// Root (0) and search nodes (from 100000, below any record id) are kind 0.
+int RowKind(int id) {
+    return DataLib::getIdType(id);
+}
+
+void SetAllGroups(QPalette& p, QPalette::ColorRole role, const QColor& c) {
+    if (c.isValid()) {
+        p.setColor(role, c);
+    }
+}
+
+} // namespace
+
+CRowColorDelegate::CRowColorDelegate(Target target, QObject* parent)
+    : QStyledItemDelegate(parent), m_target(target) {}
+
+void CRowColorDelegate::SetDropTarget(const QModelIndex& index) {
+    const QModelIndex old = m_dropTarget;
+    m_dropTarget = index.isValid() ? index.sibling(index.row(), 0) : QModelIndex();
+    if (auto* view = qobject_cast<QAbstractItemView*>(parent()); view != nullptr && old != m_dropTarget) {
+        view->viewport()->update();
+    }
+}
+
+QModelIndex CRowColorDelegate::HighlightedNode(const QStyleOptionViewItem& option) const {
+    if (g_pDoc != nullptr && g_pDoc->m_bDragFromTree && m_dropTarget.isValid()) {
+        return m_dropTarget;
+    }
+    const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+    if (view == nullptr || view->selectionModel() == nullptr) {
+        return {};
+    }
+    const QModelIndexList selected = view->selectionModel()->selectedIndexes();
+    return selected.isEmpty() ? QModelIndex() : selected.first().sibling(selected.first().row(), 0);
+}
+
+void CRowColorDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (g_pMainFrame == nullptr || !index.isValid()) {
+        return;
+    }
+    const int id = RowId(index);
+    const int kind = RowKind(id);
+
+    if (m_target == Target::List) {
+        const bool selected = (option->state & QStyle::State_Selected) != 0;
+        const CMainFrame::RowColors c = g_pMainFrame->ListRowColors(id, kind, selected);
+        if (c.bold) {
+            QFont bold = g_pMainFrame->m_fontTreeBold;
+            if (!bold.bold()) { // the tree has not made it yet
+                bold = option->font;
+                bold.setWeight(QFont::Bold);
+            }
+            option->font = bold;
+            option->fontMetrics = QFontMetrics(bold);
+        }
+        SetAllGroups(option->palette, QPalette::Text, c.text);
+        if (c.background.isValid()) {
+            option->backgroundBrush = c.background;
+        }
+        return;
+    }
+
+    const QModelIndex highlighted = HighlightedNode(*option);
+    if (!highlighted.isValid()) {
+        return; // nothing highlighted: the tree draws by default
+    }
+    const QModelIndex node = index.sibling(index.row(), 0);
+    const CMainFrame::RowColors c = g_pMainFrame->TreeRowColors(id, kind, node == highlighted);
+    if (!c.text.isValid() || !c.background.isValid()) {
+        return;
+    }
+    // The style paints a selected node in Highlight / HighlightedText: those
+    // take the same colours, so only the highlighted node shows "ColorBgSel"
+    // (also while a drag highlights another node than the selected one).
+    SetAllGroups(option->palette, QPalette::Text, c.text);
+    SetAllGroups(option->palette, QPalette::HighlightedText, c.text);
+    SetAllGroups(option->palette, QPalette::Highlight, c.background);
+    option->backgroundBrush = c.background;
+}

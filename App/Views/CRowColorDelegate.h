@@ -1,0 +1,45 @@
+#pragma once
+// Paints the rows of the category tree, the list and the search results in
+// the colours of the options: text by kind (encrypted, item, anything else),
+// background "ColorBackGround", and in the tree "ColorBgSel" behind the
+// highlighted node. The colours come from the frame (TreeRowColors /
+// ListRowColors), which reads the document's encrypted-object cache.
+//
+// List rows: the selected row keeps the style's selection colours; category
+// rows are drawn in the frame's bold tree font, selected or not. The row's id
+// is read from Qt::UserRole of column 0, so every column of a row matches.
+//
+// Tree nodes: the highlighted node is the drop target while a drag is over
+// the tree (SetDropTarget, with the document's drag flag set), else the
+// selected node; with no highlighted node the tree draws as it would without
+// this delegate. A node's own font (bold categories) is kept.
+
+#include <QPersistentModelIndex>
+#include <QStyledItemDelegate>
+
+class CRowColorDelegate : public QStyledItemDelegate {
+public:
+    enum class Target { Tree, List };
+
+    explicit CRowColorDelegate(Target target, QObject* parent = nullptr);
+
+    Target GetTarget() const { return m_target; }
+    // The tree's drop-target node while a drag is over it (invalid: none).
+    void SetDropTarget(const QModelIndex& index);
+    QModelIndex DropTarget() const { return m_dropTarget; }
+
+    // The style option a row is painted with; the option comes in as the
+    // view made it (widget, state).
+    void InitRowOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
+        initStyleOption(option, index);
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+
+private:
+    QModelIndex HighlightedNode(const QStyleOptionViewItem& option) const;
+
+    Target m_target;
+    QPersistentModelIndex m_dropTarget;
+};

@@ -1,0 +1,250 @@
+// Row colours of the tree, the list and the search results: the delegates
+// give each row the options' colours by kind and the encrypted colour to what
+// the document's encrypted-object cache holds. Checked on the style option a
+// row is painted with, not on pixels.
+
+#include "GuiTest.h"
+
+#include "CColorRef.h"
+#include "CMainFrame.h"
+#include "CModeListCtrl.h"
+#include "CQuorvaneApp.h"
+#include "CQuorvaneDoc.h"
+#include "CRowColorDelegate.h"
+#include "CViewList.h"
+#include "CViewSearchResult.h"
+#include "CViewTree.h"
+#include "Field.h"
+#include "Form.h"
+
+#include <QListView>
+#include <QStandardItemModel>
+#include <QTreeView>
+
+#include <memory>
+
+namespace {
+
+constexpr COLORREF kBack = 0x00F1FEFE;
+constexpr COLORREF kBgSel = 0x00B4C8F0;
+constexpr COLORREF kEncrypt = 0x000000FF;
+constexpr COLORREF kItem = 0x00008000;
+constexpr COLORREF kCategory = 0x00800000;
+
+QColor Q(COLORREF c) {
+    return CColorRef::ToQColor(c);
+}
+
+class RowColorsTest : public GuiTest {
+protected:
+    void SetUp() override {
+        GuiTest::SetUp();
+        m_app = std::make_unique<CQuorvaneApp>();
+        ASSERT_TRUE(m_app->InitInstance());
+        Flush();
+        CQuorvaneDoc& doc = Doc();
+        DataLib& lib = doc.m_dataLib;
+        auto* form = new Form(&lib);
+        m_formId = lib.newId(DLObject::KIND_FORM);
+        form->setId(m_formId);
+        form->setName(DLString(u"Card"));
+        ASSERT_EQ(lib.addObject(form), 0);
+        doc.m_clrBackGround = kBack;
+        doc.m_clrBgSel = kBgSel;
+        doc.m_clrTextEncrypt = kEncrypt;
+        doc.m_clrTextItem = kItem;
+        doc.m_clrTextCategory = kCategory;
+        m_plainCat = AddCategory(u"Plain folder", Category::ENCRYPTED_NO);
+        m_lockedCat = AddCategory(u"Secret folder", Category::ENCRYPTED_YES);
+        m_plainItem = AddItem(u"plain", Item::LOCK_PLAIN);
+        m_lockedItem = AddItem(u"secret", Item::LOCK_PENDING);
+        doc.RefreshEncryptedIds();
+        Tree().OnInitialUpdate();
+        Flush();
+    }
+    void TearDown() override {
+        m_app.reset();
+        GuiTest::TearDown();
+    }
+    CQuorvaneDoc& Doc() { return *m_app->GetDoc(); }
+    CMainFrame& Frame() { return *m_app->GetFrame(); }
+    CViewTree& Tree() { return *Doc().m_pTreeView; }
+
+    int AddCategory(const char16_t* name, int encrypted) {
+        DataLib& lib = Doc().m_dataLib;
+        auto* c = new Category(&lib);
+        const int id = lib.newId(DLObject::KIND_CATEGORY);
+        c->setId(id);
+        c->setName(DLString(name));
+        c->setParent(0);
+        c->setDefaultForm(m_formId);
+        c->setEncrypted(encrypted, false);
+        EXPECT_EQ(lib.addObject(c), 0);
+        return id;
+    }
+    int AddItem(const char16_t* name, int lock) {
+        DataLib& lib = Doc().m_dataLib;
+        auto* it = new Item(&lib);
+        const int id = lib.newId(DLObject::KIND_ITEM);
+        it->setId(id);
+        it->setName(DLString(name));
+        it->setForm(m_formId);
+        it->setCategory(0);
+        it->setLockState(lock);
+        EXPECT_EQ(lib.addObject(it), 0);
+        return id;
+    }
+    // The option a view would paint the index with.
+    static QStyleOptionViewItem OptionFor(QAbstractItemView* view, const QModelIndex& index, bool selected) {
+        auto* delegate = dynamic_cast<CRowColorDelegate*>(view->itemDelegate());
+        EXPECT_NE(delegate, nullptr);
+        QStyleOptionViewItem opt;
+        opt.initFrom(view);
+        opt.widget = view;
+        if (selected) {
+            opt.state |= QStyle::State_Selected;
+        } else {
+            opt.state &= ~QStyle::State_Selected;
+        }
+        if (delegate != nullptr) {
+            delegate->InitRowOption(&opt, index);
+        }
+        return opt;
+    }
+    QModelIndex RootIndex() { return Tree().model()->index(0, 0); }
+
+    std::unique_ptr<CQuorvaneApp> m_app;
+    int m_formId = 0;
+    int m_plainCat = 0;
+    int m_lockedCat = 0;
+    int m_plainItem = 0;
+    int m_lockedItem = 0;
+};
+
+TEST_F(RowColorsTest, ListRowsByKindAndEncryptedCache) {
+    Tree().setCurrentItem(Tree().topLevelItem(0));
+    Flush();
+    auto* pane = dynamic_cast<CViewList*>(Frame().GetRightPane());
+    ASSERT_NE(pane, nullptr);
+    CModeListCtrl* list = pane->List();
+    ASSERT_EQ(list->RowCount(), 4);
+    struct Case {
+        int id;
+        COLORREF text;
+        bool bold;
+    } cases[] = {
+        {m_plainCat, kCategory, true},
+        {m_lockedCat, kEncrypt, true},
+        {m_plainItem, kItem, false},
+        {m_lockedItem, kEncrypt, false},
+    };
+    QAbstractItemView* views[] = {list->DetailsView(), list->IconView()};
+    for (QAbstractItemView* view : views) {
+        for (const Case& c : cases) {
+            const int row = list->FindRowById(c.id);
+            ASSERT_GE(row, 0);
+            // Every column of the row, not only the one holding the id.
+            for (int col : {0, 2}) {
+                const QStyleOptionViewItem o = OptionFor(view, list->Model()->index(row, col), false);
+                SCOPED_TRACE(QStringLiteral("%1 row %2 col %3")
+                                 .arg(view->objectName())
+                                 .arg(row)
+                                 .arg(col)
+                                 .toStdString());
+                EXPECT_EQ(o.palette.color(QPalette::Text), Q(c.text));
+                EXPECT_EQ(o.backgroundBrush.color(), Q(kBack));
+                EXPECT_EQ(o.font.bold(), c.bold);
+            }
+        }
+    }
+    // The selected row keeps the style's colours; a category stays bold.
+    const QPalette stock = list->DetailsView()->palette();
+    for (const Case& c : {cases[1], cases[3]}) {
+        const QStyleOptionViewItem o =
+            OptionFor(list->DetailsView(), list->Model()->index(list->FindRowById(c.id), 0), true);
+        EXPECT_EQ(o.palette.color(QPalette::Text), stock.color(QPalette::Text));
+        EXPECT_EQ(o.palette.color(QPalette::Highlight), stock.color(QPalette::Highlight));
+        EXPECT_EQ(o.backgroundBrush.style(), Qt::NoBrush);
+        EXPECT_EQ(o.font.bold(), c.bold);
+    }
+    // The cache decides, not the record: once refreshed without the item, plain.
+    Doc().m_dataLib.findItem(m_lockedItem)->setLockState(Item::LOCK_PLAIN);
+    Doc().RefreshEncryptedIds();
+    const QStyleOptionViewItem o =
+        OptionFor(list->DetailsView(), list->Model()->index(list->FindRowById(m_lockedItem), 0), false);
+    EXPECT_EQ(o.palette.color(QPalette::Text), Q(kItem));
+}
+
+TEST_F(RowColorsTest, TreeHighlightsSelectedOrDropTarget) {
+    QTreeWidgetItem* catNode = Tree().FindNodeById(m_plainCat);
+    ASSERT_NE(catNode, nullptr);
+    auto nodeIndex = [&](int id) {
+        QTreeWidgetItem* n = Tree().FindNodeById(id);
+        EXPECT_NE(n, nullptr);
+        return Tree().model()->index(Tree().topLevelItem(0)->indexOfChild(n), 0, RootIndex());
+    };
+    const QPalette stock = Tree().palette();
+    // Nothing selected: drawn as the tree would without the delegate.
+    Tree().clearSelection();
+    {
+        const QStyleOptionViewItem o = OptionFor(&Tree(), nodeIndex(m_lockedItem), false);
+        EXPECT_EQ(o.palette.color(QPalette::Text), stock.color(QPalette::Text));
+        EXPECT_EQ(o.backgroundBrush.style(), Qt::NoBrush);
+    }
+    Tree().setCurrentItem(catNode);
+    Flush();
+    ASSERT_TRUE(catNode->isSelected());
+    struct Case {
+        int id;
+        bool selected;
+        COLORREF text;
+        COLORREF back;
+        bool bold;
+    } cases[] = {
+        {m_plainCat, true, kCategory, kBgSel, true}, {m_lockedCat, false, kEncrypt, kBack, true},
+        {m_plainItem, false, kItem, kBack, false},   {m_lockedItem, false, kEncrypt, kBack, false},
+        {0, false, kCategory, kBack, false}, // the root
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        const QModelIndex idx = c.id == 0 ? RootIndex() : nodeIndex(c.id);
+        const QStyleOptionViewItem o = OptionFor(&Tree(), idx, c.selected);
+        EXPECT_EQ(o.palette.color(QPalette::Text), Q(c.text));
+        EXPECT_EQ(o.palette.color(QPalette::HighlightedText), Q(c.text));
+        EXPECT_EQ(o.palette.color(QPalette::Highlight), Q(c.back));
+        EXPECT_EQ(o.backgroundBrush.color(), Q(c.back));
+        EXPECT_EQ(o.font.bold(), c.bold);
+    }
+    // While a drag is over the tree the drop target is highlighted instead.
+    auto* delegate = dynamic_cast<CRowColorDelegate*>(Tree().itemDelegate());
+    ASSERT_NE(delegate, nullptr);
+    delegate->SetDropTarget(nodeIndex(m_lockedItem));
+    Doc().m_bDragFromTree = true;
+    EXPECT_EQ(OptionFor(&Tree(), nodeIndex(m_lockedItem), false).backgroundBrush.color(), Q(kBgSel));
+    const QStyleOptionViewItem sel = OptionFor(&Tree(), nodeIndex(m_plainCat), true);
+    EXPECT_EQ(sel.palette.color(QPalette::Highlight), Q(kBack));
+    EXPECT_EQ(sel.backgroundBrush.color(), Q(kBack));
+    // The flag alone decides: after the drag the selection is highlighted again.
+    Doc().m_bDragFromTree = false;
+    EXPECT_EQ(OptionFor(&Tree(), nodeIndex(m_plainCat), true).backgroundBrush.color(), Q(kBgSel));
+    delegate->SetDropTarget(QModelIndex());
+}
+
+TEST_F(RowColorsTest, SearchResultsUseListColours) {
+    CViewSearchResult view;
+    CModeListCtrl* list = view.List();
+    for (QAbstractItemView* v : {static_cast<QAbstractItemView*>(list->DetailsView()),
+                                 static_cast<QAbstractItemView*>(list->IconView())}) {
+        auto* d = dynamic_cast<CRowColorDelegate*>(v->itemDelegate());
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->GetTarget(), CRowColorDelegate::Target::List);
+    }
+    list->AddRow({QStringLiteral("secret"), QStringLiteral("\\")}, QIcon(), m_lockedItem);
+    list->AddRow({QStringLiteral("plain"), QStringLiteral("\\")}, QIcon(), m_plainItem);
+    EXPECT_EQ(OptionFor(list->DetailsView(), list->Model()->index(0, 1), false).palette.color(QPalette::Text),
+              Q(kEncrypt));
+    EXPECT_EQ(OptionFor(list->DetailsView(), list->Model()->index(1, 0), false).palette.color(QPalette::Text),
+              Q(kItem));
+}
+
+} // namespace
