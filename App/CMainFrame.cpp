@@ -679,3 +679,17 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
     }
     return CFrameWnd::eventFilter(watched, event);
 }
+
+void CMainFrame::TrackViewModeMenu(QWidget* fallback) {
+    QMenu* menu = CreateContextMenu(kDropDownMenus, 0);
+    QPoint at = fallback->mapToGlobal(QPoint(0, 0));
+    if (QToolBar* bar = ToolBar()) {
+        for (QAction* a : bar->actions()) {
+            if (CFrameWnd::CommandIdOf(a) == ID_MENU_VIEW_VIEWLIST) {
+                if (QWidget* button = bar->widgetForAction(a))
+                    at = button->mapToGlobal(QPoint(0, button->height() + 1));
+            }
+        }
+    }
+    TrackPopupMenu(menu, at);
+}

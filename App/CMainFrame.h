@@ -85,6 +85,9 @@ public:
     int LockButtonImage() const { return m_nLockImage; }
     void SetToolBarLabel(int index, const QString& text);
     QMenu* CreateContextMenu(int resource, int index);
+    // The display-mode menu under the toolbar's view button (above `fallback`
+    // when the toolbar has none), as the list and search views open it.
+    void TrackViewModeMenu(QWidget* fallback);
     void SetMessageText(const QString& text);
     QString MessageText() const;
     // Shows the status text of a command id (57345: the idle text).

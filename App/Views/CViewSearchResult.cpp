@@ -66,21 +66,9 @@ CViewSearchResult::CViewSearchResult(QWidget* parent) : QWidget(parent) {
         ui->Enable(true);
     });
     AddCommand(ID_MENU_VIEW_VIEWLIST, [this] {
-        if (g_pMainFrame == nullptr) {
-            return;
+        if (g_pMainFrame != nullptr) {
+            g_pMainFrame->TrackViewModeMenu(this);
         }
-        QMenu* menu = g_pMainFrame->CreateContextMenu(CMainFrame::kDropDownMenus, 0);
-        QPoint at = mapToGlobal(QPoint(0, 0));
-        if (QToolBar* bar = g_pMainFrame->ToolBar()) {
-            for (QAction* a : bar->actions()) {
-                if (CFrameWnd::CommandIdOf(a) == ID_MENU_VIEW_VIEWLIST) {
-                    if (QWidget* button = bar->widgetForAction(a)) {
-                        at = button->mapToGlobal(QPoint(0, button->height() + 1));
-                    }
-                }
-            }
-        }
-        g_pMainFrame->TrackPopupMenu(menu, at);
     });
     AddUpdate(ID_MENU_VIEW_VIEWLIST, [](CCmdUI* ui) { ui->Enable(true); });
 }
