@@ -38,6 +38,7 @@ DataLib::~DataLib() {
 
 int DataLib::clear() {
     itemList.clear();
+    invalidateItemIndex();
     formList.clear();
     categoryList.clear();
     fileList.clear();
@@ -58,6 +59,28 @@ int DataLib::clear() {
 
 // ---------------------------------------------------------------- look-ups
 
+void DataLib::invalidateItemIndex() const {
+    m_itemIndex.clear();
+    m_itemIndexed = 0;
+}
+
+Item* DataLib::itemById(int id) const {
+    if (m_itemIndexed > itemList.size())
+        invalidateItemIndex();
+    for (int pass = 0; pass < 2; ++pass) {
+        for (; m_itemIndexed < itemList.size(); ++m_itemIndexed)
+            m_itemIndex.emplace(itemList[m_itemIndexed]->getId(),
+                                m_itemIndexed); // the first of equal ids wins
+        const auto it = m_itemIndex.find(id);
+        if (it == m_itemIndex.end())
+            return nullptr;
+        if (it->second < itemList.size() && itemList[it->second]->getId() == id)
+            return itemList[it->second].get();
+        invalidateItemIndex(); // stale: build it again once
+    }
+    return findById(itemList, id);
+}
+
 Category* DataLib::findCategory(int id) const {
     return findById(categoryList, id);
 }
@@ -67,7 +90,7 @@ Item* DataLib::findItem(int id) {
         fail(DL_ERR_NO_ITEMS);
         return nullptr;
     }
-    Item* item = findById(itemList, id);
+    Item* item = itemById(id);
     if (!item)
         fail(DL_ERR_NOT_FOUND);
     return item;
@@ -168,7 +191,7 @@ bool DataLib::idExists(int kind, int id) const {
     case DLObject::KIND_CATEGORY:
         return findById(categoryList, id) != nullptr;
     case DLObject::KIND_ITEM:
-        return findById(itemList, id) != nullptr;
+        return itemById(id) != nullptr;
     case DLObject::KIND_FORM:
         return findById(formList, id) != nullptr;
     case DLObject::KIND_FIELD:
@@ -414,6 +437,7 @@ int DataLib::deleteObject(int id) {
         const std::unordered_set<int> doomed(subtree.begin(), subtree.end());
         std::erase_if(categoryList, [&](const auto& c) { return doomed.count(c->getId()) != 0; });
         std::erase_if(itemList, [&](const auto& item) { return doomed.count(item->getCategoryId()) != 0; });
+        invalidateItemIndex();
         setModified();
         return DL_OK;
     }
@@ -423,6 +447,7 @@ int DataLib::deleteObject(int id) {
         if (it == itemList.end())
             return fail(DL_ERR_NOT_FOUND);
         itemList.erase(it);
+        invalidateItemIndex();
         setModified();
         return DL_OK;
     }
@@ -446,7 +471,7 @@ int DataLib::copyObject(int sourceId, int targetCategoryId) {
     case DLObject::KIND_ITEM: {
         if (!findCategory(targetCategoryId))
             return fail(DL_ERR_NOT_FOUND);
-        Item* source = findById(itemList, sourceId);
+        Item* source = itemById(sourceId);
         if (!source)
             return fail(DL_ERR_NOT_FOUND);
         return copyItem(source, targetCategoryId);
@@ -552,7 +577,7 @@ int DataLib::copyCategoryTree(Category* source, int parentId, const std::vector<
 int DataLib::updateItem(Item* edited) {
     if (!edited)
         return fail(DL_ERR_NO_ITEMS);
-    Item* stored = findById(itemList, edited->getId());
+    Item* stored = itemById(edited->getId());
     if (!stored)
         return fail(DL_ERR_NO_ITEMS);
     if (stored == edited)

@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <memory>
 #include <random>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -229,6 +230,11 @@ private:
     bool isFileHiddenByLock(const File& file) const;
     // Forgets every password of the archive (DataLibArchive.cpp).
     void forgetPasswords();
+    // The item with the id through an index of positions: items are only
+    // appended between look-ups, and every operation that removes items
+    // calls invalidateItemIndex(). A hit is checked against the list.
+    Item* itemById(int id) const;
+    void invalidateItemIndex() const;
     void collectSubtree(int rootId, std::vector<int>& ids) const;
     int addCategoryChecked(Category* c, int flags);
     int copyCategoryTree(Category* source, int parentId, const std::vector<int>& originals,
@@ -244,4 +250,8 @@ protected:
     std::vector<std::unique_ptr<Form>> formBackupList;
 
     std::mt19937 m_random;
+
+private:
+    mutable std::unordered_map<int, size_t> m_itemIndex;
+    mutable size_t m_itemIndexed = 0;
 };

@@ -86,6 +86,7 @@ DLArray<int> DataLib::commitFormsEdit(int* err) {
                 if (itemList[i]->getFormId() == formId) {
                     deletedItems.add(itemList[i]->getId());
                     itemList.erase(itemList.begin() + static_cast<std::ptrdiff_t>(i));
+                    invalidateItemIndex();
                 } else {
                     ++i;
                 }

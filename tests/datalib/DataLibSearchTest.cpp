@@ -81,3 +81,37 @@ TEST(SampleData, BuildsTheSampleArchive) {
 }
 
 } // namespace
+
+namespace {
+// Look-ups by id stay right while items are added, deleted and added again.
+TEST(ItemLookUp, FollowsAddsAndDeletes) {
+    DataLib lib;
+    ArchiveBuilder b(lib);
+    b.form(300000010, u"F", {{400000011, 1}});
+    b.category(100000010, u"A", 0, 300000010);
+    b.category(100000020, u"B", 0, 300000010);
+    for (int i = 1; i <= 5; ++i)
+        b.item(200000000 + i, u"item", i % 2 ? 100000010 : 100000020, 300000010, {});
+    EXPECT_EQ(lib.deleteObject(200000002), 0);
+    EXPECT_EQ(lib.findItem(200000002), nullptr);
+    ASSERT_NE(lib.findItem(200000005), nullptr);
+    EXPECT_EQ(lib.findItem(200000005)->getId(), 200000005);
+    b.item(200000002, u"again", 100000010, 300000010, {});
+    EXPECT_EQ(lib.findItem(200000002)->getName().toUtf8(), "again");
+    // A duplicate id is still refused after the list changed.
+    auto* dup = new Item(&lib);
+    dup->setId(200000004);
+    dup->setName(DLString(u"dup"));
+    dup->setCategory(100000010);
+    dup->setForm(300000010);
+    dup->setLockState(Item::LOCK_PLAIN);
+    EXPECT_EQ(lib.addObject(dup), 11);
+    delete dup;
+    EXPECT_EQ(lib.deleteObject(100000020), 0); // removes items 4 (and 2 was re-added under A)
+    EXPECT_EQ(lib.findItem(200000004), nullptr);
+    ASSERT_NE(lib.findItem(200000003), nullptr);
+    EXPECT_EQ(lib.getItemCount(), 4);
+    lib.clear();
+    EXPECT_EQ(lib.findItem(200000003), nullptr);
+}
+} // namespace
