@@ -346,6 +346,22 @@ int DLArchive::checkStoredRecord(FILE* f, int64_t size, const DLArchiveEntry& fi
     return DL_OK;
 }
 
+int DLArchive::readChunk(FILE* f, bool enciphered, int64_t& remaining, unsigned char (&lengthBytes)[4],
+                         Buffers& buf, int32_t& length) {
+    if (remaining < 4)
+        return fail(DL_ERR_READ);
+    if (!readExact(f, lengthBytes, 4))
+        return fail(DL_ERR_GENERAL);
+    length = F::getInt32(lengthBytes);
+    if (length < F::kMinChunk || length > F::kMaxChunk || 4 + static_cast<int64_t>(length) > remaining ||
+        (enciphered && length % 16 != 0))
+        return fail(DL_ERR_READ, DLString(u"bad chunk length"));
+    remaining -= 4 + static_cast<int64_t>(length);
+    if (!readExact(f, buf.chunk.data(), static_cast<size_t>(length)))
+        return fail(DL_ERR_READ);
+    return DL_OK;
+}
+
 // Reads, checks, deciphers (with `key` when the chunks are enciphered) and
 // inflates every chunk of a stored record, handing each piece to the sink.
 // The stream is positioned at the first chunk.
@@ -356,17 +372,9 @@ int DLArchive::decodeStored(FILE* f, const DLArchiveEntry& file, DLCrypt* key, B
     uint32_t storedSum = 1, plainSum = 1;
     while (remaining > 0) {
         unsigned char lengthBytes[4];
-        if (remaining < 4)
-            return fail(DL_ERR_READ);
-        if (!readExact(f, lengthBytes, 4))
-            return fail(DL_ERR_GENERAL);
-        const int32_t length = F::getInt32(lengthBytes);
-        if (length < F::kMinChunk || length > F::kMaxChunk || 4 + static_cast<int64_t>(length) > remaining ||
-            (enciphered && length % 16 != 0))
-            return fail(DL_ERR_READ, DLString(u"bad chunk length"));
-        remaining -= 4 + static_cast<int64_t>(length);
-        if (!readExact(f, buf.chunk.data(), static_cast<size_t>(length)))
-            return fail(DL_ERR_READ);
+        int32_t length = 0;
+        if (const int rc = readChunk(f, enciphered, remaining, lengthBytes, buf, length); rc != DL_OK)
+            return rc;
         storedSum = adler(storedSum, buf.chunk.data(), length);
         const unsigned char* zipped = buf.chunk.data();
         int zippedLength = length;
@@ -576,17 +584,9 @@ int DLArchive::copyFileRecord(const DLArchiveEntry& file, Buffers& buf, DLArchiv
     uint32_t storedSum = 1;
     while (remaining > 0) {
         unsigned char lengthBytes[4];
-        if (remaining < 4)
-            return fail(DL_ERR_READ);
-        if (!readExact(old, lengthBytes, 4))
-            return fail(DL_ERR_GENERAL);
-        const int32_t length = F::getInt32(lengthBytes);
-        if (length < F::kMinChunk || length > F::kMaxChunk || 4 + static_cast<int64_t>(length) > remaining ||
-            (enciphered && length % 16 != 0))
-            return fail(DL_ERR_READ, DLString(u"bad chunk length"));
-        remaining -= 4 + static_cast<int64_t>(length);
-        if (!readExact(old, buf.chunk.data(), static_cast<size_t>(length)))
-            return fail(DL_ERR_READ);
+        int32_t length = 0;
+        if (const int rc = readChunk(old, enciphered, remaining, lengthBytes, buf, length); rc != DL_OK)
+            return rc;
         storedSum = adler(storedSum, buf.chunk.data(), length);
         if (!tempFile.write(lengthBytes, 4) || !tempFile.write(buf.chunk.data(), static_cast<size_t>(length)))
             return fail(DL_ERR_WRITE);

@@ -147,6 +147,11 @@ private:
     int openStored(FILE*& stream, int64_t& streamSize);
     int checkStoredRecord(FILE* stream, int64_t streamSize, const DLArchiveEntry& file);
     int decodeStored(FILE* stream, const DLArchiveEntry& file, DLCrypt* key, Buffers& buf, Sink& sink);
+    // Reads the next chunk of a stored record (its length word into
+    // lengthBytes, its bytes into buf.chunk) after checking the length against
+    // what is left of the record; 0, 20 or 47.
+    int readChunk(FILE* stream, bool enciphered, int64_t& remaining, unsigned char (&lengthBytes)[4],
+                  Buffers& buf, int32_t& length);
     int writeFile(const DLArchiveEntry& file, Buffers& buf, DLArchiveRecord& record);
     int writeFileRecord(const DLArchiveEntry& file, Buffers& buf, DLArchiveRecord& record);
     int copyFileRecord(const DLArchiveEntry& file, Buffers& buf, DLArchiveRecord& record);
