@@ -1,8 +1,6 @@
 // Which archive the object holds: new, open, save, save as.
 #include "DLArchive.h"
 #include "DataLib.h"
-#include "FormsParser.h"
-#include "PlatformFile.h"
 #include "XmlDataParser.h"
 
 #include <ctime>
@@ -21,7 +19,6 @@ private:
     bool& m_flag;
 };
 
-bool isBlankOrNul(unsigned char c) { return c == 0 || c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 } // namespace
 
 void DataLib::forgetPasswords() {
@@ -36,7 +33,8 @@ void DataLib::forgetPasswords() {
     checkRecord.release();
 }
 
-int DataLib::newArchive(bool force, const DLString& formsFilePath, int resourceId, const DLString& resourceType) {
+int DataLib::newArchive(bool force, const DLString& formsFilePath, int resourceId,
+                        const DLString& resourceType) {
     if (saveInProgress)
         return fail(DL_ERR_GENERAL);
     if (!force && modified)
@@ -52,23 +50,10 @@ int DataLib::newArchive(bool force, const DLString& formsFilePath, int resourceI
     };
     reset();
     seedRandom(static_cast<uint32_t>(std::time(nullptr)));
-    int code = DL_ERR_OPEN_FILE;
-    if (FILE* in = PlatformFile::open(formsFilePath.toUtf8(), "rb")) {
-        DLBuffer document;
-        code = document.appendFromFile(in, 0);
-        std::fclose(in);
-        // A trailing NUL or line end is not part of the document; a file
-        // without one keeps its last '>'.
-        if (code == DL_OK && document.getSize() > 0 && isBlankOrNul(document.getData()[document.getSize() - 1]))
-            document.resize(document.getSize() - 1);
-        if (code == DL_OK && document.getSize() > 0) {
-            FormsParser parser(this);
-            code = parser.parseForms(&document);
-        } else {
-            code = DL_ERR_XML_PARSE;
-        }
-    }
-    if (code != DL_OK) {
+    // A path that names no readable forms document selects the built-in forms.
+    // So does a document that defines no form: an archive without forms can hold nothing.
+    const int code = loadFormsFromFile(formsFilePath);
+    if (code != DL_OK || formList.empty()) {
         reset();
         if (loadFormsFromResource(resourceId, resourceType) != DL_OK)
             return fail(DL_ERR_NO_FORMS_LOADED);
@@ -222,8 +207,8 @@ int DataLib::save(const DLString& targetFolder, const DLString& targetFileName) 
             return fail(code);
         if ((code = writer.setPath(targetFolder, targetFileName)) != DL_OK ||
             (code = writer.createTempFile()) != DL_OK || (code = writer.writeHead()) != DL_OK ||
-            (code = writer.writeData(text)) != DL_OK || (code = writer.writeFiles(entries, written)) != DL_OK ||
-            (code = writer.commit()) != DL_OK)
+            (code = writer.writeData(text)) != DL_OK ||
+            (code = writer.writeFiles(entries, written)) != DL_OK || (code = writer.commit()) != DL_OK)
             return fail(code);
     }
 
@@ -260,4 +245,6 @@ int DataLib::saveCurrent() {
     return save(folder, fileName);
 }
 
-int DataLib::saveAs(const DLString& path) { return save(path.getFolder(), path.getFileName()); }
+int DataLib::saveAs(const DLString& path) {
+    return save(path.getFolder(), path.getFileName());
+}

@@ -44,9 +44,8 @@ protected:
     DataLib lib;
 
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("qv_main_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = fs::temp_directory_path() / ("qv_main_" + std::to_string(::getpid()) + "_" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
@@ -163,7 +162,6 @@ TEST_F(MainRoadTest, AttachedFileLimitsAndStates) {
     EXPECT_EQ(lib.getErrorCount(), before + 1); // id 0 records nothing
 }
 
-
 struct Attachments {
     int listFile = 0, secretFile = 0, picture = 0;
     std::string listBytes, secretBytes, pictureBytes;
@@ -179,7 +177,8 @@ Attachments attach(DataLib& lib, const fs::path& dir) {
     writeAll(dir / "picture.png", a.pictureBytes);
     EXPECT_EQ(lib.findItem(kPlainItem)->addFile(DLString((dir / "list.bin").c_str())), 0);
     EXPECT_EQ(lib.findItem(kSecretItem)->addFile(DLString((dir / "secret.bin").c_str())), 0);
-    EXPECT_EQ(lib.findItem(kSecretItem)->attachFieldFile(kImage, 5, DLString((dir / "picture.png").c_str())), 0);
+    EXPECT_EQ(lib.findItem(kSecretItem)->attachFieldFile(kImage, 5, DLString((dir / "picture.png").c_str())),
+              0);
     a.listFile = lib.findItem(kPlainItem)->getFiles()[0];
     a.secretFile = lib.findItem(kSecretItem)->getFiles()[0];
     a.picture = lib.findItem(kSecretItem)->findFieldValue(kImage)->getFileId();
@@ -265,8 +264,8 @@ TEST_F(MainRoadTest, FailedSaveLeavesArchiveAndRecordsAsTheyWere) {
     item(kPlainItem)->setFieldValue(kText, DLString(u"changed"));
     writeAll(dir / "more.bin", "more");
     ASSERT_EQ(item(kPlainItem)->addFile(DLString((dir / "more.bin").c_str())), 0);
-    for (auto step : {PlatformAtomicFile::StepCreate, PlatformAtomicFile::StepWrite, PlatformAtomicFile::StepSync,
-                      PlatformAtomicFile::StepRename}) {
+    for (auto step : {PlatformAtomicFile::StepCreate, PlatformAtomicFile::StepWrite,
+                      PlatformAtomicFile::StepSync, PlatformAtomicFile::StepRename}) {
         PlatformAtomicFile::setFailureHook(failStep, &step);
         EXPECT_NE(lib.saveCurrent(), 0) << step;
         PlatformAtomicFile::setFailureHook(nullptr);
@@ -284,6 +283,28 @@ TEST_F(MainRoadTest, FailedSaveLeavesArchiveAndRecordsAsTheyWere) {
     ASSERT_EQ(reopened.open(archive), 0);
     EXPECT_TRUE(reopened.findItem(kPlainItem)->getFieldText(kText).equals(u"changed"));
     EXPECT_EQ(reopened.findItem(kPlainItem)->getFiles().getCount(), 2);
+}
+
+TEST_F(MainRoadTest, NewArchiveFromAFormsFileOrTheBuiltInForms) {
+    writeAll(
+        dir / "Bank.ifm",
+        "<data><forms><form name=\"Account\"><field name=\"Number\" type=\"text\"/></form></forms></data>");
+    writeAll(dir / "Broken.ifm", "<data><forms><form name=\"Account\">");
+    writeAll(dir / "Empty.ifm", "<forms/>");
+    struct Case {
+        DLString path;
+        int forms;
+    } cases[] = {{path("Bank.ifm"), 1},
+                 {path("Broken.ifm"), 40},
+                 {path("Empty.ifm"), 40},
+                 {DLString(u"English (Default)"), 40}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(lib.newArchive(true, c.path, 168, DLString(u"XMLFORMS")), 0);
+        EXPECT_EQ(lib.getFormCount(), c.forms) << c.path.toUtf8();
+        EXPECT_FALSE(lib.isModified());
+        EXPECT_TRUE(lib.isNew());
+    }
+    EXPECT_EQ(lib.newArchive(true, path("missing.ifm"), 999, DLString(u"XMLFORMS")), 56);
 }
 
 TEST_F(MainRoadTest, OpenEdgeCases) {
