@@ -17,7 +17,9 @@ namespace {
 constexpr int kMaxWholeFile = 500000;
 constexpr int kPiece = 50000;
 
-bool samePathNoCase(const DLString& a, const DLString& b) { return a.equalsNoCase(b); }
+bool samePathNoCase(const DLString& a, const DLString& b) {
+    return a.equalsNoCase(b);
+}
 
 // Whether two paths name the same existing file (links and ".." resolved).
 bool sameFile(const DLString& a, const DLString& b) {
@@ -176,8 +178,8 @@ int DataLib::exportFile(int id, const DLString& targetPath) {
     // Never write over the archive itself or over the file the content comes from.
     const DLString archivePath = DLArchive::joinPath(folder, fileName);
     if (sameFile(targetPath, archivePath) ||
-        (file->state == File::STATE_NEW && (samePathNoCase(targetPath, file->originalName) ||
-                                            sameFile(targetPath, file->originalName))))
+        (file->state == File::STATE_NEW &&
+         (samePathNoCase(targetPath, file->originalName) || sameFile(targetPath, file->originalName))))
         return fail(DL_ERR_EXPORT);
     switch (file->state) {
     case File::STATE_NEW:
