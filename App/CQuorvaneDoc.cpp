@@ -1,14 +1,11 @@
 #include "CQuorvaneDoc.h"
 
 #include "CAppFolders.h"
-#include "CChangePasswordDlg.h"
 #include "CCmdUI.h"
-#include "CFileDlg.h"
 #include "CMainFrame.h"
 #include "CMessageBox.h"
 #include "CPasswordDlg.h"
 #include "CResources.h"
-#include "CSaveProgressDlg.h"
 #include "CSetPasswordDlg.h"
 #include "CSettingsStore.h"
 #include "CSkinDispatch.h"
@@ -31,7 +28,6 @@ CQuorvaneDoc* g_pDoc = nullptr;
 
 namespace {
 constexpr int kCodeCannotOpen = 33;
-const char16_t kArchiveFilter[] = u"Quorvane archiv file (*.arch)\0*.arch\0";
 
 QString Q(const char16_t* s) {
     return QString::fromUtf16(s);
@@ -39,7 +35,9 @@ QString Q(const char16_t* s) {
 } // namespace
 
 CQuorvaneDoc::CQuorvaneDoc() {
-    RegisterHandlers();
+    RegisterArchiveCommands();
+    RegisterEditCommands();
+    RegisterViewCommands();
 }
 
 CQuorvaneDoc::~CQuorvaneDoc() {
@@ -458,254 +456,6 @@ void CQuorvaneDoc::PlayItemSound(int itemId) {
     }
 }
 
-// ---------------------------------------------------------------- saving
-
-int CQuorvaneDoc::DoSave(const QString& path) {
-    BusyScope busy(this);
-    QPointer<QWidget> focus = QApplication::focusWidget();
-    if (m_bItemFieldsEdited && m_fnStoreItemEdits) {
-        m_fnStoreItemEdits();
-    }
-    int code = 0;
-    if (path.isEmpty()) {
-        code = m_dataLib.saveCurrent();
-        if (code != 0) {
-            CMessageBox::Show(g_pMainFrame, QStringLiteral("Error during save"), CMessageBox::AppTitle(),
-                              MB_OK | MB_ICONERROR);
-        }
-    } else {
-        code = m_dataLib.saveAs(CStrConv::ToDL(path));
-        if (code != 0) {
-            CMessageBox::Show(g_pMainFrame, QStringLiteral("Error during save as"), CMessageBox::AppTitle(),
-                              MB_OK | MB_ICONERROR);
-        }
-    }
-    if (code == 0) {
-        m_bOpenFailed = false;
-    }
-    if (focus != nullptr) {
-        focus->setFocus();
-    }
-    return code;
-}
-
-void CQuorvaneDoc::OnFileSave() {
-    if (IsBusy()) {
-        return;
-    }
-    if (m_dataLib.isNew() || m_bOpenFailed) {
-        OnFileSaveAs();
-        return;
-    }
-    QPointer<QWidget> focus = QApplication::focusWidget();
-    m_dataLib.setProgressCallback(&CSaveProgressDlg::ProgressCallback);
-    {
-        CSaveProgressDlg dlg(m_dataLib, g_pMainFrame);
-        dlg.Create();
-        if (g_pMainFrame != nullptr) {
-            g_pMainFrame->setEnabled(false);
-        }
-        DoSave(QString());
-        m_dataLib.setProgressCallback(nullptr);
-        m_dataLib.setProgressContext(nullptr);
-        if (g_pMainFrame != nullptr) {
-            g_pMainFrame->setEnabled(true);
-        }
-    }
-    if (focus != nullptr) {
-        focus->setFocus();
-    }
-}
-
-void CQuorvaneDoc::OnFileSaveAs() {
-    if (IsBusy()) {
-        return;
-    }
-    CFileDlg fileDlg;
-    if (!fileDlg.SaveFile(m_strOpenFile, kArchiveFilter, g_pMainFrame)) {
-        return;
-    }
-    QString path = fileDlg.GetPathName();
-    if (!path.toLower().contains(QStringLiteral(".arch"))) {
-        path += QStringLiteral(".arch");
-    }
-    {
-        CSaveProgressDlg dlg(m_dataLib, g_pMainFrame);
-        dlg.Create();
-        DoSave(path);
-        m_dataLib.setProgressContext(nullptr);
-    }
-    m_strOpenFile = path;
-    if (m_pTreeCtrl != nullptr && m_pTreeCtrl->topLevelItemCount() > 0) {
-        const QString name = fileDlg.GetFileName();
-        const qsizetype dot = name.indexOf(u'.');
-        m_pTreeCtrl->topLevelItem(0)->setText(0, dot < 0 ? name : name.left(dot));
-    }
-    SaveSettings();
-}
-
-// -------------------------------------------------------- update handlers
-
-void CQuorvaneDoc::RegisterHandlers() {
-    auto text = [](CCmdUI* ui, const char16_t* key) { ui->SetText(GetMenuText(Q(key))); };
-
-    AddCommand(ID_MENU_FILE_SAVE, [this] { OnFileSave(); });
-    AddCommand(ID_MENU_FILE_SAVEAS, [this] { OnFileSaveAs(); });
-    AddCommand(ID_MENU_TOOLS_CHANGEPASSWORD, [this] {
-        BusyScope busy(this);
-        CChangePasswordDlg dlg(m_dataLib, g_pMainFrame);
-        dlg.DoModal();
-    });
-
-    AddUpdate(ID_MENU_FILE_NEWITEM, [this, text](CCmdUI* ui) {
-        text(ui, u"ID_MENU_FILE_NEWITEM");
-        const bool off = (m_nFocusPane == kPaneList && m_nListParentId == 0 && !m_bListHasSelection) ||
-                         (m_nFocusPane == kPaneTree && m_nTreeType == kObjRoot) ||
-                         m_nTreeType == kObjSearchNode;
-        ui->Enable(!off);
-    });
-    AddUpdate(ID_MENU_FILE_NEWWALLET, [text](CCmdUI* ui) {
-        text(ui, u"ID_MENU_FILE_NEWWALLET");
-        ui->Enable(true);
-    });
-    AddUpdate(ID_MENU_FILE_SAVE, [this, text](CCmdUI* ui) {
-        text(ui, u"ID_MENU_FILE_SAVE");
-        ui->Enable(m_dataLib.isModified() || m_bItemFieldsEdited);
-    });
-    AddUpdate(ID_MENU_FILE_SAVEAS, [text](CCmdUI* ui) { text(ui, u"ID_MENU_FILE_SAVEAS"); });
-    AddUpdate(ID_MENU_FILE_OPENWALLET, [text](CCmdUI* ui) {
-        text(ui, u"ID_MENU_FILE_OPENWALLET");
-        ui->Enable(true);
-    });
-    AddUpdate(ID_MENU_FILE_NEWCATEGORY, [this, text](CCmdUI* ui) {
-        text(ui, u"ID_MENU_FILE_NEWCATEGORY");
-        ui->Enable(m_nTreeType != kObjSearchNode);
-    });
-    AddUpdate(ID_APP_EXIT, [text](CCmdUI* ui) { text(ui, u"ID_APP_EXIT"); });
-    AddUpdate(ID_MENU_EDIT_CLEAR, [this, text](CCmdUI* ui) {
-        text(ui, u"ID_MENU_EDIT_CLEAR");
-        const bool off = (m_nFocusPane == kPaneList && !m_bListHasSelection) ||
-                         (m_nFocusPane == kPaneTree && m_nTreeType == kObjRoot);
-        ui->Enable(!off);
-    });
-    AddUpdate(ID_MENU_EDIT_COPY, [this, text](CCmdUI* ui) {
-        text(ui, u"ID_MENU_EDIT_COPY");
-        ui->Enable(m_nCurrentType == kObjCategory || m_nCurrentType == kObjItem);
-    });
-    AddUpdate(ID_MENU_EDIT_CUT, [this, text](CCmdUI* ui) {
-        text(ui, u"ID_MENU_EDIT_CUT");
-        ui->Enable(m_nCurrentType == kObjCategory || m_nCurrentType == kObjItem);
-    });
-    AddUpdate(ID_MENU_EDIT_PASTE, [this, text](CCmdUI* ui) {
-        text(ui, u"ID_MENU_EDIT_PASTE");
-        const bool clipItem = m_dataLib.findItem(m_nClipboardId) != nullptr;
-        ui->Enable(m_nClipboardId != 0 && m_nCurrentType != kObjSearchNode &&
-                   !(m_nCurrentType == kObjRoot && clipItem));
-    });
-    AddUpdate(ID_MENU_EDIT_FIND, [text](CCmdUI* ui) { text(ui, u"ID_MENU_EDIT_FIND"); });
-    AddUpdate(ID_MENU_VIEW_UPLEVEL, [this, text](CCmdUI* ui) {
-        text(ui, u"ID_MENU_VIEW_UPLEVEL");
-        ui->Enable(m_hTreeItem != nullptr ? m_hTreeItem->parent() != nullptr : m_hTreeParent != nullptr);
-    });
-    AddUpdate(ID_MENU_VIEW_PROPERTIES, [this, text](CCmdUI* ui) {
-        if ((m_nFocusPane == kPaneList || m_nFocusPane == kPaneSearch) && !m_bListHasSelection) {
-            text(ui, u"ID_MENU_VIEW_PROPERTIES");
-            ui->Enable(false);
-            return;
-        }
-        if (m_nFocusPane == kPaneTree && m_nTreeType == kObjSearchNode) {
-            text(ui, u"ID_MENU_VIEW_PROPERTIES");
-            ui->Enable(false);
-            return;
-        }
-        if (m_nFocusPane == kPaneSearch) {
-            text(ui, u"ID_MENU_VIEW_PROPERTIES_ITM");
-            ui->Enable(true);
-            return;
-        }
-        switch (m_nCurrentType) {
-        case kObjRoot:
-            text(ui, u"ID_MENU_VIEW_PROPERTIES");
-            ui->Enable(false);
-            break;
-        case kObjCategory:
-            text(ui, u"ID_MENU_VIEW_PROPERTIES_CAT");
-            ui->Enable(true);
-            break;
-        default:
-            text(ui, u"ID_MENU_VIEW_PROPERTIES_ITM");
-            ui->Enable(true);
-            break;
-        }
-    });
-    AddUpdate(ID_MENU_VIEW_SHOWHIDEPASSWORD, [this, text](CCmdUI* ui) {
-        if (m_bItemShown) {
-            ui->ContinueRouting();
-            return;
-        }
-        text(ui, u"ID_MENU_VIEW_SHOWHIDEPASSWORD");
-        ui->Enable(false);
-        if (g_pMainFrame != nullptr) {
-            g_pMainFrame->SetToolBarLabel(10, GetLangText(u"ID_MENU_VIEW_SHOWHIDEPASSWORD"));
-        }
-    });
-    AddUpdate(ID_MENU_VIEW_LOCKUNLOCKARCHIVE, [this, text](CCmdUI* ui) {
-        const char16_t* key = u"ID_MENU_VIEW_LOCKUNLOCKARCHIVE";
-        if (!m_dataLib.isAnythingEncrypted()) {
-            ui->Enable(false);
-            ui->SetCheck(0);
-        } else {
-            const bool locked = m_dataLib.hasLockedItems();
-            ui->Enable(true);
-            ui->SetCheck(locked ? 0 : 1);
-            key = locked ? u"ID_MENU_VIEW_LOCKARCHIVE" : u"ID_MENU_VIEW_UNLOCKARCHIVE";
-            if (g_pMainFrame != nullptr) {
-                g_pMainFrame->SetLockButtonImage(locked ? 10 : 9);
-            }
-        }
-        text(ui, key);
-        if (g_pMainFrame != nullptr) {
-            g_pMainFrame->SetToolBarLabel(9, GetLangText(key));
-        }
-    });
-    AddUpdate(ID_MENU_TOOLS_FORMMANAGER, [text](CCmdUI* ui) { text(ui, u"ID_MENU_TOOLS_FORMMANAGER"); });
-    AddUpdate(ID_MENU_TOOLS_OPTIONS, [text](CCmdUI* ui) {
-        text(ui, u"ID_MENU_TOOLS_OPTIONS");
-        ui->Enable(true);
-    });
-    AddUpdate(ID_MENU_TOOLS_CHANGEPASSWORD, [this](CCmdUI* ui) {
-        ui->SetText(GetLangText(u"ID_MENU_TOOLS_CHANGEPASSWORD"));
-        ui->Enable(m_dataLib.isAnythingEncrypted());
-    });
-    AddUpdate(ID_MENU_HELP_APPABOUT, [text](CCmdUI* ui) {
-        text(ui, u"ID_MENU_HELP_APPABOUT");
-        ui->Enable(true);
-    });
-    AddUpdate(ID_MENU_HELP_USERSGUIDE, [text](CCmdUI* ui) { text(ui, u"ID_MENU_HELP_USERSGUIDE"); });
-    AddUpdate(ID_MENU_HELP_DEVELOPERSONTHEWEB,
-              [text](CCmdUI* ui) { text(ui, u"ID_MENU_HELP_DEVELOPERSONTHEWEB"); });
-    AddUpdate(ID_MENU_HELP_CHECKVERSION,
-              [](CCmdUI* ui) { ui->SetText(GetLangText(u"ID_MENU_HELP_CHECKVERSION")); });
-    AddUpdate(ID_MENU_VIEW_ADDFILE, [text](CCmdUI* ui) {
-        text(ui, u"ID_MENU_VIEW_ADDFILE");
-        ui->ContinueRouting();
-    });
-    AddUpdate(ID_MENU_EDIT_EDITITEM, [text](CCmdUI* ui) {
-        text(ui, u"ID_MENU_EDIT_EDITITEM");
-        ui->ContinueRouting();
-    });
-    static const char16_t* const kPlacementKeys[4] = {
-        u"ID_MENU_VIEW_VIEWITEM_FIELDABOVE", u"ID_MENU_VIEW_VIEWITEM_FIELDLEFT",
-        u"ID_MENU_VIEW_VIEWITEM_FIELDRIGHT", u"ID_MENU_VIEW_VIEWITEM_FIELDWITHOUT"};
-    AddUpdateRange(ID_MENU_VIEW_VIEWITEM_FIELDABOVE, ID_MENU_VIEW_VIEWITEM_FIELDWITHOUT, [](CCmdUI* ui) {
-        ui->SetText(GetLangText(kPlacementKeys[ui->m_nID - ID_MENU_VIEW_VIEWITEM_FIELDABOVE]));
-        ui->ContinueRouting();
-    });
-    static const char16_t* const kListKeys[4] = {
-        u"ID_MENU_VIEW_VIEWLIST_LARGEICON", u"ID_MENU_VIEW_VIEWLIST_SMALLICON", u"ID_MENU_VIEW_VIEWLIST_LIST",
-        u"ID_MENU_VIEW_VIEWLIST_DETAILS"};
-    AddUpdateRange(ID_MENU_VIEW_VIEWLIST_LARGEICON, ID_MENU_VIEW_VIEWLIST_DETAILS, [](CCmdUI* ui) {
-        ui->SetText(GetLangText(kListKeys[ui->m_nID - ID_MENU_VIEW_VIEWLIST_LARGEICON]));
-        ui->ContinueRouting();
-    });
+void CQuorvaneDoc::SetMenuText(CCmdUI* ui, const char16_t* key) {
+    ui->SetText(GetMenuText(Q(key)));
 }

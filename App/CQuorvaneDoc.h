@@ -40,6 +40,7 @@
 #include <functional>
 #include <vector>
 
+class CCmdUI;
 class CMainFrame;
 class CView;
 class QTreeWidget;
@@ -230,7 +231,12 @@ public:
     static QFont MakeItemFont(const DLFont& font);
 
 private:
-    void RegisterHandlers();
+    // Command and update handlers, one source per command group.
+    void RegisterArchiveCommands();
+    void RegisterEditCommands();
+    void RegisterViewCommands();
+    // Sets an update object's text to the menu text of a language key.
+    static void SetMenuText(CCmdUI* ui, const char16_t* key);
     int m_nBusy = 0;
 };
 

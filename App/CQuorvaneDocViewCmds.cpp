@@ -1,0 +1,120 @@
+// View, tools and help commands.
+#include "CQuorvaneDoc.h"
+
+#include "CChangePasswordDlg.h"
+
+#include "CCmdUI.h"
+#include "CMainFrame.h"
+#include "CommandIds.h"
+#include "CommandText.h"
+#include "LangText.h"
+#include <QTreeWidgetItem>
+
+void CQuorvaneDoc::RegisterViewCommands() {
+    AddCommand(ID_MENU_TOOLS_CHANGEPASSWORD, [this] {
+        BusyScope busy(this);
+        CChangePasswordDlg dlg(m_dataLib, g_pMainFrame);
+        dlg.DoModal();
+    });
+    AddUpdate(ID_MENU_VIEW_UPLEVEL, [this](CCmdUI* ui) {
+        SetMenuText(ui, u"ID_MENU_VIEW_UPLEVEL");
+        ui->Enable(m_hTreeItem != nullptr ? m_hTreeItem->parent() != nullptr : m_hTreeParent != nullptr);
+    });
+    AddUpdate(ID_MENU_VIEW_PROPERTIES, [this](CCmdUI* ui) {
+        if ((m_nFocusPane == kPaneList || m_nFocusPane == kPaneSearch) && !m_bListHasSelection) {
+            SetMenuText(ui, u"ID_MENU_VIEW_PROPERTIES");
+            ui->Enable(false);
+            return;
+        }
+        if (m_nFocusPane == kPaneTree && m_nTreeType == kObjSearchNode) {
+            SetMenuText(ui, u"ID_MENU_VIEW_PROPERTIES");
+            ui->Enable(false);
+            return;
+        }
+        if (m_nFocusPane == kPaneSearch) {
+            SetMenuText(ui, u"ID_MENU_VIEW_PROPERTIES_ITM");
+            ui->Enable(true);
+            return;
+        }
+        switch (m_nCurrentType) {
+        case kObjRoot:
+            SetMenuText(ui, u"ID_MENU_VIEW_PROPERTIES");
+            ui->Enable(false);
+            break;
+        case kObjCategory:
+            SetMenuText(ui, u"ID_MENU_VIEW_PROPERTIES_CAT");
+            ui->Enable(true);
+            break;
+        default:
+            SetMenuText(ui, u"ID_MENU_VIEW_PROPERTIES_ITM");
+            ui->Enable(true);
+            break;
+        }
+    });
+    AddUpdate(ID_MENU_VIEW_SHOWHIDEPASSWORD, [this](CCmdUI* ui) {
+        if (m_bItemShown) {
+            ui->ContinueRouting();
+            return;
+        }
+        SetMenuText(ui, u"ID_MENU_VIEW_SHOWHIDEPASSWORD");
+        ui->Enable(false);
+        if (g_pMainFrame != nullptr) {
+            g_pMainFrame->SetToolBarLabel(10, GetLangText(u"ID_MENU_VIEW_SHOWHIDEPASSWORD"));
+        }
+    });
+    AddUpdate(ID_MENU_VIEW_LOCKUNLOCKARCHIVE, [this](CCmdUI* ui) {
+        const char16_t* key = u"ID_MENU_VIEW_LOCKUNLOCKARCHIVE";
+        if (!m_dataLib.isAnythingEncrypted()) {
+            ui->Enable(false);
+            ui->SetCheck(0);
+        } else {
+            const bool locked = m_dataLib.hasLockedItems();
+            ui->Enable(true);
+            ui->SetCheck(locked ? 0 : 1);
+            key = locked ? u"ID_MENU_VIEW_LOCKARCHIVE" : u"ID_MENU_VIEW_UNLOCKARCHIVE";
+            if (g_pMainFrame != nullptr) {
+                g_pMainFrame->SetLockButtonImage(locked ? 10 : 9);
+            }
+        }
+        SetMenuText(ui, key);
+        if (g_pMainFrame != nullptr) {
+            g_pMainFrame->SetToolBarLabel(9, GetLangText(key));
+        }
+    });
+    AddUpdate(ID_MENU_TOOLS_FORMMANAGER, [](CCmdUI* ui) { SetMenuText(ui, u"ID_MENU_TOOLS_FORMMANAGER"); });
+    AddUpdate(ID_MENU_TOOLS_OPTIONS, [](CCmdUI* ui) {
+        SetMenuText(ui, u"ID_MENU_TOOLS_OPTIONS");
+        ui->Enable(true);
+    });
+    AddUpdate(ID_MENU_TOOLS_CHANGEPASSWORD, [this](CCmdUI* ui) {
+        ui->SetText(GetLangText(u"ID_MENU_TOOLS_CHANGEPASSWORD"));
+        ui->Enable(m_dataLib.isAnythingEncrypted());
+    });
+    AddUpdate(ID_MENU_HELP_APPABOUT, [](CCmdUI* ui) {
+        SetMenuText(ui, u"ID_MENU_HELP_APPABOUT");
+        ui->Enable(true);
+    });
+    AddUpdate(ID_MENU_HELP_USERSGUIDE, [](CCmdUI* ui) { SetMenuText(ui, u"ID_MENU_HELP_USERSGUIDE"); });
+    AddUpdate(ID_MENU_HELP_DEVELOPERSONTHEWEB,
+              [](CCmdUI* ui) { SetMenuText(ui, u"ID_MENU_HELP_DEVELOPERSONTHEWEB"); });
+    AddUpdate(ID_MENU_HELP_CHECKVERSION,
+              [](CCmdUI* ui) { ui->SetText(GetLangText(u"ID_MENU_HELP_CHECKVERSION")); });
+    AddUpdate(ID_MENU_VIEW_ADDFILE, [](CCmdUI* ui) {
+        SetMenuText(ui, u"ID_MENU_VIEW_ADDFILE");
+        ui->ContinueRouting();
+    });
+    static const char16_t* const kPlacementKeys[4] = {
+        u"ID_MENU_VIEW_VIEWITEM_FIELDABOVE", u"ID_MENU_VIEW_VIEWITEM_FIELDLEFT",
+        u"ID_MENU_VIEW_VIEWITEM_FIELDRIGHT", u"ID_MENU_VIEW_VIEWITEM_FIELDWITHOUT"};
+    AddUpdateRange(ID_MENU_VIEW_VIEWITEM_FIELDABOVE, ID_MENU_VIEW_VIEWITEM_FIELDWITHOUT, [](CCmdUI* ui) {
+        ui->SetText(GetLangText(kPlacementKeys[ui->m_nID - ID_MENU_VIEW_VIEWITEM_FIELDABOVE]));
+        ui->ContinueRouting();
+    });
+    static const char16_t* const kListKeys[4] = {
+        u"ID_MENU_VIEW_VIEWLIST_LARGEICON", u"ID_MENU_VIEW_VIEWLIST_SMALLICON", u"ID_MENU_VIEW_VIEWLIST_LIST",
+        u"ID_MENU_VIEW_VIEWLIST_DETAILS"};
+    AddUpdateRange(ID_MENU_VIEW_VIEWLIST_LARGEICON, ID_MENU_VIEW_VIEWLIST_DETAILS, [](CCmdUI* ui) {
+        ui->SetText(GetLangText(kListKeys[ui->m_nID - ID_MENU_VIEW_VIEWLIST_LARGEICON]));
+        ui->ContinueRouting();
+    });
+}
