@@ -38,7 +38,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         int room = static_cast<int>(piece.size());
         crypt.uncompressChunk(data, n, piece.data(), room);
 
-        // Round trip: what is enciphered deciphers to the same bytes.
+        // Round trip: what is enciphered deciphers to the same bytes. The
+        // writer cuts files into pieces of at most 50,000 bytes, and the
+        // reader rightly refuses a chunk whose plain text overflows its
+        // 55,000-byte buffer, so only what a chunk can hold goes round.
+        if (n > static_cast<int>(piece.size()))
+            return 0;
         std::vector<unsigned char> cipher(static_cast<size_t>((n / 16 + 1) * 16));
         int cipherLength = 0, plainLength = 0;
         if (crypt.encryptChunk(data, n, cipher.data(), static_cast<int>(cipher.size()), cipherLength) != 0 ||
