@@ -44,6 +44,7 @@ int DataLib::clear() {
     fileList.clear();
     formBackupList.clear();
     formsEditActive = false;
+    formsEditEmptiedValues.clear();
     modified = false;
     storedPassword = DLString();
     passwordChanged = false;

@@ -178,7 +178,11 @@ public:
     int beginFormsEdit();
     int deleteForm(int formId);
     DLArray<int> commitFormsEdit(int* err);
+    // Also puts back the item values that the edit emptied, and the forms' and fields' dates.
     int cancelFormsEdit();
+    // Field::dropValuesNotInChoices reports every value it empties while forms editing runs, so that a
+    // cancel can put it back.
+    void noteValueEmptied(int itemId, int fieldId, const DLString& text);
     int loadFormsFromResource(int resourceId, const DLString& resourceType);
     // Adds the forms of a forms file (newArchive's first choice): 0, 33 when the file cannot be opened
     // or read, or the forms reader's code.
@@ -202,6 +206,13 @@ public:
     bool modifiedBeforeFormsEdit = false;
     bool formsEditActive = false; // from beginFormsEdit to its commit or cancel
     DLArray<int> deletedFormIds;
+    // Item values emptied while forms editing runs, in the order they were emptied.
+    struct EmptiedValue {
+        int itemId;
+        int fieldId;
+        DLString text;
+    };
+    std::vector<EmptiedValue> formsEditEmptiedValues;
     DLString storedPassword;
     bool storedPasswordKnown = false;
     DLString password;

@@ -27,11 +27,22 @@ void dropTrailingByte(DLBuffer& document) {
         document.resize(size - 1);
 }
 
+// A backup copy carries the dates of the record it copies, so a cancel gives back the forms as they were.
+void keepDates(const Form& original, Form& copy) {
+    copy.setDateCreated(original.getDateCreated());
+    copy.setDateLastModified(original.getDateLastModified());
+    for (int i = 0; i < original.getFieldCount() && i < copy.getFieldCount(); ++i) {
+        copy.getFieldAt(i)->setDateCreated(original.getFieldAt(i)->getDateCreated());
+        copy.getFieldAt(i)->setDateLastModified(original.getFieldAt(i)->getDateLastModified());
+    }
+}
+
 } // namespace
 
 int DataLib::beginFormsEdit() {
     deletedFormIds.release();
     formBackupList.clear();
+    formsEditEmptiedValues.clear();
     std::vector<std::unique_ptr<Form>> backup;
     try {
         backup.reserve(formList.size());
@@ -40,6 +51,7 @@ int DataLib::beginFormsEdit() {
             std::unique_ptr<Form> copy(form->clone(&code));
             if (!copy || code != DL_OK)
                 return fail(code != DL_OK ? code : DL_ERR_NO_MEMORY);
+            keepDates(*form, *copy);
             backup.push_back(std::move(copy));
         }
     } catch (const std::bad_alloc&) {
@@ -79,6 +91,7 @@ DLArray<int> DataLib::commitFormsEdit(int* err) {
     DLArray<int> deletedItems;
     formBackupList.clear();
     formsEditActive = false;
+    formsEditEmptiedValues.clear();
     if (deletedFormIds.getCount() > 0) {
         const int replacement = formList.empty() ? 0 : formList.front()->getId();
         for (const int formId : deletedFormIds) {
@@ -112,9 +125,21 @@ int DataLib::cancelFormsEdit() {
     formList = std::move(formBackupList);
     formBackupList.clear();
     formsEditActive = false;
+    // Latest first, so a value emptied twice ends with the text it held before the edit.
+    for (auto it = formsEditEmptiedValues.rbegin(); it != formsEditEmptiedValues.rend(); ++it) {
+        Item* item = itemById(it->itemId);
+        FieldValue* value = item ? item->findFieldValue(it->fieldId) : nullptr;
+        if (value)
+            value->setValue(it->text);
+    }
+    formsEditEmptiedValues.clear();
     if (!modifiedBeforeFormsEdit)
         modified = false;
     return DL_OK;
+}
+
+void DataLib::noteValueEmptied(int itemId, int fieldId, const DLString& text) {
+    formsEditEmptiedValues.push_back(EmptiedValue{itemId, fieldId, text});
 }
 
 int DataLib::loadFormsFromResource(int resourceId, const DLString& resourceType) {

@@ -2,6 +2,8 @@
 
 #include "DataLib.h"
 
+#include <new>
+
 Field::Field(DataLib* owner) : DLObject(owner, KIND_FIELD), m_hidingChar(u"*") {}
 
 Field::~Field() = default;
@@ -74,13 +76,25 @@ int Field::dropValuesNotInChoices() {
     if (!(m_type == TYPE_RADIO || (m_type == TYPE_COMBOBOX && !m_allowInsert)))
         return DL_OK;
     bool changed = false;
-    const DLArray<FieldValue*> values = m_owner->getFieldValues(m_id, nullptr);
-    for (FieldValue* value : values) {
-        const DLString text = value->getValue();
-        if (text.isEmpty() || m_predefinedValues.indexOf(text) >= 0)
-            continue;
-        value->setValue(DLString());
-        changed = true;
+    try {
+        const DLArray<Item*> items = m_owner->getItems();
+        for (Item* item : items) {
+            FieldValue* value = item->findFieldValue(m_id);
+            if (!value)
+                continue;
+            const DLString text = value->getValue();
+            if (text.isEmpty() || m_predefinedValues.indexOf(text) >= 0)
+                continue;
+            // Noted before the value changes: a cancel of the forms edit needs the old text.
+            if (m_owner->formsEditActive)
+                m_owner->noteValueEmptied(item->getId(), m_id, text);
+            value->setValue(DLString());
+            changed = true;
+        }
+    } catch (const std::bad_alloc&) {
+        if (changed)
+            markModified();
+        return fail(DL_ERR_NO_MEMORY);
     }
     if (changed)
         markModified();

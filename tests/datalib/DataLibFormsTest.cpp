@@ -113,6 +113,70 @@ TEST_F(FormsEdit, CancelRestoresFormsFieldsAndTheModifiedFlag) {
     EXPECT_EQ(lib.getFormCount(), 40);
 }
 
+// Replacing the choices of a radio or fixed combo field empties the item values that lost their choice;
+// a cancel gives those values back, a commit keeps them empty.
+TEST_F(FormsEdit, EmptiedChoiceValuesComeBackOnCancelOnly) {
+    Form* form = lib.findForm(contact);
+    Field* radio = form->getFieldAt(0);
+    Field* open = form->getFieldAt(1);
+    radio->setType(Field::TYPE_RADIO);
+    open->setType(Field::TYPE_COMBOBOX);
+    open->setAllowInsert(true);
+    radio->clearPredefinedValues();
+    radio->addPredefinedValue(DLString(u"Mr"));
+    radio->addPredefinedValue(DLString(u"Ms"));
+    const int radioId = radio->getId();
+    const int openId = open->getId();
+    const int cat = addCategory(contact);
+    const int a = addItem(cat, contact);
+    const int b = addItem(cat, contact);
+    lib.findItem(a)->setFieldValue(radioId, DLString(u"Mr"));
+    lib.findItem(b)->setFieldValue(radioId, DLString(u"Ms"));
+    lib.findItem(b)->setFieldValue(openId, DLString(u"free text"));
+    form->setDateCreated(1600000000);
+    radio->setDateLastModified(1700000000);
+    lib.modified = false;
+
+    auto renameMr = [&] {
+        Field* f = lib.findForm(contact)->findField(radioId);
+        f->clearPredefinedValues();
+        f->addPredefinedValue(DLString(u"Mister"));
+        f->addPredefinedValue(DLString(u"Ms"));
+        EXPECT_EQ(f->dropValuesNotInChoices(), 0);
+        Field* o = lib.findForm(contact)->findField(openId);
+        o->clearPredefinedValues();
+        EXPECT_EQ(o->dropValuesNotInChoices(), 0);
+        EXPECT_EQ(lib.findItem(a)->getFieldText(radioId).toUtf8(), "");
+        EXPECT_EQ(lib.findItem(b)->getFieldText(radioId).toUtf8(), "Ms");
+        EXPECT_EQ(lib.findItem(b)->getFieldText(openId).toUtf8(), "free text");
+    };
+
+    ASSERT_EQ(lib.beginFormsEdit(), 0);
+    renameMr();
+    // Emptying the second choice too: the value of b goes, and a stays empty.
+    Field* f = lib.findForm(contact)->findField(radioId);
+    f->clearPredefinedValues();
+    f->dropValuesNotInChoices();
+    EXPECT_EQ(lib.findItem(b)->getFieldText(radioId).toUtf8(), "");
+    EXPECT_TRUE(lib.isModified());
+    EXPECT_EQ(lib.cancelFormsEdit(), 0);
+    EXPECT_FALSE(lib.isModified());
+    EXPECT_EQ(lib.findItem(a)->getFieldText(radioId).toUtf8(), "Mr");
+    EXPECT_EQ(lib.findItem(b)->getFieldText(radioId).toUtf8(), "Ms");
+    EXPECT_EQ(lib.findForm(contact)->getDateCreated(), 1600000000);
+    EXPECT_EQ(lib.findForm(contact)->findField(radioId)->getDateLastModified(), 1700000000);
+
+    ASSERT_EQ(lib.beginFormsEdit(), 0);
+    renameMr();
+    int err = -1;
+    lib.commitFormsEdit(&err);
+    // Nothing noted in the committed edit comes back at a later cancel.
+    ASSERT_EQ(lib.beginFormsEdit(), 0);
+    EXPECT_EQ(lib.cancelFormsEdit(), 0);
+    EXPECT_EQ(lib.findItem(a)->getFieldText(radioId).toUtf8(), "");
+    EXPECT_EQ(lib.findItem(b)->getFieldText(radioId).toUtf8(), "Ms");
+}
+
 TEST_F(FormsEdit, RefusedDeletions) {
     // Outside an edit the items of the form would never go.
     EXPECT_EQ(lib.deleteForm(bank), 20);
