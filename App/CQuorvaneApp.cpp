@@ -1,5 +1,7 @@
 #include "CQuorvaneApp.h"
 
+#include "CAboutDlg.h"
+
 #include "CMainFrame.h"
 #include "CQuorvaneDoc.h"
 #include "CView.h"
@@ -46,5 +48,6 @@ int CQuorvaneApp::ExitInstance() {
 }
 
 void CQuorvaneApp::OnAppAbout() {
-    // The About dialog is built by a later part of the program.
+    CAboutDlg dlg(m_pFrame.get());
+    dlg.DoModal();
 }
