@@ -1,0 +1,71 @@
+#pragma once
+// Helpers of the dialog tests: the language a dialog is built in, the check
+// that no text of a laid-out dialog is cut, and screenshots for a person.
+
+#include "CQuorvaneDoc.h"
+#include "CStrConv.h"
+#include "LangText.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QGroupBox>
+#include <QImage>
+#include <QLabel>
+#include <QWidget>
+
+// Loads the built-in texts, and the shipped German file when asked, into
+// the global table; the table is emptied again at the end of the scope.
+class LanguageScope {
+public:
+    explicit LanguageScope(bool german) {
+        DLLang lang;
+        lang.loadBuiltIn(DLString(u"LanguageFile"), kBuiltInLanguageId);
+        if (german) {
+            EXPECT_EQ(
+                lang.loadFile(CStrConv::ToDL(QStringLiteral(QV_SOURCE_DIR "/runtime/Language/Deutsch.lng")),
+                              DLString(u"Deutsch")),
+                0);
+        }
+        g_Lang() = lang;
+    }
+    ~LanguageScope() { g_Lang() = DLLang(); }
+    LanguageScope(const LanguageScope&) = delete;
+    LanguageScope& operator=(const LanguageScope&) = delete;
+};
+
+// Every visible label, button and group title of a shown, laid-out window
+// has at least the room its text asks for.
+inline void ExpectNoCutText(QWidget* top) {
+    const QString where = top->objectName();
+    for (QLabel* l : top->findChildren<QLabel*>()) {
+        if (l->isVisible() && !l->wordWrap() && !l->text().isEmpty()) {
+            EXPECT_GE(l->width(), l->sizeHint().width())
+                << where.toStdString() << ": " << l->text().toStdString();
+        }
+        if (l->isVisible() && l->wordWrap() && !l->text().isEmpty()) {
+            EXPECT_GE(l->height(), l->heightForWidth(l->width()))
+                << where.toStdString() << ": " << l->text().toStdString();
+        }
+    }
+    for (QAbstractButton* b : top->findChildren<QAbstractButton*>()) {
+        if (b->isVisible() && !b->text().isEmpty()) {
+            EXPECT_GE(b->width(), b->sizeHint().width())
+                << where.toStdString() << ": " << b->text().toStdString();
+        }
+    }
+    for (QGroupBox* g : top->findChildren<QGroupBox*>()) {
+        if (g->isVisible()) {
+            EXPECT_GE(g->width(), g->minimumSizeHint().width())
+                << where.toStdString() << ": " << g->title().toStdString();
+        }
+    }
+}
+
+// Saves a picture of the window as artifacts/<name>.png.
+inline void SaveShot(QWidget* w, const QString& name) {
+    QDir().mkpath(QStringLiteral(QV_ARTIFACT_DIR));
+    EXPECT_TRUE(
+        w->grab().toImage().save(QStringLiteral(QV_ARTIFACT_DIR "/") + name + QStringLiteral(".png")));
+}
