@@ -2,6 +2,7 @@
 // references they must keep up with (OpenSSL, zlib), on the same bytes in the
 // same run. Prints MB/s and our speed as a ratio of the reference's.
 #include "DLBase64.h"
+#include "DLBuffer.h"
 #include "DLCrypt.h"
 #include "DLRijndael.h"
 
@@ -82,8 +83,8 @@ struct OpenSslCbc {
     }
 };
 
-void benchAes(size_t size, bool portable) {
-    DLRijndael::setPortableOnly(portable);
+void benchAes(size_t size, DLRijndael::Path path) {
+    DLRijndael::limitPath(path);
     const Bytes plain = randomBytes(size, 3);
     const Bytes key = randomBytes(32, 4);
     Bytes cipher(size + 16), back(size + 16), reference(size + 16);
@@ -111,11 +112,12 @@ void benchAes(size_t size, bool portable) {
     const auto [decOurs, decRef] = throughput(size, ourDecrypt, [&] {
         ossl.run(false, key.data(), cipher.data(), cipherLength, reference.data());
     });
-    std::string label = std::string("AES-256-CBC encipher") + (portable ? " (tables)" : "");
+    const char* names[] = {" (tables)", " (AES-NI)", ""};
+    std::string label = std::string("AES-256-CBC encipher") + names[path];
     report(label.c_str(), size, encOurs, encRef, "OpenSSL");
-    label = std::string("AES-256-CBC decipher") + (portable ? " (tables)" : "");
+    label = std::string("AES-256-CBC decipher") + names[path];
     report(label.c_str(), size, decOurs, decRef, "OpenSSL");
-    DLRijndael::setPortableOnly(false);
+    DLRijndael::limitPath(DLRijndael::Wide);
 }
 
 void benchBase64(size_t size) {
@@ -128,6 +130,23 @@ void benchBase64(size_t size) {
     if (std::memcmp(ours.data(), reference.data(), ours.size()) != 0)
         std::printf("MISMATCH against OpenSSL\n");
     report("Base64 encode", size, o, r, "OpenSSL");
+
+    // Decoding as unlocking does it: the text with its NUL through DLCrypt,
+    // which counts the bytes, sizes the buffer and decodes.
+    DLBuffer text;
+    text.setSize(int(ours.size()));
+    std::memcpy(text.getData(), ours.data(), ours.size());
+    const int textLength = int(ours.size()) - 1;
+    std::vector<unsigned char> decoded(size + 3);
+    DLBuffer back;
+    const auto [d, dr] = throughput(
+        size, [&] { back = DLCrypt::base64Decode(text); },
+        [&] {
+            EVP_DecodeBlock(decoded.data(), reinterpret_cast<const unsigned char*>(ours.data()), textLength);
+        });
+    if (back.getSize() != int(size) || std::memcmp(back.getData(), data.data(), size) != 0)
+        std::printf("MISMATCH after decoding\n");
+    report("Base64 decode", size, d, dr, "OpenSSL");
 }
 
 void benchCompressChunk(const char* what, const Bytes& piece) {
@@ -148,12 +167,13 @@ void benchCompressChunk(const char* what, const Bytes& piece) {
 } // namespace
 
 int main() {
-    std::printf("AES instructions: %s\n\n", DLRijndael::cpuHasAesNi() ? "yes" : "no");
+    const char* pathNames[] = {"tables", "AES instructions", "AES instructions on 512-bit registers"};
+    std::printf("Widest AES path: %s\n\n", pathNames[DLRijndael::widestPath()]);
     const size_t chunk = 50000, mib = 1 << 20;
-    for (size_t size : {chunk, mib})
-        benchAes(size, false);
-    for (size_t size : {chunk, mib})
-        benchAes(size, true);
+    // The path the program takes first, then each narrower one.
+    for (int path = DLRijndael::widestPath(); path >= DLRijndael::Tables; --path)
+        for (size_t size : {chunk, mib})
+            benchAes(size, DLRijndael::Path(path));
     for (size_t size : {chunk, mib})
         benchBase64(size);
     benchCompressChunk("compressChunk L1 (text)", textBytes(chunk));

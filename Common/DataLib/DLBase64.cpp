@@ -15,6 +15,9 @@ struct Tables {
     char pairs[4096][2];
     // Value of each byte: 0-63, kPad for '=', kSkip outside the alphabet.
     int8_t value[256];
+    // The 24 bits each of the four characters of a group adds; anything but an
+    // alphabet character sets bits above them.
+    uint32_t quad[4][256];
 };
 
 constexpr Tables makeTables() {
@@ -28,6 +31,10 @@ constexpr Tables makeTables() {
     for (int i = 0; i < 64; ++i)
         t.value[static_cast<unsigned char>(kAlphabet[i])] = int8_t(i);
     t.value[static_cast<unsigned char>('=')] = kPad;
+    for (int k = 0; k < 4; ++k)
+        for (int i = 0; i < 256; ++i)
+            t.quad[k][i] =
+                t.value[i] >= 0 && t.value[i] < 64 ? uint32_t(t.value[i]) << (18 - 6 * k) : 0xff000000u;
     return t;
 }
 
@@ -38,6 +45,13 @@ inline int groupBytes(const int8_t* q) {
     if (q[3] != kPad)
         return 3;
     return q[2] == kPad ? 1 : 2;
+}
+
+// The bits of four alphabet characters at p, or a value above 24 bits when
+// any of them is something else ('=', a line break, a stray byte).
+inline uint32_t plainGroup(const char* p) {
+    const auto* u = reinterpret_cast<const unsigned char*>(p);
+    return T.quad[0][u[0]] | T.quad[1][u[1]] | T.quad[2][u[2]] | T.quad[3][u[3]];
 }
 
 } // namespace
@@ -104,8 +118,18 @@ int DLBase64::decodedLength(const char* text, int len) {
     int8_t q[4];
     int have = 0;
     int total = 0;
-    for (int i = 0; i < len; ++i) {
-        const int8_t v = T.value[static_cast<unsigned char>(text[i])];
+    int i = 0;
+    while (i < len) {
+        // Whole groups of alphabet characters, the common case, four at a time.
+        if (have == 0) {
+            while (i + 4 <= len && plainGroup(text + i) < (1u << 24)) {
+                total += 3;
+                i += 4;
+            }
+            if (i >= len)
+                break;
+        }
+        const int8_t v = T.value[static_cast<unsigned char>(text[i++])];
         if (v == kSkip)
             continue;
         q[have++] = v;
@@ -121,8 +145,33 @@ int DLBase64::decode(const char* text, int len, unsigned char* output, int outpu
     int8_t q[4];
     int have = 0;
     int written = 0;
-    for (int i = 0; i < len; ++i) {
-        const int8_t v = T.value[static_cast<unsigned char>(text[i])];
+    int i = 0;
+    while (i < len) {
+        if (have == 0) {
+            // Two groups per step while there is room to store eight bytes.
+            while (i + 8 <= len && written + 8 <= outputRoom) {
+                const uint32_t a = plainGroup(text + i), b = plainGroup(text + i + 4);
+                if ((a | b) >= (1u << 24))
+                    break;
+                const uint64_t six = (uint64_t(a) << 40) | (uint64_t(b) << 16);
+                const uint64_t bytes =
+                    std::endian::native == std::endian::little ? __builtin_bswap64(six) : six;
+                std::memcpy(output + written, &bytes, 8);
+                written += 6;
+                i += 8;
+            }
+            uint32_t bits;
+            while (i + 4 <= len && written + 3 <= outputRoom && (bits = plainGroup(text + i)) < (1u << 24)) {
+                output[written] = uint8_t(bits >> 16);
+                output[written + 1] = uint8_t(bits >> 8);
+                output[written + 2] = uint8_t(bits);
+                written += 3;
+                i += 4;
+            }
+            if (i >= len)
+                break;
+        }
+        const int8_t v = T.value[static_cast<unsigned char>(text[i++])];
         if (v == kSkip)
             continue;
         q[have++] = v;

@@ -176,12 +176,13 @@ DLBuffer DLCrypt::base64Decode(const DLBuffer& text) {
     // The text ends at its NUL; a buffer without one is read to its end.
     const void* nul = size > 0 ? std::memchr(chars, '\0', static_cast<size_t>(size)) : nullptr;
     const int length = nul ? static_cast<int>(static_cast<const char*>(nul) - chars) : size;
-    const int decoded = DLBase64::decodedLength(chars, length);
+    // Every group of four characters gives at most three bytes: one pass into
+    // room for that many, then the size of what was really written.
     DLBuffer bytes;
-    if (decoded > 0) {
-        bytes.setSize(decoded);
-        DLBase64::decode(chars, length, bytes.getData(), decoded);
-    }
+    bytes.setSize(3 * (length / 4));
+    const int decoded =
+        bytes.isEmpty() ? 0 : DLBase64::decode(chars, length, bytes.getData(), bytes.getSize());
+    bytes.resize(decoded);
     return bytes;
 }
 

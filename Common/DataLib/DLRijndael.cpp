@@ -2,6 +2,7 @@
 
 #include "PlatformSecure.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -229,6 +230,9 @@ template <int R> DL_AESNI inline __m128i decOne(__m128i b, const __m128i* k) {
 
 constexpr int kLanes = 8;
 
+// The lanes must live in registers: "#pragma GCC unroll" makes every loop over
+// lanes and rounds straight code at -O2 as well as -O3, so the speed does not
+// hang on the optimisation level.
 template <int R>
 DL_AESNI void niEncryptBlocks(const uint8_t (*roundKeys)[16], int mode, const uint8_t* in, uint8_t* out,
                               int blocks, uint8_t* chain) {
@@ -249,11 +253,15 @@ DL_AESNI void niEncryptBlocks(const uint8_t (*roundKeys)[16], int mode, const ui
     int b = 0;
     for (; b + kLanes <= blocks; b += kLanes) {
         __m128i x[kLanes];
+#pragma GCC unroll 8
         for (int j = 0; j < kLanes; ++j)
             x[j] = _mm_xor_si128(ld(in + 16 * (b + j)), k[0]);
+#pragma GCC unroll 14
         for (int i = 1; i < R; ++i)
+#pragma GCC unroll 8
             for (int j = 0; j < kLanes; ++j)
                 x[j] = _mm_aesenc_si128(x[j], k[i]);
+#pragma GCC unroll 8
         for (int j = 0; j < kLanes; ++j)
             st(out + 16 * (b + j), _mm_aesenclast_si128(x[j], k[R]));
     }
@@ -275,21 +283,27 @@ DL_AESNI void niDecryptBlocks(const uint8_t (*roundKeys)[16], int mode, const ui
     // Every group is loaded before it is stored: in and out may be the same bytes.
     for (; b + kLanes <= blocks; b += kLanes) {
         __m128i c[kLanes], x[kLanes];
+#pragma GCC unroll 8
         for (int j = 0; j < kLanes; ++j) {
             c[j] = ld(in + 16 * (b + j));
             x[j] = _mm_xor_si128(c[j], k[R]);
         }
+#pragma GCC unroll 14
         for (int i = R - 1; i > 0; --i)
+#pragma GCC unroll 8
             for (int j = 0; j < kLanes; ++j)
                 x[j] = _mm_aesdec_si128(x[j], k[i]);
+#pragma GCC unroll 8
         for (int j = 0; j < kLanes; ++j)
             x[j] = _mm_aesdeclast_si128(x[j], k[0]);
         if (cbc) {
             x[0] = _mm_xor_si128(x[0], prev);
+#pragma GCC unroll 8
             for (int j = 1; j < kLanes; ++j)
                 x[j] = _mm_xor_si128(x[j], c[j - 1]);
             prev = c[kLanes - 1];
         }
+#pragma GCC unroll 8
         for (int j = 0; j < kLanes; ++j)
             st(out + 16 * (b + j), x[j]);
     }
@@ -305,23 +319,84 @@ DL_AESNI void niDecryptBlocks(const uint8_t (*roundKeys)[16], int mode, const ui
     st(chain, prev);
 }
 
-bool detectAesNi() {
+// The same on four blocks per 512-bit register, sixteen blocks per group; the
+// blocks left over go through the 128-bit path.
+#define DL_VAES __attribute__((target("aes,sse4.1,avx512f,vaes")))
+// GCC 12's own 512-bit intrinsics start from an undefined register and warn about it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+constexpr int kWideRegs = 4;
+
+template <int R>
+DL_VAES void wideDecryptBlocks(const uint8_t (*roundKeys)[16], int mode, const uint8_t* in, uint8_t* out,
+                               int blocks, uint8_t* chain) {
+    __m512i k[R + 1];
+#pragma GCC unroll 15
+    for (int i = 0; i <= R; ++i)
+        k[i] = _mm512_broadcast_i32x4(_mm_load_si128(reinterpret_cast<const __m128i*>(roundKeys[i])));
+    const bool cbc = mode == DLRijndael::CBC;
+    // The cipher block before the group, in the top lane.
+    __m512i prev = _mm512_broadcast_i32x4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(chain)));
+    int b = 0;
+    for (; b + 4 * kWideRegs <= blocks; b += 4 * kWideRegs) {
+        __m512i c[kWideRegs], x[kWideRegs];
+#pragma GCC unroll 4
+        for (int j = 0; j < kWideRegs; ++j) {
+            c[j] = _mm512_loadu_si512(in + 16 * (b + 4 * j));
+            x[j] = _mm512_xor_si512(c[j], k[R]);
+        }
+#pragma GCC unroll 14
+        for (int i = R - 1; i > 0; --i)
+#pragma GCC unroll 4
+            for (int j = 0; j < kWideRegs; ++j)
+                x[j] = _mm512_aesdec_epi128(x[j], k[i]);
+#pragma GCC unroll 4
+        for (int j = 0; j < kWideRegs; ++j)
+            x[j] = _mm512_aesdeclast_epi128(x[j], k[0]);
+        if (cbc) {
+            // Each block takes the cipher block before it: the register's own
+            // blocks moved up one lane, the lowest from the register before.
+            x[0] = _mm512_xor_si512(x[0], _mm512_alignr_epi64(c[0], prev, 6));
+#pragma GCC unroll 4
+            for (int j = 1; j < kWideRegs; ++j)
+                x[j] = _mm512_xor_si512(x[j], _mm512_alignr_epi64(c[j], c[j - 1], 6));
+            prev = c[kWideRegs - 1];
+        }
+#pragma GCC unroll 4
+        for (int j = 0; j < kWideRegs; ++j)
+            _mm512_storeu_si512(out + 16 * (b + 4 * j), x[j]);
+    }
+    if (b > 0)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(chain), _mm512_extracti32x4_epi32(prev, 3));
+    if (b < blocks)
+        niDecryptBlocks<R>(roundKeys, mode, in + 16 * b, out + 16 * b, blocks - b, chain);
+}
+#pragma GCC diagnostic pop
+
+DLRijndael::Path detectPath() {
     unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
     if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx))
-        return false;
-    return (ecx & bit_AES) && (ecx & bit_SSE4_1);
+        return DLRijndael::Tables;
+    if (!(ecx & bit_AES) || !(ecx & bit_SSE4_1))
+        return DLRijndael::Tables;
+    // The library checks that the system saves the 512-bit registers.
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("vaes"))
+        return DLRijndael::Wide;
+    return DLRijndael::AesNi;
 }
 
 #else
 
-bool detectAesNi() {
-    return false;
+DLRijndael::Path detectPath() {
+    return DLRijndael::Tables;
 }
 
 #endif
 
-const bool g_cpuHasAesNi = detectAesNi();
-std::atomic<bool> g_portableOnly{false};
+const DLRijndael::Path g_cpuPath = detectPath();
+std::atomic<int> g_pathLimit{DLRijndael::Wide};
 
 } // namespace
 
@@ -343,16 +418,16 @@ void DLRijndael::clear() {
     PlatformSecure::wipe(roundWords, sizeof roundWords);
 }
 
-bool DLRijndael::cpuHasAesNi() {
-    return g_cpuHasAesNi;
+DLRijndael::Path DLRijndael::widestPath() {
+    return g_cpuPath;
 }
 
-void DLRijndael::setPortableOnly(bool portable) {
-    g_portableOnly.store(portable);
+void DLRijndael::limitPath(Path widest) {
+    g_pathLimit.store(widest);
 }
 
-bool DLRijndael::usingAesNi() {
-    return g_cpuHasAesNi && !g_portableOnly.load(std::memory_order_relaxed);
+DLRijndael::Path DLRijndael::currentPath() {
+    return Path(std::min<int>(g_cpuPath, g_pathLimit.load(std::memory_order_relaxed)));
 }
 
 int DLRijndael::init(int newMode, int newDirection, const uint8_t* key, int keyLength, const uint8_t* iv) {
@@ -400,7 +475,7 @@ int DLRijndael::init(int newMode, int newDirection, const uint8_t* key, int keyL
 
 void DLRijndael::encryptBlocks(const uint8_t* in, uint8_t* out, int blocks, uint8_t* chain) {
 #ifdef DL_HAVE_X86
-    if (usingAesNi()) {
+    if (currentPath() >= AesNi) {
         switch (rounds) {
         case 10:
             return niEncryptBlocks<10>(roundKeys, mode, in, out, blocks, chain);
@@ -416,7 +491,18 @@ void DLRijndael::encryptBlocks(const uint8_t* in, uint8_t* out, int blocks, uint
 
 void DLRijndael::decryptBlocks(const uint8_t* in, uint8_t* out, int blocks, uint8_t* chain) {
 #ifdef DL_HAVE_X86
-    if (usingAesNi()) {
+    const Path path = currentPath();
+    if (path == Wide && blocks >= 4 * kWideRegs) {
+        switch (rounds) {
+        case 10:
+            return wideDecryptBlocks<10>(roundKeys, mode, in, out, blocks, chain);
+        case 12:
+            return wideDecryptBlocks<12>(roundKeys, mode, in, out, blocks, chain);
+        default:
+            return wideDecryptBlocks<14>(roundKeys, mode, in, out, blocks, chain);
+        }
+    }
+    if (path >= AesNi) {
         switch (rounds) {
         case 10:
             return niDecryptBlocks<10>(roundKeys, mode, in, out, blocks, chain);

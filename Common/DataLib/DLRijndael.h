@@ -37,12 +37,16 @@ public:
     // longer than that is refused with -8 before anything is written.
     int padDecrypt(const uint8_t* input, int n, uint8_t* output, int outputRoom = -1);
 
-    // Whether this CPU offers the AES instructions.
-    static bool cpuHasAesNi();
-    // Tests and benchmarks switch every object to the table implementation.
-    static void setPortableOnly(bool portable);
-    // Whether blocks go through the AES instructions right now.
-    static bool usingAesNi();
+    // The implementations, narrowest first: tables, the AES instructions on one
+    // block per register, and the AES instructions on four blocks per 512-bit
+    // register (deciphering only; enciphering in CBC is serial).
+    enum Path { Tables = 0, AesNi = 1, Wide = 2 };
+    // The widest path this CPU offers (checked once at run time).
+    static Path widestPath();
+    // Tests and benchmarks limit every object to a narrower path.
+    static void limitPath(Path widest);
+    // The path blocks take right now.
+    static Path currentPath();
 
 private:
     void clear();

@@ -82,6 +82,11 @@ TEST(DLBase64, DecodeSkipsOutsideCharactersAndContinuesAfterPadding) {
         {"QUJDQUJD=", "ABCABC"},
         {"Q!U@J#D$", "ABC"},
         {std::string("QU\0JD", 5), "ABC"},
+        // Long runs of whole groups, broken by a stray byte that shifts the
+        // groups after it, by line breaks and by padding in the middle.
+        {"QUJDREVGR0hJ!SktMTU5PUFFS\nU1RVVldY", "ABCDEFGHIJKLMNOPQRSTUVWX"},
+        {"QUJDREVG\r\nR0hJSktM\r\nTU5PUFFS", "ABCDEFGHIJKLMNOPQR"},
+        {"QUJDREVGQQ==QUJDREVGR0hJ", "ABCDEFAABCDEFGHI"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

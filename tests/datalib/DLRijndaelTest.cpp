@@ -64,20 +64,26 @@ std::pair<int, Bytes> padDecrypt(int mode, const Bytes& key, const uint8_t* iv, 
     return {n, out};
 }
 
-// Every cipher test runs on both implementations.
-class DLRijndaelPaths : public ::testing::TestWithParam<bool> {
+// Every cipher test runs on every implementation this CPU has.
+class DLRijndaelPaths : public ::testing::TestWithParam<DLRijndael::Path> {
 protected:
     void SetUp() override {
-        if (!GetParam() && !DLRijndael::cpuHasAesNi())
-            GTEST_SKIP() << "no AES instructions on this CPU";
-        DLRijndael::setPortableOnly(GetParam());
-        ASSERT_EQ(!GetParam(), DLRijndael::usingAesNi());
+        if (GetParam() > DLRijndael::widestPath())
+            GTEST_SKIP() << "this CPU lacks the instructions of this path";
+        DLRijndael::limitPath(GetParam());
+        ASSERT_EQ(GetParam(), DLRijndael::currentPath());
     }
-    void TearDown() override { DLRijndael::setPortableOnly(false); }
+    void TearDown() override { DLRijndael::limitPath(DLRijndael::Wide); }
 };
 
-INSTANTIATE_TEST_SUITE_P(Impl, DLRijndaelPaths, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Portable" : "AesNi"; });
+std::string pathName(const ::testing::TestParamInfo<DLRijndael::Path>& info) {
+    static const char* const names[] = {"Portable", "AesNi", "Wide"};
+    return names[info.param];
+}
+
+INSTANTIATE_TEST_SUITE_P(Impl, DLRijndaelPaths,
+                         ::testing::Values(DLRijndael::Tables, DLRijndael::AesNi, DLRijndael::Wide),
+                         pathName);
 
 TEST_P(DLRijndaelPaths, Fips197AppendixC) {
     const Bytes plain = hex("00112233445566778899aabbccddeeff");
@@ -135,7 +141,7 @@ TEST_P(DLRijndaelPaths, Sp80038aCbc) {
 // AES-256-CBC with PKCS#7 against OpenSSL on random keys, vectors and lengths,
 // in both directions.
 TEST_P(DLRijndaelPaths, MatchesOpenSslCbcPkcs7) {
-    std::mt19937 rng(GetParam() ? 7 : 11);
+    std::mt19937 rng(7 + GetParam());
     auto randomBytes = [&](size_t n) {
         Bytes b(n);
         for (auto& x : b)
@@ -143,7 +149,9 @@ TEST_P(DLRijndaelPaths, MatchesOpenSslCbcPkcs7) {
         return b;
     };
     std::vector<int> lengths;
-    for (int n = 1; n <= 200; ++n)
+    // Past 2 x 16 blocks: the wide path's groups, the 8-lane groups and the
+    // single blocks after them all meet every pad length.
+    for (int n = 1; n <= 600; ++n)
         lengths.push_back(n);
     lengths.push_back(50000);
     lengths.push_back(55000);
