@@ -8,6 +8,8 @@
 #include "CTimerScale.h"
 #include "CView.h"
 #include "CViewCategoryLock.h"
+#include "CViewItem.h"
+#include "CViewItemFiles.h"
 #include "CViewList.h"
 #include "CViewSearchResult.h"
 #include "CViewTree.h"
@@ -228,9 +230,9 @@ CView* CMainFrame::CreatePaneView(PaneKind kind) {
     case PaneKind::CategoryLock:
         return new CViewCategoryLock();
     case PaneKind::Item:
-        return new CPlaceholderView(QStringLiteral("ItemPane"));
+        return new CViewItem();
     case PaneKind::ItemFiles:
-        return new CPlaceholderView(QStringLiteral("ItemFilesPane"));
+        return new CViewItemFiles();
     }
     return nullptr;
 }
@@ -369,7 +371,9 @@ void CMainFrame::RebuildToolBar(int mode) {
     m_toolButtons.clear();
     for (int i = 0; i < 12; ++i) {
         const ToolButtonDef& b = kToolBarButtons[i];
-        const int image = b.id == ID_MENU_VIEW_LOCKUNLOCKARCHIVE ? m_nLockImage : b.image;
+        const int image = b.id == ID_MENU_VIEW_LOCKUNLOCKARCHIVE  ? m_nLockImage
+                          : b.id == ID_MENU_VIEW_SHOWHIDEPASSWORD ? m_nPasswordImage
+                                                                  : b.image;
         QAction* action = CreateCommandAction(b.id, QString(), m_pToolBar);
         QIcon icon;
         icon.addPixmap(CResources::ToolbarImage(image, false), QIcon::Normal);
@@ -409,6 +413,19 @@ void CMainFrame::SetLockButtonImage(int image) {
     }
     m_nLockImage = image;
     if (QAction* a = ToolBarButton(9)) {
+        QIcon icon;
+        icon.addPixmap(CResources::ToolbarImage(image, false), QIcon::Normal);
+        icon.addPixmap(CResources::ToolbarImage(image, true), QIcon::Disabled);
+        a->setIcon(icon);
+    }
+}
+
+void CMainFrame::SetPasswordButtonImage(int image) {
+    if (image == m_nPasswordImage) {
+        return;
+    }
+    m_nPasswordImage = image;
+    if (QAction* a = ToolBarButton(10)) {
         QIcon icon;
         icon.addPixmap(CResources::ToolbarImage(image, false), QIcon::Normal);
         icon.addPixmap(CResources::ToolbarImage(image, true), QIcon::Disabled);

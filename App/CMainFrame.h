@@ -83,6 +83,9 @@ public:
     // Button 9's image: 9 unlocked, 10 locked (changed only when it differs).
     void SetLockButtonImage(int image);
     int LockButtonImage() const { return m_nLockImage; }
+    // Button 10's image: 11 passwords shown, 12 hidden.
+    void SetPasswordButtonImage(int image);
+    int PasswordButtonImage() const { return m_nPasswordImage; }
     void SetToolBarLabel(int index, const QString& text);
     QMenu* CreateContextMenu(int resource, int index);
     // The display-mode menu under the toolbar's view button (above `fallback`
@@ -143,6 +146,7 @@ private:
     int m_toolStates[12] = {};
     std::vector<std::pair<QString, int>> m_toolbarLabels; // the label pool
     int m_nLockImage = 9;
+    int m_nPasswordImage = 12;
     QLabel* m_pMessagePane = nullptr;
     QLabel* m_pIndicators[3] = {};
     std::vector<QMenu*> m_popups; // File, Edit, View, Tools, Help
