@@ -1,7 +1,9 @@
 // View, tools and help commands.
 #include "CQuorvaneDoc.h"
 
+#include "CCategoryDlg.h"
 #include "CChangePasswordDlg.h"
+#include "CViewTree.h"
 
 #include "CCmdUI.h"
 #include "CMainFrame.h"
@@ -10,7 +12,32 @@
 #include "LangText.h"
 #include <QTreeWidgetItem>
 
+namespace {
+void EndTempSelection(CQuorvaneDoc& doc) {
+    if (doc.m_bTempTreeSelection && doc.m_pTreeView != nullptr) {
+        doc.m_pTreeView->RestoreSelection();
+    }
+}
+
+void OnViewProperties(CQuorvaneDoc& doc) {
+    CQuorvaneDoc::BusyScope busy(&doc);
+    if (doc.IsSelectionLocked(true)) {
+        return;
+    }
+    const int type = doc.m_nFocusPane == kPaneSearch ? kObjItem : doc.m_nCurrentType;
+    if (type == kObjCategory) {
+        CCategoryDlg dlg(doc, CCategoryDlg::kModeProperties, g_pMainFrame);
+        if (dlg.DoModal() != IDOK) {
+            EndTempSelection(doc);
+        }
+        return;
+    }
+    EndTempSelection(doc); // the root has no properties
+}
+} // namespace
+
 void CQuorvaneDoc::RegisterViewCommands() {
+    AddCommand(ID_MENU_VIEW_PROPERTIES, [this] { OnViewProperties(*this); });
     AddCommand(ID_MENU_TOOLS_CHANGEPASSWORD, [this] {
         BusyScope busy(this);
         CChangePasswordDlg dlg(m_dataLib, g_pMainFrame);
