@@ -95,6 +95,8 @@ public:
     void SelectItem(int id);
     void CreateItemFonts();
     void PlayItemSound(int itemId);
+    // Runs the forms manager, then looks the current item's records up again and refreshes the views.
+    void RunFormManager();
 
     // Language (LangText.h holds the global table and look-up).
     void LoadLanguage();

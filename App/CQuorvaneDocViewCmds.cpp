@@ -3,6 +3,7 @@
 
 #include "CCategoryDlg.h"
 #include "CChangePasswordDlg.h"
+#include "CFormManagerDlg.h"
 #include "CViewTree.h"
 
 #include "CCmdUI.h"
@@ -43,6 +44,7 @@ void CQuorvaneDoc::RegisterViewCommands() {
         CChangePasswordDlg dlg(m_dataLib, g_pMainFrame);
         dlg.DoModal();
     });
+    AddCommand(ID_MENU_TOOLS_FORMMANAGER, [this] { RunFormManager(); });
     AddUpdate(ID_MENU_VIEW_UPLEVEL, [this](CCmdUI* ui) {
         SetMenuText(ui, u"ID_MENU_VIEW_UPLEVEL");
         ui->Enable(m_hTreeItem != nullptr ? m_hTreeItem->parent() != nullptr : m_hTreeParent != nullptr);
@@ -108,7 +110,10 @@ void CQuorvaneDoc::RegisterViewCommands() {
             g_pMainFrame->SetToolBarLabel(9, GetLangText(key));
         }
     });
-    AddUpdate(ID_MENU_TOOLS_FORMMANAGER, [](CCmdUI* ui) { SetMenuText(ui, u"ID_MENU_TOOLS_FORMMANAGER"); });
+    AddUpdate(ID_MENU_TOOLS_FORMMANAGER, [](CCmdUI* ui) {
+        SetMenuText(ui, u"ID_MENU_TOOLS_FORMMANAGER");
+        ui->Enable(true);
+    });
     AddUpdate(ID_MENU_TOOLS_OPTIONS, [](CCmdUI* ui) {
         SetMenuText(ui, u"ID_MENU_TOOLS_OPTIONS");
         ui->Enable(true);
@@ -144,4 +149,18 @@ void CQuorvaneDoc::RegisterViewCommands() {
         ui->SetText(GetLangText(kListKeys[ui->m_nID - ID_MENU_VIEW_VIEWLIST_LARGEICON]));
         ui->ContinueRouting();
     });
+}
+
+void CQuorvaneDoc::RunFormManager() {
+    {
+        BusyScope busy(this);
+        CFormManagerDlg dlg(m_dataLib, g_pMainFrame);
+        dlg.DoModal();
+    }
+    // OK and Cancel both replace or free form and field records: look the current item's up again.
+    if (m_nCurrentItemId != 0) {
+        SelectItem(m_nCurrentItemId);
+    }
+    m_currentItemFields = m_pCurrentForm != nullptr ? m_pCurrentForm->getFields() : DLArray<Field*>();
+    UpdateAllViews(m_pTreeView, 0);
 }

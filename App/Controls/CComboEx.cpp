@@ -1,0 +1,294 @@
+#include "CComboEx.h"
+
+#include "CPopupListBox.h"
+#include "CSkinDispatch.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+CComboEx::CComboEx(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("CComboEx"));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Base);
+    setMouseTracking(true);
+    // A click must not move the focus first: that would close the open list before the press could.
+    setFocusPolicy(Qt::TabFocus);
+    QWidget::hide();
+}
+
+CComboEx::~CComboEx() {
+    if (QWidget::mouseGrabber() == this) {
+        releaseMouse();
+    }
+    // The list belongs to our parent; it goes with us.
+    delete list;
+}
+
+bool CComboEx::Create(QWidget* parent, int nId) {
+    setParent(parent);
+    setProperty("controlId", nId);
+    setGeometry(QRect());
+    hide();
+    delete list;
+    list = new CPopupListBox(parent);
+    list->owner = this;
+    list->setGeometry(0, 0, 0, 0);
+    list->hide();
+    if (g_pSkin != nullptr) {
+        g_pSkin->SkinWindow(list, 0);
+    }
+    font = parent != nullptr ? parent->font() : QWidget::font();
+    setFont(font);
+    list->setFont(font);
+    return true;
+}
+
+int CComboEx::ItemHeight() const {
+    if (list == nullptr || list->count() == 0) {
+        return 0;
+    }
+    return list->sizeHintForRow(0);
+}
+
+int CComboEx::AddString(const QString& itemText) {
+    if (list == nullptr) {
+        return -1;
+    }
+    list->addItem(itemText);
+    listHeight = ItemHeight() * list->count() + 5;
+    return list->count() - 1;
+}
+
+int CComboEx::SelectString(const QString& newText) {
+    text = newText;
+    selected = -1;
+    const int count = list != nullptr ? list->count() : 0;
+    for (int step = 1; step <= count; ++step) {
+        const int i = step % count;
+        if (list->item(i)->text().startsWith(newText, Qt::CaseInsensitive)) {
+            selected = i;
+            break;
+        }
+    }
+    if (list != nullptr) {
+        list->setCurrentRow(selected);
+    }
+    update();
+    return selected;
+}
+
+void CComboEx::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (width() == 0 || height() == 0) {
+        return;
+    }
+    clientRect = rect();
+    innerRect = clientRect.adjusted(1, 1, -1, -1);
+    textRect = innerRect.adjusted(0, 0, -17, 0);
+    // The button's left edge is 16 pixels left of the inner area's right edge.
+    const int innerRight = innerRect.x() + innerRect.width();
+    buttonRect = QRect(innerRight - 16, innerRect.y(), 16, innerRect.height());
+}
+
+void CComboEx::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), palette().brush(QPalette::Base));
+    p.setPen(QPen(frameBrush, 1));
+    p.drawRect(clientRect.adjusted(0, 0, -1, -1));
+    p.setFont(font);
+    p.setPen(palette().color(QPalette::Text));
+    p.drawText(textRect.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
+
+    const bool pushed = buttonPressed && buttonHot;
+    const QRect& b = buttonRect;
+    const int left = b.x();
+    const int top = b.y();
+    const int right = b.x() + b.width(); // exclusive edges, as the drawing is described
+    const int bottom = b.y() + b.height();
+    const QPalette& pal = palette();
+    p.fillRect(b, pal.color(QPalette::Button));
+    if (pushed) {
+        p.setPen(pal.color(QPalette::Dark));
+        p.drawRect(b.adjusted(0, 0, -1, -1));
+    } else {
+        p.setPen(Qt::white);
+        p.drawLine(right - 2, top + 1, left + 1, top + 1);
+        p.drawLine(left + 1, top + 1, left + 1, bottom - 2);
+        p.setPen(pal.color(QPalette::Dark));
+        p.drawLine(left + 1, bottom - 2, right - 2, bottom - 2);
+        p.drawLine(right - 2, bottom - 2, right - 2, top);
+    }
+    int x = left + (right - left) / 2;
+    int y = top + (bottom - top) / 2;
+    if (pushed) {
+        ++x;
+        ++y;
+    }
+    p.setPen(Qt::black);
+    p.drawLine(x - 4, y - 1, x + 2, y - 1);
+    p.drawLine(x - 3, y, x + 1, y);
+    p.drawLine(x - 2, y + 1, x, y + 1);
+    p.drawPoint(x - 1, y + 2);
+}
+
+void CComboEx::OpenList() {
+    if (list == nullptr || parentWidget() == nullptr) {
+        return;
+    }
+    buttonPressed = true;
+    listShown = true;
+    update(buttonRect);
+    const QRect r = geometry(); // in the parent's client coordinates
+    const int parentHeight = parentWidget()->height();
+    const int bottom = r.y() + r.height();
+    if (bottom + 1 + listHeight < parentHeight) {
+        list->setGeometry(r.x(), bottom + 1, r.width(), listHeight);
+        listAbove = false;
+    } else {
+        const int listTop = r.y() + 2 - listHeight;
+        list->setGeometry(r.x(), listTop, r.width(), r.y() - listTop);
+        listAbove = true;
+    }
+    lastHot = -1;
+    list->setCurrentRow(selected);
+    list->show();
+    list->raise();
+    list->setFocus(Qt::PopupFocusReason);
+    grabMouse();
+}
+
+void CComboEx::CloseList() {
+    if (QWidget::mouseGrabber() == this) {
+        releaseMouse();
+    }
+    listShown = false;
+    if (list != nullptr) {
+        list->hide();
+    }
+    if (isVisible()) {
+        setFocus(Qt::PopupFocusReason);
+    }
+}
+
+void CComboEx::TakeSelection(int index) {
+    if (list == nullptr || index < 0 || index >= list->count()) {
+        return;
+    }
+    selected = index;
+    text = list->item(index)->text();
+    update();
+    emit selChange(kNotifyId);
+}
+
+void CComboEx::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    const QPoint pos = event->position().toPoint();
+    if (!listShown) {
+        if (!buttonRect.contains(pos) && !textRect.contains(pos)) {
+            QWidget::mousePressEvent(event);
+            return;
+        }
+        OpenList();
+        return;
+    }
+    // The list is open and we hold the mouse: a click on an item picks it.
+    int picked = -1;
+    if (list != nullptr && list->isVisible()) {
+        const QPoint inList = list->viewport()->mapFromGlobal(event->globalPosition().toPoint());
+        if (list->viewport()->rect().contains(inList)) {
+            const QModelIndex index = list->indexAt(inList);
+            picked = index.isValid() ? index.row() : -1;
+        }
+    }
+    CloseList();
+    if (picked >= 0) {
+        TakeSelection(picked);
+    }
+}
+
+// The second press of a double click has already come as a press: the extra event would open the list
+// again.
+void CComboEx::mouseDoubleClickEvent(QMouseEvent* event) {
+    event->accept();
+}
+
+void CComboEx::mouseReleaseEvent(QMouseEvent* event) {
+    QWidget::mouseReleaseEvent(event);
+    buttonPressed = false;
+    buttonHot = true;
+    update(buttonRect);
+}
+
+void CComboEx::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint pos = event->position().toPoint();
+    if (buttonPressed) {
+        const bool hot = buttonRect.contains(pos);
+        if (hot != buttonHot) {
+            buttonHot = hot;
+            update(buttonRect);
+        }
+    }
+    if (listShown && list != nullptr) {
+        const QPoint inList = list->viewport()->mapFromGlobal(event->globalPosition().toPoint());
+        if (list->viewport()->rect().contains(inList)) {
+            const QModelIndex index = list->indexAt(inList);
+            if (index.isValid() && index.row() != lastHot) {
+                lastHot = index.row();
+                list->setCurrentRow(lastHot);
+                if (g_pSkin != nullptr) {
+                    g_pSkin->UpdateWindowSkin(list);
+                }
+            }
+        }
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+// Enter and Escape act on release; their presses must not reach the dialog (its default button or its
+// Cancel).
+void CComboEx::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape || key == Qt::Key_Down) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void CComboEx::keyReleaseEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
+        hide();
+    } else if (key == Qt::Key_Down && !listShown) {
+        OpenList();
+    }
+    QWidget::keyReleaseEvent(event);
+}
+
+void CComboEx::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    if (!listShown) {
+        hide();
+    }
+}
+
+void CComboEx::OnPopupKillFocus() {
+    if (listShown) {
+        CloseList();
+    }
+}
+
+void CComboEx::OnPopupCancel() {
+    CloseList();
+}
+
+void CComboEx::OnPopupAccept() {
+    const int row = list != nullptr ? list->currentRow() : -1;
+    CloseList();
+    TakeSelection(row);
+}

@@ -1,0 +1,651 @@
+// The forms manager with its choices and text-lines panels, and the owner-drawn
+// combo box that chooses a field's type.
+
+#include "GuiTest.h"
+
+#include "CComboEx.h"
+#include "CFieldValuesDlg.h"
+#include "CFormManagerDlg.h"
+#include "CLabelEditList.h"
+#include "CMainFrame.h"
+#include "CMessageBox.h"
+#include "CModalRunner.h"
+#include "CPopupListBox.h"
+#include "CQuorvaneApp.h"
+#include "CQuorvaneDoc.h"
+#include "CStrConv.h"
+#include "CTextLinesDlg.h"
+#include "CViewTree.h"
+#include "LangText.h"
+
+#include <QDir>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <memory>
+
+namespace {
+
+// ---------------------------------------------------------------- combo box
+
+class ComboExTest : public GuiTest {
+protected:
+    void SetUp() override {
+        GuiTest::SetUp();
+        m_parent = std::make_unique<QWidget>();
+        m_parent->resize(300, 200);
+        m_combo = new CComboEx(m_parent.get());
+        ASSERT_TRUE(m_combo->Create(m_parent.get(), 1234));
+        for (const char* t : {"Text box", "Password", "Check box", "Combo box", "Image"}) {
+            m_combo->AddString(QString::fromLatin1(t));
+        }
+        m_parent->show();
+    }
+    void TearDown() override {
+        m_parent.reset();
+        GuiTest::TearDown();
+    }
+    void Place(int y) {
+        m_combo->setGeometry(10, y, 120, 18);
+        m_combo->show();
+        Flush();
+    }
+    void ClickButton() { QTest::mouseClick(m_combo, Qt::LeftButton, {}, m_combo->GetButtonRect().center()); }
+    std::unique_ptr<QWidget> m_parent;
+    CComboEx* m_combo = nullptr;
+};
+
+TEST_F(ComboExTest, ListHeightAndPlacement) {
+    const int itemHeight = m_combo->GetList()->sizeHintForRow(0);
+    EXPECT_EQ(m_combo->GetListHeight(), itemHeight * 5 + 5);
+
+    Place(10);
+    ClickButton();
+    EXPECT_TRUE(m_combo->IsListShown());
+    EXPECT_FALSE(m_combo->IsListAbove());
+    EXPECT_EQ(m_combo->GetList()->geometry(), QRect(10, 29, 120, m_combo->GetListHeight()));
+    ClickButton(); // a click outside the list closes it without a pick
+    EXPECT_FALSE(m_combo->IsListShown());
+
+    Place(170); // no room below: the list opens above, reaching down to the control's top
+    ClickButton();
+    EXPECT_TRUE(m_combo->IsListAbove());
+    EXPECT_EQ(m_combo->GetList()->geometry().bottom() + 1, 170);
+}
+
+TEST_F(ComboExTest, PickEscapeAndOutsideClick) {
+    QSignalSpy picks(m_combo, &CComboEx::selChange);
+    Place(10);
+    m_combo->SelectString(QStringLiteral("Password"));
+
+    // Escape in the open list: closed, no pick, text kept.
+    ClickButton();
+    QTest::keyClick(m_combo->GetList(), Qt::Key_Escape);
+    EXPECT_FALSE(m_combo->IsListShown());
+    EXPECT_EQ(picks.count(), 0);
+    EXPECT_EQ(m_combo->GetText(), QStringLiteral("Password"));
+
+    // A click on an item of the open list picks it.
+    ClickButton();
+    const QRect item = m_combo->GetList()->visualItemRect(m_combo->GetList()->item(3));
+    const QPoint global = m_combo->GetList()->viewport()->mapToGlobal(item.center());
+    QTest::mouseClick(m_combo, Qt::LeftButton, {}, m_combo->mapFromGlobal(global));
+    EXPECT_FALSE(m_combo->IsListShown());
+    ASSERT_EQ(picks.count(), 1);
+    EXPECT_EQ(picks[0][0].toInt(), CComboEx::kNotifyId);
+    EXPECT_EQ(m_combo->GetCurSel(), 3);
+    EXPECT_EQ(m_combo->GetText(), QStringLiteral("Combo box"));
+
+    // Enter in the list picks its current row.
+    ClickButton();
+    m_combo->GetList()->setCurrentRow(4);
+    QTest::keyClick(m_combo->GetList(), Qt::Key_Return);
+    EXPECT_EQ(picks.count(), 2);
+    EXPECT_EQ(m_combo->GetCurSel(), 4);
+
+    // Enter or Escape on the closed control hides it.
+    m_combo->setFocus();
+    QTest::keyClick(m_combo, Qt::Key_Escape);
+    EXPECT_FALSE(m_combo->isVisible());
+}
+
+TEST_F(ComboExTest, SelectStringMatchesPrefixesWithoutCase) {
+    const struct {
+        const char* text;
+        int selected;
+    } cases[] = {{"check", 2}, {"Text box", 0}, {"IMAGE", 4}, {"", 1}, {"Radio", -1}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(m_combo->SelectString(QString::fromLatin1(c.text)), c.selected) << c.text;
+        EXPECT_EQ(m_combo->GetCurSel(), c.selected) << c.text;
+        EXPECT_EQ(m_combo->GetText(), QString::fromLatin1(c.text));
+    }
+}
+
+// ------------------------------------------------------------ forms manager
+
+class FormManagerTest : public GuiTest {
+protected:
+    void SetUp() override {
+        GuiTest::SetUp();
+        m_app = std::make_unique<CQuorvaneApp>();
+        ASSERT_TRUE(m_app->InitInstance());
+        Flush();
+        DataLib& lib = Lib();
+        // Only our own records: no categories, items or forms of the sample.
+        for (Category* c : ToVector(lib.getChildCategories(0))) {
+            lib.deleteObject(c->getId());
+        }
+        ASSERT_EQ(lib.beginFormsEdit(), 0);
+        while (lib.getFormCount() > 0) {
+            ASSERT_EQ(lib.deleteForm(lib.getFormAt(0)->getId()), 0);
+        }
+        int err = 0;
+        lib.commitFormsEdit(&err);
+
+        m_card = AddForm(u"Card");
+        Form* card = lib.findForm(m_card);
+        m_name = AddField(card, u"Name", Field::TYPE_TEXT);
+        m_kind = AddField(card, u"Kind", Field::TYPE_RADIO);
+        Field* kind = card->findField(m_kind);
+        kind->addPredefinedValue(DLString(u"Gold"));
+        kind->addPredefinedValue(DLString(u"Silver"));
+        m_pin = AddField(card, u"Pin", Field::TYPE_PASSWORD);
+        m_photo = AddField(card, u"Photo", Field::TYPE_IMAGE);
+        m_note = AddField(card, u"Note", Field::TYPE_TEXT);
+        card->findField(m_note)->setLinesShow(3);
+        m_bank = AddForm(u"Bank");
+        AddField(lib.findForm(m_bank), u"Account", Field::TYPE_TEXT);
+
+        auto* c = new Category(&lib);
+        m_category = lib.newId(DLObject::KIND_CATEGORY);
+        c->setId(m_category);
+        c->setName(DLString(u"Wallet"));
+        c->setDefaultForm(m_card);
+        c->setEncrypted(0, false);
+        ASSERT_EQ(lib.addObject(c), 0);
+        m_gold = AddItem(u"Gold card", u"Gold");
+        m_silver = AddItem(u"Silver card", u"Silver");
+        Doc().m_nCurrentId = m_gold;
+        Doc().m_pTreeView->OnInitialUpdate();
+        Flush();
+        lib.modified = false;
+    }
+    void TearDown() override {
+        m_dlg.reset();
+        m_app.reset();
+        GuiTest::TearDown();
+    }
+    template <class T> static std::vector<T> ToVector(const DLArray<T>& a) {
+        std::vector<T> v;
+        for (int i = 0; i < a.getCount(); ++i) {
+            v.push_back(a[i]);
+        }
+        return v;
+    }
+    CQuorvaneDoc& Doc() { return *m_app->GetDoc(); }
+    DataLib& Lib() { return Doc().m_dataLib; }
+    int AddForm(const char16_t* name) {
+        auto* f = new Form(&Lib());
+        const int id = Lib().newId(DLObject::KIND_FORM);
+        f->setId(id);
+        f->setName(DLString(name));
+        EXPECT_EQ(Lib().addObject(f), 0);
+        return id;
+    }
+    int AddField(Form* form, const char16_t* name, int type) {
+        auto* f = new Field(&Lib());
+        const int id = Lib().newId(DLObject::KIND_FIELD);
+        f->setId(id);
+        f->setName(DLString(name));
+        f->setType(type);
+        form->appendField(f);
+        return id;
+    }
+    int AddItem(const char16_t* name, const char16_t* kind) {
+        auto* it = new Item(&Lib());
+        const int id = Lib().newId(DLObject::KIND_ITEM);
+        it->setId(id);
+        it->setName(DLString(name));
+        it->setForm(m_card);
+        it->setCategory(m_category);
+        it->setLockState(Item::LOCK_PLAIN);
+        EXPECT_EQ(Lib().addObject(it), 0);
+        it->setFieldValue(m_kind, DLString(kind));
+        return id;
+    }
+    QString Value(int itemId, int fieldId) {
+        return CStrConv::ToQ(Lib().findItem(itemId)->getFieldText(fieldId));
+    }
+
+    // Opens the dialog modeless: the tests call its handlers and end it with OnOK or OnCancel.
+    CFormManagerDlg& Open() {
+        m_dlg = std::make_unique<CFormManagerDlg>(Lib(), m_app->GetFrame());
+        m_pDlg = m_dlg.get();
+        m_pDlg->Create();
+        Flush();
+        return *m_dlg;
+    }
+    QTreeWidget* Forms() { return m_pDlg->FormsList(); }
+    QTreeWidget* Fields() { return m_pDlg->FieldsList(); }
+    QStringList Column(QTreeWidget* list, int column) {
+        QStringList t;
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            t << list->topLevelItem(i)->text(column);
+        }
+        return t;
+    }
+    QPushButton* Button(const char* name) {
+        return m_pDlg->findChild<QPushButton*>(QString::fromLatin1(name));
+    }
+    void SelectFieldRow(int row) {
+        Fields()->setCurrentItem(Fields()->topLevelItem(row));
+        Flush();
+    }
+    // Types into the open label editor of a list and ends the edit with Enter or Escape.
+    static void EndEdit(CLabelEditList* labels, const QString* text) {
+        auto* edit = qobject_cast<QLineEdit*>(labels->Editor());
+        ASSERT_NE(edit, nullptr);
+        if (text == nullptr) {
+            QTest::keyClick(edit, Qt::Key_Escape);
+        } else {
+            edit->setText(*text);
+            labels->Commit();
+        }
+        Flush();
+    }
+    CFieldValuesDlg* ValuesPanel() { return dynamic_cast<CFieldValuesDlg*>(m_pDlg->m_pPropertyPanel); }
+
+    std::unique_ptr<CQuorvaneApp> m_app;
+    std::unique_ptr<CFormManagerDlg> m_dlg;
+    CFormManagerDlg* m_pDlg = nullptr; // the dialog the helpers work on
+    int m_card = 0, m_bank = 0, m_category = 0;
+    int m_name = 0, m_kind = 0, m_pin = 0, m_photo = 0, m_note = 0;
+    int m_gold = 0, m_silver = 0;
+};
+
+TEST_F(FormManagerTest, OpensOnTheCurrentItemsFormWithoutChangingAnything) {
+    CFormManagerDlg& dlg = Open();
+    EXPECT_EQ(Column(Forms(), 0), QStringList({"Bank", "Card"}));
+    EXPECT_EQ(Column(Forms(), 1), QStringList({"0", "2"}));
+    EXPECT_EQ(dlg.m_nCurFormId, m_card);
+    EXPECT_EQ(Column(Fields(), 0), QStringList({"Name", "Kind", "Pin", "Photo", "Note"}));
+    EXPECT_EQ(Column(Fields(), 1),
+              QStringList({"Text box", "Radio button", "Password", "Image", "Text box"}));
+    EXPECT_EQ(Column(Fields(), 2), QStringList({"0", "2", "0", "0", "0"}));
+    EXPECT_FALSE(Button("btn1052")->isEnabled()); // up at row 0
+    EXPECT_TRUE(Button("btn1049")->isEnabled());
+
+    // Panels by type: lines for text and password, choices for radio, none for image.
+    const struct {
+        int row;
+        const char* panel;
+    } cases[] = {{1, "CFieldValuesDlg"}, {2, "CTextLinesDlg"}, {3, nullptr}, {4, "CTextLinesDlg"}};
+    for (const auto& c : cases) {
+        SelectFieldRow(c.row);
+        if (c.panel == nullptr) {
+            EXPECT_EQ(dlg.m_pPropertyPanel, nullptr) << c.row;
+        } else {
+            ASSERT_NE(dlg.m_pPropertyPanel, nullptr) << c.row;
+            EXPECT_EQ(dlg.m_pPropertyPanel->objectName(), QString::fromLatin1(c.panel));
+        }
+    }
+    // A text field showing 3 lines opens the spin at 3.
+    auto* lines = dynamic_cast<CTextLinesDlg*>(dlg.m_pPropertyPanel);
+    ASSERT_NE(lines, nullptr);
+    EXPECT_EQ(lines->Spin()->value(), 3);
+    EXPECT_FALSE(Lib().isModified());
+
+    // A category opens on its default form; the root on the first row.
+    dlg.OnCancel();
+    Doc().m_nCurrentId = 0;
+    Open();
+    EXPECT_EQ(m_dlg->m_nCurFormId, m_bank);
+    m_dlg->OnCancel();
+}
+
+TEST_F(FormManagerTest, ProposedNamesTakeTheSmallestFreeNumberWithoutCase) {
+    AddForm(u"New Form1");
+    AddForm(u"new form2");
+    CFormManagerDlg& dlg = Open();
+    dlg.OnAddForm();
+    EXPECT_TRUE(dlg.m_bAddingForm);
+    EXPECT_EQ(dlg.m_strNewName, QStringLiteral("New Form3"));
+    EXPECT_FALSE(Button("btn1051")->isEnabled()); // no form exists yet
+    // Escape while naming keeps the proposed name and makes the form.
+    EndEdit(dlg.FormLabels(), nullptr);
+    EXPECT_FALSE(dlg.m_bAddingForm);
+    ASSERT_NE(dlg.m_nCurFormId, 0);
+    EXPECT_EQ(CStrConv::ToQ(Lib().findForm(dlg.m_nCurFormId)->getName()), QStringLiteral("New Form3"));
+    EXPECT_EQ(Fields()->topLevelItemCount(), 0);
+    EXPECT_TRUE(Button("btn1051")->isEnabled());
+    EXPECT_FALSE(Button("btn1050")->isEnabled());
+
+    // Fields: New field1, then a typed name.
+    dlg.OnAddField();
+    EXPECT_EQ(dlg.m_strNewName, QStringLiteral("New field1"));
+    const QString typed = QStringLiteral("Number");
+    EndEdit(dlg.FieldLabels(), &typed);
+    Form* form = Lib().findForm(dlg.m_nCurFormId);
+    ASSERT_EQ(form->getFieldCount(), 1);
+    EXPECT_EQ(CStrConv::ToQ(form->getFieldAt(0)->getName()), typed);
+    EXPECT_EQ(form->getFieldAt(0)->getType(), Field::TYPE_TEXT);
+    EXPECT_EQ(form->getFieldAt(0)->getLinesShow(), 1);
+    EXPECT_EQ(Column(Fields(), 1), QStringList({"Text box"}));
+    EXPECT_TRUE(Button("btn1050")->isEnabled());
+    dlg.OnCancel();
+}
+
+TEST_F(FormManagerTest, EmptyNamesAreRefusedAndEditingRestarts) {
+    CFormManagerDlg& dlg = Open();
+    const QString empty;
+    for (CLabelEditList* labels : {dlg.FormLabels(), dlg.FieldLabels()}) {
+        CMessageBox::Reset();
+        QTreeWidget* list = labels == dlg.FormLabels() ? Forms() : Fields();
+        const int row = labels == dlg.FormLabels() ? dlg.m_nCurForm : dlg.m_nCurField;
+        const QString before = list->topLevelItem(row)->text(0);
+        labels->StartEdit(row);
+        EndEdit(labels, &empty);
+        ASSERT_EQ(CMessageBox::Log().size(), 1u);
+        EXPECT_EQ(CMessageBox::Log()[0].text, QStringLiteral("Value is empty"));
+        EXPECT_TRUE(labels->IsEditing());
+        EXPECT_EQ(list->topLevelItem(row)->text(0), before);
+        // The same name as another form or field is fine.
+        const QString other = list->topLevelItem(row == 0 ? 1 : 0)->text(0);
+        EndEdit(labels, &other);
+        EXPECT_EQ(list->topLevelItem(row)->text(0), other);
+    }
+    EXPECT_EQ(CStrConv::ToQ(Lib().findForm(m_card)->getName()), QStringLiteral("Bank"));
+    EXPECT_EQ(CStrConv::ToQ(Lib().findForm(m_card)->findField(m_name)->getName()), QStringLiteral("Kind"));
+    dlg.OnCancel();
+    EXPECT_EQ(CStrConv::ToQ(Lib().findForm(m_card)->getName()), QStringLiteral("Card"));
+    EXPECT_FALSE(Lib().isModified());
+}
+
+TEST_F(FormManagerTest, FieldsAddMoveAndDeleteInPlace) {
+    CFormManagerDlg& dlg = Open();
+    SelectFieldRow(2);
+    dlg.OnAddField();
+    EndEdit(dlg.FieldLabels(), nullptr);
+    Form* card = Lib().findForm(m_card);
+    ASSERT_EQ(card->getFieldCount(), 6);
+    EXPECT_EQ(CStrConv::ToQ(card->getFieldAt(3)->getName()), QStringLiteral("New field1"));
+    EXPECT_EQ(dlg.m_nCurField, 3);
+    EXPECT_EQ(Column(Fields(), 0), QStringList({"Name", "Kind", "Pin", "New field1", "Photo", "Note"}));
+
+    // Moving carries the name, type, uses and id.
+    SelectFieldRow(1);
+    dlg.OnFieldUp();
+    EXPECT_EQ(Column(Fields(), 0).mid(0, 2), QStringList({"Kind", "Name"}));
+    EXPECT_EQ(Column(Fields(), 2).mid(0, 2), QStringList({"2", "0"}));
+    EXPECT_EQ(card->getFieldAt(0)->getId(), m_kind);
+    EXPECT_EQ(dlg.m_nCurField, 0);
+    EXPECT_FALSE(Button("btn1052")->isEnabled());
+    dlg.OnFieldDown();
+    EXPECT_EQ(card->getFieldAt(1)->getId(), m_kind);
+
+    // Deleting the last row makes the row above current; the question carries the uses.
+    SelectFieldRow(5);
+    CMessageBox::QueueAnswer(IDYES);
+    dlg.OnDeleteField();
+    EXPECT_EQ(
+        CMessageBox::Log().back().text,
+        QStringLiteral("Do you really want to delete the field ?\n\nField 'Note' is used in items 0 times"));
+    EXPECT_EQ(dlg.m_nCurField, 4);
+    EXPECT_EQ(dlg.m_nCurFieldId, m_photo);
+    EXPECT_FALSE(Button("btn1049")->isEnabled());
+    // No keeps the field.
+    CMessageBox::QueueAnswer(IDNO);
+    dlg.OnDeleteField();
+    EXPECT_EQ(card->getFieldCount(), 5);
+    dlg.OnCancel();
+    EXPECT_EQ(Lib().findForm(m_card)->getFieldCount(), 5);
+    EXPECT_EQ(Lib().findForm(m_card)->getFieldAt(4)->getId(), m_note);
+}
+
+TEST_F(FormManagerTest, DeletingTheOnlyFieldDisablesTheFieldButtons) {
+    Doc().m_nCurrentId = 0; // opens on Bank, one field
+    CFormManagerDlg& dlg = Open();
+    ASSERT_EQ(dlg.m_nCurFormId, m_bank);
+    CMessageBox::QueueAnswer(IDYES);
+    dlg.OnDeleteField();
+    EXPECT_EQ(Fields()->topLevelItemCount(), 0);
+    EXPECT_EQ(dlg.m_nCurField, -1);
+    for (const char* b : {"btn1050", "btn1052", "btn1049"}) {
+        EXPECT_FALSE(Button(b)->isEnabled()) << b;
+    }
+    EXPECT_TRUE(Button("btn1051")->isEnabled());
+    dlg.OnCancel();
+}
+
+TEST_F(FormManagerTest, TypeChooserAndContextMenuSetTheType) {
+    CFormManagerDlg& dlg = Open();
+    SelectFieldRow(0);
+    // A click on the type cell shows the chooser over it with the cell's type.
+    const QRect row = Fields()->visualItemRect(Fields()->topLevelItem(0));
+    const int x = Fields()->header()->sectionViewportPosition(1) + 5;
+    dlg.OnClickFields(QPoint(x, row.center().y()));
+    CComboEx* combo = dlg.TypeCombo();
+    EXPECT_TRUE(combo->isVisible());
+    EXPECT_EQ(combo->GetCurSel(), 0);
+    // Picking Combo box from its list.
+    QTest::mouseClick(combo, Qt::LeftButton, {}, combo->GetButtonRect().center());
+    combo->GetList()->setCurrentRow(3);
+    QTest::keyClick(combo->GetList(), Qt::Key_Return);
+    EXPECT_EQ(Lib().findForm(m_card)->findField(m_name)->getType(), Field::TYPE_COMBOBOX);
+    EXPECT_EQ(Fields()->topLevelItem(0)->text(1), QStringLiteral("Combo box"));
+    EXPECT_NE(ValuesPanel(), nullptr);
+
+    // The context menu: the current type carries the bullet; RadioButton sets type 6.
+    SelectFieldRow(2);
+    std::unique_ptr<QMenu> menu(
+        dlg.MakeFieldMenu(Fields()->visualItemRect(Fields()->topLevelItem(2)).center()));
+    ASSERT_NE(menu, nullptr);
+    QStringList checked;
+    for (QAction* a : menu->actions()) {
+        if (a->menu() != nullptr) {
+            for (QAction* t : a->menu()->actions()) {
+                if (t->isChecked()) {
+                    checked << t->text();
+                }
+            }
+        }
+    }
+    EXPECT_EQ(checked, QStringList({"Password"}));
+    EXPECT_EQ(dlg.MakeFieldMenu(QPoint(5, Fields()->viewport()->height() - 2)), nullptr);
+    dlg.OnMenuCommand(CFormManagerDlg::ID_TYPE_RADIOBUTTON);
+    EXPECT_EQ(Lib().findForm(m_card)->findField(m_pin)->getType(), Field::TYPE_RADIO);
+    EXPECT_NE(ValuesPanel(), nullptr);
+    dlg.OnMenuCommand(CFormManagerDlg::ID_TYPE_CHECKBOX);
+    EXPECT_EQ(dlg.m_pPropertyPanel, nullptr);
+    dlg.OnCancel();
+    EXPECT_EQ(Lib().findForm(m_card)->findField(m_name)->getType(), Field::TYPE_TEXT);
+}
+
+TEST_F(FormManagerTest, TextLinesStopAtOneAndFifty) {
+    CFormManagerDlg& dlg = Open();
+    SelectFieldRow(4);
+    auto* lines = dynamic_cast<CTextLinesDlg*>(dlg.m_pPropertyPanel);
+    ASSERT_NE(lines, nullptr);
+    Field* note = Lib().findForm(m_card)->findField(m_note);
+    lines->Spin()->setValue(50);
+    lines->Spin()->stepUp();
+    EXPECT_EQ(note->getLinesShow(), 50);
+    lines->Spin()->setValue(2);
+    lines->Spin()->stepDown();
+    lines->Spin()->stepDown();
+    EXPECT_EQ(note->getLinesShow(), 1);
+    EXPECT_TRUE(Lib().isModified());
+    dlg.OnCancel();
+    EXPECT_EQ(Lib().findForm(m_card)->findField(m_note)->getLinesShow(), 3);
+    EXPECT_FALSE(Lib().isModified());
+}
+
+// Renaming and deleting choices of a radio field empties the item values that held them: kept on OK,
+// given back on Cancel.
+TEST_F(FormManagerTest, ChoiceChangesEmptyItemValuesUntilCancel) {
+    for (const bool ok : {false, true}) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        CFormManagerDlg& dlg = Open();
+        SelectFieldRow(1);
+        CFieldValuesDlg* panel = ValuesPanel();
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(Column(panel->List(), 0), QStringList({"Gold", "Silver"}));
+        // Rename Gold.
+        panel->Labels()->StartEdit(0);
+        const QString platinum = QStringLiteral("Platinum");
+        EndEdit(panel->Labels(), &platinum);
+        EXPECT_EQ(Value(m_gold, m_kind), QString());
+        EXPECT_EQ(Value(m_silver, m_kind), QStringLiteral("Silver"));
+        // Delete Silver (the last row): the row above becomes current.
+        panel->List()->setCurrentItem(panel->List()->topLevelItem(1));
+        CMessageBox::QueueAnswer(IDYES);
+        panel->OnDelete();
+        EXPECT_EQ(panel->m_nCurValue, 0);
+        EXPECT_EQ(Value(m_silver, m_kind), QString());
+        EXPECT_EQ(Column(Fields(), 2)[1], QStringLiteral("2")); // the uses cell is filled when the list is
+        if (ok) {
+            dlg.OnOK();
+            EXPECT_EQ(Value(m_gold, m_kind), QString());
+            Field* kind = Lib().findForm(m_card)->findField(m_kind);
+            ASSERT_EQ(kind->getPredefinedValueCount(), 1);
+            EXPECT_EQ(CStrConv::ToQ(kind->getPredefinedValues()[0]), platinum);
+        } else {
+            dlg.OnCancel();
+            EXPECT_EQ(Value(m_gold, m_kind), QStringLiteral("Gold"));
+            EXPECT_EQ(Value(m_silver, m_kind), QStringLiteral("Silver"));
+            EXPECT_FALSE(Lib().isModified());
+        }
+    }
+}
+
+TEST_F(FormManagerTest, ChoicesProposeFreeTextsAndRefuseDuplicates) {
+    CFormManagerDlg& dlg = Open();
+    SelectFieldRow(1);
+    CFieldValuesDlg* panel = ValuesPanel();
+    ASSERT_NE(panel, nullptr);
+    // Adding below the current row; a row "new value1" makes the next proposal New value2.
+    panel->OnAdd();
+    EXPECT_EQ(panel->m_strNewValue, QStringLiteral("New value1"));
+    const QString lower = QStringLiteral("new value1");
+    EndEdit(panel->Labels(), &lower);
+    panel->OnAdd();
+    EXPECT_EQ(panel->m_strNewValue, QStringLiteral("New value2"));
+    EndEdit(panel->Labels(), nullptr);
+    EXPECT_EQ(Column(panel->List(), 0), QStringList({"Gold", "new value1", "New value2", "Silver"}));
+
+    // Another row's text in other case is refused; the row's own text in other case is taken.
+    CMessageBox::Reset();
+    panel->Labels()->StartEdit(0);
+    const QString silver = QStringLiteral("SILVER");
+    EndEdit(panel->Labels(), &silver);
+    ASSERT_EQ(CMessageBox::Log().size(), 1u);
+    EXPECT_EQ(CMessageBox::Log()[0].text, QStringLiteral("Entered text already exists"));
+    EXPECT_TRUE(panel->Labels()->IsEditing());
+    const QString gold = QStringLiteral("GOLD");
+    EndEdit(panel->Labels(), &gold);
+    EXPECT_EQ(panel->List()->topLevelItem(0)->text(0), gold);
+    Field* kind = Lib().findForm(m_card)->findField(m_kind);
+    EXPECT_EQ(kind->getPredefinedValueCount(), 4);
+    EXPECT_EQ(kind->getLinesShowRaw(), 0);
+    dlg.OnCancel();
+}
+
+TEST_F(FormManagerTest, AFieldWithoutChoicesOffersOnlyAdd) {
+    Lib().findForm(m_card)->findField(m_pin)->setType(Field::TYPE_COMBOBOX);
+    CFormManagerDlg& dlg = Open();
+    SelectFieldRow(2);
+    CFieldValuesDlg* panel = ValuesPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->m_nCurValue, -1);
+    EXPECT_TRUE(panel->findChild<QPushButton*>(QStringLiteral("btn1051"))->isEnabled());
+    for (const char* b : {"btn1050", "btn1053", "btn1049"}) {
+        EXPECT_FALSE(panel->findChild<QPushButton*>(QString::fromLatin1(b))->isEnabled()) << b;
+    }
+    // The only row deleted: nothing left, buttons off again.
+    panel->OnAdd();
+    EndEdit(panel->Labels(), nullptr);
+    CMessageBox::QueueAnswer(IDYES);
+    panel->OnDelete();
+    EXPECT_EQ(Lib().findForm(m_card)->findField(m_pin)->getPredefinedValueCount(), 0);
+    EXPECT_FALSE(panel->findChild<QPushButton*>(QStringLiteral("btn1050"))->isEnabled());
+    dlg.OnCancel();
+}
+
+// Through the command: the document looks its current item's records up again after both ends.
+TEST_F(FormManagerTest, CancelRestoresEverythingAndOkDeletesTheFormsItems) {
+    Doc().SelectItem(m_gold);
+    CModalRunner::Queue([this](QDialog* d) {
+        auto* dlg = static_cast<CFormManagerDlg*>(d);
+        m_pDlg = dlg;
+        CMessageBox::QueueAnswer(IDYES);
+        dlg->OnDeleteForm(); // Card, used twice
+        EXPECT_EQ(CMessageBox::Log().back().text,
+                  QStringLiteral("Do you really want to delete form ?\n\n'Card' is used in item 2 times"));
+        EXPECT_EQ(dlg->m_nCurFormId, m_bank);
+        dlg->OnAddForm();
+        EndEdit(dlg->FormLabels(), nullptr);
+        SelectFieldRow(0);
+        CMessageBox::QueueAnswer(IDYES);
+        dlg->OnDeleteField();
+        dlg->OnCancel();
+        return IDCANCEL;
+    });
+    Doc().RunFormManager();
+    EXPECT_EQ(CModalRunner::UnexpectedCount(), 0);
+    ASSERT_EQ(Lib().getFormCount(), 2);
+    EXPECT_EQ(Lib().findForm(m_card)->getFieldCount(), 5);
+    EXPECT_EQ(Lib().findForm(m_bank)->getFieldCount(), 1);
+    EXPECT_FALSE(Lib().isModified());
+    EXPECT_EQ(Doc().m_pCurrentForm, Lib().findForm(m_card));
+    EXPECT_EQ(Doc().m_currentItemFields.getCount(), 5);
+    EXPECT_EQ(Lib().getItemCount(), 2);
+
+    CModalRunner::Queue([](QDialog* d) {
+        auto* dlg = static_cast<CFormManagerDlg*>(d);
+        CMessageBox::QueueAnswer(IDYES);
+        dlg->OnDeleteForm();
+        dlg->OnOK();
+        return IDOK;
+    });
+    ASSERT_NE(Doc().m_pTreeView->FindNodeById(m_gold), nullptr);
+    Doc().RunFormManager();
+    EXPECT_EQ(Lib().getItemCount(), 0);
+    EXPECT_EQ(Doc().m_pTreeView->FindNodeById(m_gold), nullptr);
+    EXPECT_EQ(Doc().m_pTreeView->FindNodeById(m_silver), nullptr);
+    EXPECT_EQ(Lib().findCategory(m_category)->getDefaultForm(), m_bank);
+    EXPECT_EQ(Doc().m_pCurrentItem, nullptr);
+    EXPECT_EQ(Doc().m_pCurrentForm, nullptr);
+    EXPECT_TRUE(Lib().isModified());
+}
+
+TEST_F(FormManagerTest, ArchiveWithoutFormsStillAddsOne) {
+    ASSERT_EQ(Lib().beginFormsEdit(), 0);
+    for (Category* c : ToVector(Lib().getChildCategories(0))) {
+        Lib().deleteObject(c->getId());
+    }
+    while (Lib().getFormCount() > 0) {
+        ASSERT_EQ(Lib().deleteForm(Lib().getFormAt(0)->getId()), 0);
+    }
+    int err = 0;
+    Lib().commitFormsEdit(&err);
+    CFormManagerDlg& dlg = Open();
+    EXPECT_EQ(Forms()->topLevelItemCount(), 0);
+    for (const char* b : {"btn1051", "btn1050", "btn1052", "btn1049"}) {
+        EXPECT_FALSE(Button(b)->isEnabled()) << b;
+    }
+    dlg.OnDeleteForm(); // nothing current: nothing happens
+    dlg.OnAddForm();
+    EndEdit(dlg.FormLabels(), nullptr);
+    EXPECT_EQ(Lib().getFormCount(), 1);
+    EXPECT_TRUE(Button("btn1051")->isEnabled());
+    dlg.OnOK();
+    EXPECT_EQ(Lib().getFormCount(), 1);
+}
+
+} // namespace
