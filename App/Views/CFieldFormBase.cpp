@@ -8,9 +8,11 @@
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTextLayout>
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -40,7 +42,17 @@ QFont CFieldFormBase::CellFont(const QFont& font, int cellHeight) {
     QFont f(font);
     int px = std::max(cellHeight, 1);
     f.setPixelSize(px);
-    while (px > 1 && QFontMetrics(f).height() > cellHeight) {
+    // Multi-line edits stack text-layout lines, which can be a pixel taller
+    // than the metrics' height.
+    auto lineHeight = [](const QFont& font) {
+        QTextLayout layout(QStringLiteral("Xg"), font);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        const qreal h = line.isValid() ? line.height() : 0;
+        layout.endLayout();
+        return std::max(QFontMetrics(font).height(), static_cast<int>(std::ceil(h)));
+    };
+    while (px > 1 && lineHeight(f) > cellHeight) {
         f.setPixelSize(--px);
     }
     return f;

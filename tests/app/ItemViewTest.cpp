@@ -254,6 +254,10 @@ TEST_F(ItemViewTest, EachPlacementLaysOutItsColumnsAndIsStoredWithTheItem) {
         ASSERT_NE(memo, nullptr);
         EXPECT_EQ(memo->height(), 2 * 16);
         SaveArtifact(view, QStringLiteral("item-placement-%1.png").arg(c.placement));
+        Cmd(ID_MENU_EDIT_EDITITEM);
+        ASSERT_NE(view->EditDlg(), nullptr);
+        SaveArtifact(view, QStringLiteral("item-edit-placement-%1.png").arg(c.placement));
+        Cmd(ID_MENU_EDIT_EDITITEM);
     }
 }
 
@@ -273,9 +277,13 @@ TEST_F(ItemViewTest, ShownValuesPasswordsAndCheckBoxes) {
     auto probe = Probe(ID_MENU_VIEW_SHOWHIDEPASSWORD);
     EXPECT_TRUE(probe->m_bEnabled);
     EXPECT_EQ(probe->m_nCheck, 0);
+    // The entry names what it would do.
+    EXPECT_TRUE(probe->m_strText.startsWith(QStringLiteral("Show pa&ssword")))
+        << probe->m_strText.toStdString();
     Cmd(ID_MENU_VIEW_SHOWHIDEPASSWORD);
     EXPECT_EQ(qobject_cast<QLineEdit*>(ShownValue(2))->text(), QStringLiteral("secret"));
     EXPECT_EQ(Probe(ID_MENU_VIEW_SHOWHIDEPASSWORD)->m_nCheck, 1);
+    EXPECT_TRUE(Probe(ID_MENU_VIEW_SHOWHIDEPASSWORD)->m_strText.startsWith(QStringLiteral("Hide pa&ssword")));
     EXPECT_EQ(Frame().PasswordButtonImage(), 11);
 
     // Edit mode: a masked one-line edit that the same command reveals.
