@@ -4,6 +4,7 @@
 #include "CQuorvaneDoc.h"
 #include "CViewItem.h"
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QResizeEvent>
 #include <QScrollBar>
@@ -42,15 +43,16 @@ QFont CFieldFormBase::CellFont(const QFont& font, int cellHeight) {
     QFont f(font);
     int px = std::max(cellHeight, 1);
     f.setPixelSize(px);
-    // Multi-line edits stack text-layout lines, which can be a pixel taller
-    // than the metrics' height.
+    // Multi-line edits stack text-layout lines with the font's leading,
+    // which can be a pixel taller than the metrics' height.
     auto lineHeight = [](const QFont& font) {
         QTextLayout layout(QStringLiteral("Xg"), font);
         layout.beginLayout();
         QTextLine line = layout.createLine();
         const qreal h = line.isValid() ? line.height() : 0;
         layout.endLayout();
-        return std::max(QFontMetrics(font).height(), static_cast<int>(std::ceil(h)));
+        const QFontMetrics fm(font);
+        return std::max({fm.height(), fm.lineSpacing(), static_cast<int>(std::ceil(h))});
     };
     while (px > 1 && lineHeight(f) > cellHeight) {
         f.setPixelSize(--px);
@@ -78,6 +80,15 @@ void CFieldFormBase::LoadLook() {
     QPalette p = m_pCanvas->palette();
     p.setColor(QPalette::Window, m_clrBg);
     m_pCanvas->setPalette(p);
+    // The item's own colours win over a skin's, and read-only values are
+    // drawn as plain text (no frame, no padding), whatever the skin says.
+    const QString sheet = QStringLiteral(
+        "#FieldCanvas { background: %1; }"
+        "QLabel#label32840 { color: %2; background: transparent; border: none; padding: 0px; margin: 0px; }"
+        "QLineEdit#value32839, QPlainTextEdit#value32839 { color: %3; background: %1; border: none;"
+        " padding: 0px; margin: 0px; }"
+        "");
+    m_pCanvas->setStyleSheet(sheet.arg(m_clrBg.name(), m_clrLabel.name(), m_clrValue.name()));
 }
 
 QPalette CFieldFormBase::RowPalette(const QColor& text) const {
@@ -88,6 +99,15 @@ QPalette CFieldFormBase::RowPalette(const QColor& text) const {
     p.setColor(QPalette::Text, text);
     p.setColor(QPalette::ButtonText, text);
     p.setColor(QPalette::Button, m_clrBg);
+    return p;
+}
+
+QPalette CFieldFormBase::ButtonPalette() const {
+    // The indicator keeps the style's own colours, so it shows on any
+    // background; only the text takes the value colour.
+    QPalette p = QApplication::palette();
+    p.setColor(QPalette::WindowText, m_clrValue);
+    p.setColor(QPalette::ButtonText, m_clrValue);
     return p;
 }
 

@@ -51,6 +51,8 @@ protected:
     void Relayout();
     // Palette for a row control: text colour on the item background.
     QPalette RowPalette(const QColor& text) const;
+    // Palette for check boxes and radio buttons.
+    QPalette ButtonPalette() const;
 
     CViewItem* m_pView;
     FieldLayout::Rows m_rows;

@@ -138,6 +138,8 @@ void CItemFieldsEditDlg::CreateFieldControls() {
                 c.value = edit;
             } else {
                 auto* edit = new QPlainTextEdit(Canvas());
+                // A small inner margin, so the row's lines fit without scrolling.
+                edit->document()->setDocumentMargin(1);
                 edit->setPlainText(text);
                 edit->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
                 edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -152,7 +154,7 @@ void CItemFieldsEditDlg::CreateFieldControls() {
             auto* check = new QCheckBox(Canvas());
             check->setObjectName(QStringLiteral("check32835"));
             check->setChecked(text == QStringLiteral("1"));
-            check->setPalette(RowPalette(m_clrValue));
+            check->setPalette(ButtonPalette());
             connect(check, &QCheckBox::toggled, this, [this, fid] { OnChange(fid); });
             c.value = check;
             break;
@@ -189,7 +191,7 @@ void CItemFieldsEditDlg::CreateFieldControls() {
             auto* radio = new QRadioButton(choice, Canvas());
             radio->setObjectName(QStringLiteral("radio32837"));
             radio->setFont(m_valueFont);
-            radio->setPalette(RowPalette(m_clrValue));
+            radio->setPalette(ButtonPalette());
             if (row.choice == 0) {
                 // One exclusive group per field: the choices of one field
                 // never clear another field's choice.
@@ -296,6 +298,10 @@ void CItemFieldsEditDlg::ApplyLayout(const FieldLayout::Result& r, bool) {
         }
         if (c.value != nullptr) {
             c.value->setGeometry(p.value.x, p.value.y, p.value.w, p.value.h);
+            if (qobject_cast<QCheckBox*>(c.value) != nullptr) {
+                // The style's indicator may need more than the classic 13 x 13.
+                c.value->resize(c.value->sizeHint().expandedTo(QSize(p.value.w, p.value.h)));
+            }
         }
         if (c.bar != nullptr) {
             c.bar->move(p.bar.x, p.bar.y);

@@ -134,7 +134,7 @@ void CItemFieldsShowDlg::CreateFieldControls() {
             auto* check = new CShownCheck(Canvas());
             check->setObjectName(QStringLiteral("check32835"));
             check->setChecked(texts[i] == QStringLiteral("1"));
-            check->setPalette(RowPalette(m_clrValue));
+            check->setPalette(ButtonPalette());
             c.value = check;
             break;
         }
@@ -185,6 +185,10 @@ void CItemFieldsShowDlg::ApplyLayout(const FieldLayout::Result& r, bool) {
         }
         if (QWidget* value = m_controls[i].value) {
             value->setGeometry(p.value.x, p.value.y, p.value.w, p.value.h);
+            if (qobject_cast<QCheckBox*>(value) != nullptr) {
+                // The style's indicator may need more than the classic 13 x 13.
+                value->resize(value->sizeHint().expandedTo(QSize(p.value.w, p.value.h)));
+            }
             if (auto* edit = qobject_cast<QPlainTextEdit*>(value)) {
                 edit->setVerticalScrollBarPolicy(p.valueScroll ? Qt::ScrollBarAlwaysOn
                                                                : Qt::ScrollBarAlwaysOff);

@@ -115,6 +115,7 @@ void CViewItemFiles::OnInitialUpdate() {
     }
     m_bInitialised = true;
     OnUpdate(nullptr, 0, nullptr);
+    FitButtons();
     LayoutControls();
     m_pAdd->show();
     m_pSaveAs->show();
@@ -125,6 +126,10 @@ void CViewItemFiles::OnUpdate(CView*, long, void*) {
     m_pAdd->setText(GetLangText(u"ID_BTN_ADD"));
     m_pRemove->setText(GetLangText(u"ID_BTN_REMOVE"));
     m_pSaveAs->setText(GetLangText(u"ID_BTN_SAVEAS"));
+    if (m_bInitialised) {
+        FitButtons();
+        LayoutControls();
+    }
     QStringList titles;
     for (const Column& c : kColumns) {
         titles << GetLangText(c.key);
@@ -263,6 +268,21 @@ void CViewItemFiles::OnSaveAs() {
     if (g_pDoc->m_dataLib.exportFile(id, CStrConv::ToDL(dlg.GetPathName())) != 0) {
         CMessageBox::Show(g_pMainFrame, GetLangText(u"STR_ERROR_SAVEAS"), CMessageBox::AppTitle(),
                           MB_ICONEXCLAMATION);
+    }
+}
+
+void CViewItemFiles::FitButtons() {
+    // The template's size, or wider when a language's texts need it (the
+    // three stay equally wide, as the layout expects).
+    const CDialogUnits du(font());
+    int w = du.ToPixelsX(45);
+    int h = du.ToPixelsY(11);
+    for (QPushButton* b : {m_pAdd, m_pSaveAs, m_pRemove}) {
+        w = std::max(w, b->sizeHint().width());
+        h = std::max(h, std::min(b->sizeHint().height(), 20));
+    }
+    for (QPushButton* b : {m_pAdd, m_pSaveAs, m_pRemove}) {
+        b->resize(w, h);
     }
 }
 

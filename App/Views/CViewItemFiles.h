@@ -44,6 +44,7 @@ protected:
 private:
     void OnSelectionChanged();
     void LayoutControls();
+    void FitButtons();
 
     CNotifyListCtrl* m_pList;
     QPushButton* m_pSaveAs;
