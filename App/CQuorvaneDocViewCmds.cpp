@@ -4,6 +4,7 @@
 #include "CCategoryDlg.h"
 #include "CChangePasswordDlg.h"
 #include "CFormManagerDlg.h"
+#include "CItemPropertiesSheet.h"
 #include "CViewTree.h"
 
 #include "CCmdUI.h"
@@ -32,6 +33,13 @@ void OnViewProperties(CQuorvaneDoc& doc) {
             EndTempSelection(doc);
         }
         return;
+    }
+    if (type == kObjItem) {
+        CItemPropertiesSheet sheet(doc, doc.m_nCurrentId,
+                                   GetLangText(u"STR_CAPTION_ITEMPROPERTIES") + QStringLiteral(": ") +
+                                       doc.m_strCurrentName,
+                                   g_pMainFrame);
+        sheet.DoModal();
     }
     EndTempSelection(doc); // the root has no properties
 }

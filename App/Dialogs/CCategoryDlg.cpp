@@ -1,6 +1,7 @@
 #include "CCategoryDlg.h"
 
 #include "CChooseIconDlg.h"
+#include "CDialogLayout.h"
 #include "CFormCombo.h"
 #include "CMessageBox.h"
 #include "CQuorvaneDoc.h"
@@ -31,7 +32,6 @@ CCategoryDlg::CCategoryDlg(CQuorvaneDoc& doc, int mode, QWidget* parent)
     : CDialog(parent), m_nMode(mode), m_doc(doc) {
     setObjectName(QStringLiteral("CCategoryDlg"));
     const CDialogUnits du = DialogUnits();
-    setMinimumWidth(du.ToPixelsX(178));
     setWindowTitle(QStringLiteral("Create new Category :"));
 
     m_pLblName = new QLabel(QStringLiteral("Category &name :"), this);
@@ -80,12 +80,13 @@ CCategoryDlg::CCategoryDlg(CQuorvaneDoc& doc, int mode, QWidget* parent)
     buttons->addStretch(1);
     buttons->addWidget(m_pOK);
     buttons->addWidget(m_pCancel);
-    auto* main = new QVBoxLayout(this);
+    auto* main = new QVBoxLayout;
     main->addLayout(grid);
     main->addWidget(m_pProtect);
     main->addWidget(m_pApply);
     main->addStretch(1);
     main->addLayout(buttons);
+    CDialogLayout::Install(this, main, du, 178, 119);
 
     connect(m_pName, &QLineEdit::textChanged, this, [this] { UpdateOK(); });
     connect(m_pForm, &QComboBox::activated, this, [this] { UpdateOK(); });

@@ -1,5 +1,6 @@
 #include "CChooseIconDlg.h"
 
+#include "CDialogLayout.h"
 #include "LangText.h"
 
 #include <QHBoxLayout>
@@ -12,7 +13,6 @@ CChooseIconDlg::CChooseIconDlg(const std::vector<QIcon>& images, int icon, QWidg
     : CDialog(parent), m_nIcon(icon), m_images(images) {
     setObjectName(QStringLiteral("CChooseIconDlg"));
     const CDialogUnits du = DialogUnits();
-    setMinimumSize(du.ToPixelsX(186), du.ToPixelsY(164));
     m_pLabel = new QLabel(QStringLiteral("C&hoose icon :"), this);
     m_pLabel->setObjectName(QStringLiteral("static1117"));
     m_pList = new QListWidget(this);
@@ -39,10 +39,11 @@ CChooseIconDlg::CChooseIconDlg(const std::vector<QIcon>& images, int icon, QWidg
     buttons->addStretch(1);
     buttons->addWidget(m_pOK);
     buttons->addWidget(m_pCancel);
-    auto* main = new QVBoxLayout(this);
+    auto* main = new QVBoxLayout;
     main->addWidget(m_pLabel);
     main->addWidget(m_pList, 1);
     main->addLayout(buttons);
+    CDialogLayout::Install(this, main, du, 186, 164);
 
     connect(m_pList, &QListWidget::itemDoubleClicked, this, [this] { OnOK(); });
     connect(m_pOK, &QPushButton::clicked, this, [this] { OnOK(); });

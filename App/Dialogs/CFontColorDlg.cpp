@@ -2,6 +2,7 @@
 
 #include "CColorPopupWnd.h"
 #include "CColorRef.h"
+#include "CDialogLayout.h"
 #include "CMessageBox.h"
 #include "CSkinDispatch.h"
 #include "CTipButton.h"
@@ -146,9 +147,10 @@ CFontColorDlg::CFontColorDlg(FontChoice& choice, const QString& caption, const F
     buttons->addStretch(1);
     buttons->addWidget(m_pOK);
     buttons->addWidget(m_pCancel);
-    auto* main = new QVBoxLayout(this);
+    auto* main = new QVBoxLayout;
     main->addLayout(top, 1);
     main->addLayout(buttons);
+    CDialogLayout::Install(this, main, du, 260, 160);
 
     connect(m_pFaces, &QListWidget::currentRowChanged, this, [this] {
         if (!m_bUpdating) {

@@ -1,5 +1,6 @@
 #include "CNewItemDlg.h"
 
+#include "CDialogLayout.h"
 #include "CFormCombo.h"
 #include "CMessageBox.h"
 #include "CQuorvaneDoc.h"
@@ -25,7 +26,6 @@ DLFont ToDLFont(const COptions::Font& f) {
 CNewItemDlg::CNewItemDlg(CQuorvaneDoc& doc, QWidget* parent) : CDialog(parent), m_doc(doc) {
     setObjectName(QStringLiteral("CNewItemDlg"));
     const CDialogUnits du = DialogUnits();
-    setMinimumWidth(du.ToPixelsX(154));
     setWindowTitle(QStringLiteral("Create new Item :"));
     m_pLblName = new QLabel(QStringLiteral("&Item name :"), this);
     m_pLblName->setObjectName(QStringLiteral("static1099"));
@@ -59,10 +59,11 @@ CNewItemDlg::CNewItemDlg(CQuorvaneDoc& doc, QWidget* parent) : CDialog(parent), 
     buttons->addStretch(1);
     buttons->addWidget(m_pOK);
     buttons->addWidget(m_pCancel);
-    auto* main = new QVBoxLayout(this);
+    auto* main = new QVBoxLayout;
     main->addLayout(grid);
     main->addStretch(1);
     main->addLayout(buttons);
+    CDialogLayout::Install(this, main, du, 154, 53);
 
     connect(m_pName, &QLineEdit::textChanged, this, [this] { UpdateOK(); });
     connect(m_pForm, &QComboBox::activated, this, [this] { UpdateOK(); });

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QGroupBox>
 #include <QImage>
@@ -36,8 +37,18 @@ public:
 };
 
 // Every visible label, button and group title of a shown, laid-out window
-// has at least the room its text asks for.
+// has at least the room its text asks for, at its size and when the user
+// shrinks it as far as it goes.
+inline void ExpectNoCutTextAtThisSize(QWidget* top);
 inline void ExpectNoCutText(QWidget* top) {
+    ExpectNoCutTextAtThisSize(top);
+    const QSize size = top->size();
+    top->resize(1, 1);
+    QApplication::processEvents();
+    ExpectNoCutTextAtThisSize(top);
+    top->resize(size);
+}
+inline void ExpectNoCutTextAtThisSize(QWidget* top) {
     const QString where = top->objectName();
     for (QLabel* l : top->findChildren<QLabel*>()) {
         if (l->isVisible() && !l->wordWrap() && !l->text().isEmpty()) {

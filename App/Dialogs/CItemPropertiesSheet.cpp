@@ -1,0 +1,25 @@
+#include "CItemPropertiesSheet.h"
+
+#include "LangText.h"
+
+#include <QPushButton>
+
+CItemPropertiesSheet::CItemPropertiesSheet(CQuorvaneDoc& doc, int itemId, const QString& caption,
+                                           QWidget* parent)
+    : CPropertySheet(caption, parent), m_optPage(doc, itemId), m_sndPage(doc, itemId) {
+    setObjectName(QStringLiteral("CItemPropertiesSheet"));
+    AddPage(&m_optPage, QStringLiteral("Options"));
+    AddPage(&m_sndPage, QStringLiteral("Sound"));
+}
+
+CItemPropertiesSheet::~CItemPropertiesSheet() {
+    DetachPages();
+}
+
+bool CItemPropertiesSheet::OnInitDialog() {
+    OKButton()->setText(GetLangText(u"ID_BTN_OK"));
+    CancelButton()->setText(GetLangText(u"ID_BTN_CANCEL"));
+    SetPageTitle(0, GetLangText(u"STR_CAPTION_OPTPROP"));
+    SetPageTitle(1, GetLangText(u"STR_CAPTION_SNDPROP"));
+    return CPropertySheet::OnInitDialog();
+}
