@@ -12,6 +12,9 @@
 #include "CSoundPlayer.h"
 #include "CStrConv.h"
 #include "CTimerScale.h"
+#include "CViewList.h"
+#include "CViewSearchResult.h"
+#include "CViewTree.h"
 #include "CommandIds.h"
 #include "CommandText.h"
 #include "LangText.h"
@@ -123,7 +126,7 @@ bool CQuorvaneDoc::OnNewDocument() {
     m_bItemShown = false;
     m_bReloadItem = false;
     m_bLockStateChanged = false;
-    m_hTreeItem = nullptr;
+    ClearSelectionState();
     g_pDoc = this;
     // 7. language
     if (!m_bReopen) {
@@ -313,9 +316,10 @@ bool CQuorvaneDoc::IsSelectionLocked(bool ask) {
     }
     if (m_bTempTreeSelection) {
         m_bTempTreeSelection = false;
-        if (m_pTreeCtrl != nullptr && m_hSavedTreeItem != nullptr) {
-            m_pTreeCtrl->setCurrentItem(m_hSavedTreeItem);
+        if (QTreeWidgetItem* saved = SavedTreeItem(); saved != nullptr && m_pTreeCtrl != nullptr) {
+            m_pTreeCtrl->setCurrentItem(saved);
         }
+        m_nSavedTreeId = -1;
     }
     return true;
 }
@@ -383,8 +387,95 @@ QString CQuorvaneDoc::GetArchiveTitle() const {
 
 void CQuorvaneDoc::SelectItem(int id) {
     m_nCurrentItemId = id;
-    m_pCurrentItem = m_dataLib.findItem(id);
-    m_pCurrentForm = m_pCurrentItem != nullptr ? m_pCurrentItem->getForm(nullptr) : nullptr;
+}
+
+// ------------------------------------------------------ look-ups by id
+
+QTreeWidgetItem* CQuorvaneDoc::FindTreeNode(int id) const {
+    if (m_pTreeView != nullptr) {
+        return m_pTreeView->FindNodeById(id);
+    }
+    QTreeWidgetItem* node = nullptr;
+    LocateTreeNode(id, &node, nullptr);
+    return node;
+}
+
+QTreeWidgetItem* CQuorvaneDoc::TreeItem() const {
+    return m_bHasTreeNode ? FindTreeNode(m_nTreeId) : nullptr;
+}
+
+QTreeWidgetItem* CQuorvaneDoc::TreeParentItem() const {
+    QTreeWidgetItem* node = TreeItem();
+    return node != nullptr ? node->parent() : nullptr;
+}
+
+QTreeWidgetItem* CQuorvaneDoc::ListParentItem() const {
+    return m_bListShown || m_pListView != nullptr ? FindTreeNode(m_nListParentId) : nullptr;
+}
+
+QTreeWidgetItem* CQuorvaneDoc::SavedTreeItem() const {
+    return m_nSavedTreeId >= 0 ? FindTreeNode(m_nSavedTreeId) : nullptr;
+}
+
+Item* CQuorvaneDoc::CurrentItem() const {
+    return m_nCurrentItemId != 0 ? const_cast<DataLib&>(m_dataLib).findItem(m_nCurrentItemId) : nullptr;
+}
+
+Form* CQuorvaneDoc::CurrentForm() const {
+    Item* item = CurrentItem();
+    return item != nullptr ? item->getForm(nullptr) : nullptr;
+}
+
+DLArray<Field*> CQuorvaneDoc::CurrentItemFields() const {
+    Item* item = CurrentItem();
+    if (item == nullptr) {
+        return {};
+    }
+    Form* form = item->getForm(nullptr);
+    return form != nullptr ? form->getFields() : item->getFields();
+}
+
+void CQuorvaneDoc::ClearSelectionState() {
+    m_nFocusPane = 0;
+    m_nCurrentId = 0;
+    m_nCurrentType = 0;
+    m_strCurrentName.clear();
+    m_bHasTreeNode = false;
+    m_nTreeId = 0;
+    m_nTreeParentId = 0;
+    m_nTreeType = 0;
+    m_strTreeNodeText.clear();
+    m_strTreeParentText.clear();
+    m_strListText.clear();
+    m_nListId = 0;
+    m_nListType = 0;
+    m_bListHasSelection = false;
+    m_nListParentId = 0;
+    m_strListParentText.clear();
+    m_bTempTreeSelection = false;
+    m_nSavedTreeId = -1;
+    m_nCurrentItemId = 0;
+}
+
+void CQuorvaneDoc::OnViewRemoved(CView* pView) {
+    if (pView == nullptr) {
+        return;
+    }
+    if (m_pTreeView != nullptr && static_cast<CView*>(m_pTreeView) == pView) {
+        m_pTreeView = nullptr;
+        m_pTreeCtrl = nullptr;
+    }
+    if (m_pListView != nullptr && static_cast<CView*>(m_pListView) == pView) {
+        m_pListView = nullptr;
+        m_bListShown = false;
+    }
+    if (m_pSearchView != nullptr && static_cast<CView*>(m_pSearchView) == pView) {
+        m_pSearchView = nullptr;
+    }
+    if (m_pEditsOwner == pView) {
+        m_pEditsOwner = nullptr;
+        m_fnStoreItemEdits = nullptr;
+    }
 }
 
 QIcon CQuorvaneDoc::GetIcon(int index) const {
@@ -411,11 +502,10 @@ QFont CQuorvaneDoc::MakeItemFont(const DLFont& font) {
 }
 
 void CQuorvaneDoc::CreateItemFonts() {
-    Item* item = m_pCurrentItem;
+    Item* item = CurrentItem();
     if (item == nullptr) {
         return;
     }
-    m_currentItemFields = m_pCurrentForm != nullptr ? m_pCurrentForm->getFields() : item->getFields();
     m_clrItemBg = static_cast<COLORREF>(item->getBackgroundColor());
     const DLFont nameFont = item->getNameFont();
     const DLFont valueFont = item->getValueFont();

@@ -8,19 +8,40 @@
 // How views use it (views reach it through g_pDoc or GetDocument()):
 //  - Selection: the tree, list, search and item views write m_nFocusPane,
 //    m_nCurrentId/Type/Name and their own block (m_nTree*, m_nList*) in their
-//    selection handlers; commands read them.
+//    selection handlers; commands read them. ClearSelectionState() forgets
+//    all of it (the reopen path does so before the views refill).
+//  - Ids, never pointers, across event-loop turns: records and tree nodes can
+//    go away in any modal dialog, delete, paste, drag, forms commit or lock.
+//    The document keeps ids and looks up when asked:
+//      TreeItem() / TreeParentItem()   the tree's selected node (m_nTreeId,
+//                                      valid while m_bHasTreeNode) and its parent
+//      ListParentItem()                the node the list shows (m_nListParentId)
+//      SavedTreeItem()                 the node to select again after a
+//                                      temporary selection (m_nSavedTreeId, -1 none)
+//      CurrentItem() / CurrentForm() / CurrentItemFields()
+//                                      the item shown (m_nCurrentItemId)
+//    Each returns nullptr (or an empty list) when the object is gone. Use the
+//    result at once; look up again after anything that may run the event loop.
 //  - Tree nodes: the tree view sets m_pTreeCtrl to its QTreeWidget and stores
 //    each node's object id in column 0 under Qt::UserRole (0 root, 100000 and
-//    above search nodes). LocateTreeNode searches that widget.
-//  - View pointers (m_pTreeView ... m_pViewItemFiles): a view sets its own
-//    pointer when made and clears it in its destructor. Their classes are only
-//    forward-declared here.
+//    above search nodes). FindTreeNode / LocateTreeNode search it. Every path
+//    that takes a node out of the tree (delete, cut and paste, drag, forms
+//    commit) goes through CViewTree::RemoveNode.
+//  - View pointers (m_pTreeView ... m_pViewItemFiles, m_pEditForm and the
+//    pending-edits callback m_fnStoreItemEdits): a view sets its own pointer
+//    when made and clears it in OnDetach() (called when the view leaves the
+//    document, e.g. its pane is replaced, long before it is deleted) and in
+//    its destructor. Their classes are only forward-declared here.
 //  - Encrypted colouring: RefreshEncryptedIds() after anything that changes
 //    lock states; IsEncryptedItemId() for drawing.
 //  - Locked data: IsSelectionLocked(true) before showing or changing the
 //    current object (asks for the password when needed).
 //  - Busy: code that holds record pointers across a modal dialog, or saves,
 //    keeps a BusyScope alive; the frame's timers wait until no scope is left.
+//  - Commands: the handlers live in CQuorvaneDocArchiveCmds.cpp (new, open,
+//    save, exit), CQuorvaneDocEditCmds.cpp (new item/category, cut, copy,
+//    paste, delete, find) and CQuorvaneDocViewCmds.cpp (view, tools, help).
+//    A command without a command handler is disabled by the framework.
 
 #include "CDocument.h"
 #include "COptions.h"
@@ -92,7 +113,19 @@ public:
     int AskPassword();
     int AskNewPassword();
     QString GetArchiveTitle() const;
+    // The item view's item (by id; see CurrentItem()).
     void SelectItem(int id);
+
+    // Look-ups by id (see the top of this file).
+    QTreeWidgetItem* FindTreeNode(int id) const;
+    QTreeWidgetItem* TreeItem() const;
+    QTreeWidgetItem* TreeParentItem() const;
+    QTreeWidgetItem* ListParentItem() const;
+    QTreeWidgetItem* SavedTreeItem() const;
+    Item* CurrentItem() const;
+    Form* CurrentForm() const;
+    DLArray<Field*> CurrentItemFields() const;
+    void ClearSelectionState();
     void CreateItemFonts();
     void PlayItemSound(int itemId);
     // Runs the forms manager, then looks the current item's records up again and refreshes the views.
@@ -107,6 +140,8 @@ public:
     // returns the data library's code. OnFileSave saves with the progress
     // dialog (a never-saved archive or one whose open failed goes to Save as).
     int DoSave(const QString& path);
+    // Runs the Find dialog; the tree adds a search node for the text.
+    void OnEditFind();
     void OnFileSave();
     void OnFileSaveAs();
 
@@ -159,8 +194,7 @@ public:
     int m_nCurrentId = 0;
     int m_nCurrentType = 0;
     QString m_strCurrentName;
-    QTreeWidgetItem* m_hTreeItem = nullptr;
-    QTreeWidgetItem* m_hTreeParent = nullptr;
+    bool m_bHasTreeNode = false; // m_nTreeId names the tree's selected node
     int m_nTreeId = 0;
     int m_nTreeParentId = 0;
     int m_nTreeType = 0;
@@ -171,10 +205,9 @@ public:
     int m_nListType = 0;
     bool m_bListHasSelection = false;
     int m_nListParentId = 0;
-    QTreeWidgetItem* m_hListParentItem = nullptr;
     QString m_strListParentText;
     bool m_bTempTreeSelection = false;
-    QTreeWidgetItem* m_hSavedTreeItem = nullptr;
+    int m_nSavedTreeId = -1; // -1: none
 
     // -------------------------------------------------- clipboard and drag
     int m_nClipboardId = 0;
@@ -198,9 +231,6 @@ public:
 
     // --------------------------------------------------------- current item
     int m_nCurrentItemId = 0;
-    Item* m_pCurrentItem = nullptr;
-    Form* m_pCurrentForm = nullptr;
-    DLArray<Field*> m_currentItemFields;
     int m_nLabelPlacement = 1;
     COLORREF m_clrItemValue = 0;
     COLORREF m_clrItemLabel = 0;
@@ -223,6 +253,9 @@ public:
     // Set by the item edit form: stores its pending edits into the item
     // (called before a save when m_bItemFieldsEdited is set).
     std::function<void()> m_fnStoreItemEdits;
+    // The view that set m_fnStoreItemEdits: when it leaves the document the
+    // callback is dropped with it.
+    CView* m_pEditsOwner = nullptr;
     bool m_bReopen = false;
 
     // Set by the frame for the options sheet request of a first run; the
@@ -231,6 +264,9 @@ public:
 
     // Builds a QFont from an archive font record as the item view draws it.
     static QFont MakeItemFont(const DLFont& font);
+
+protected:
+    void OnViewRemoved(CView* pView) override;
 
 private:
     // Command and update handlers, one source per command group.

@@ -3,6 +3,7 @@
 
 #include "CCategoryDlg.h"
 #include "CCmdUI.h"
+#include "CFindDlg.h"
 #include "CMainFrame.h"
 #include "CNewItemDlg.h"
 #include "CViewTree.h"
@@ -57,7 +58,19 @@ void OnFileNewItem(CQuorvaneDoc& doc) {
 }
 } // namespace
 
+void CQuorvaneDoc::OnEditFind() {
+    CFindDlg dlg(g_pMainFrame);
+    if (dlg.DoModal() != IDOK || dlg.m_strText.isEmpty()) {
+        return;
+    }
+    // The dialog ran the event loop: the tree may have gone meanwhile.
+    if (m_pTreeView != nullptr) {
+        m_pTreeView->AddSearchResultNode(dlg.m_strText);
+    }
+}
+
 void CQuorvaneDoc::RegisterEditCommands() {
+    AddCommand(ID_MENU_EDIT_FIND, [this] { OnEditFind(); });
     AddCommand(ID_MENU_FILE_NEWCATEGORY, [this] { OnFileNewCategory(*this); });
     AddCommand(ID_MENU_FILE_NEWITEM, [this] { OnFileNewItem(*this); });
     AddUpdate(ID_MENU_EDIT_CLEAR, [this](CCmdUI* ui) {

@@ -55,7 +55,9 @@ void CQuorvaneDoc::RegisterViewCommands() {
     AddCommand(ID_MENU_TOOLS_FORMMANAGER, [this] { RunFormManager(); });
     AddUpdate(ID_MENU_VIEW_UPLEVEL, [this](CCmdUI* ui) {
         SetMenuText(ui, u"ID_MENU_VIEW_UPLEVEL");
-        ui->Enable(m_hTreeItem != nullptr ? m_hTreeItem->parent() != nullptr : m_hTreeParent != nullptr);
+        // Categories and items have a parent node; the root and the search
+        // nodes are top-level.
+        ui->Enable(m_bHasTreeNode && (m_nTreeType == kObjCategory || m_nTreeType == kObjItem));
     });
     AddUpdate(ID_MENU_VIEW_PROPERTIES, [this](CCmdUI* ui) {
         if ((m_nFocusPane == kPaneList || m_nFocusPane == kPaneSearch) && !m_bListHasSelection) {

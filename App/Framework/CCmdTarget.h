@@ -18,9 +18,9 @@
 //   frame  -> its splitter's panes row by row -> itself -> the application
 //   view   -> itself -> its document
 // An update handler that calls ui->ContinueRouting() does not accept, so the
-// search goes on to the next target. After an update pass nobody accepted and
-// nobody enabled the entry, the entry is enabled only when some target has a
-// command handler (see CCmdUI::DoUpdate).
+// search goes on to the next target. An entry for which no target has a
+// command handler is disabled after the update pass, whatever the update
+// handlers did (see CCmdUI::DoUpdate).
 
 #include "AfxTypes.h"
 

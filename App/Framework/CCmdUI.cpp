@@ -19,9 +19,15 @@ bool CCmdUI::DoUpdate(CCmdTarget* pTarget, bool bDisableIfNoHandler) {
     m_bEnableChanged = false;
     m_bContinueRouting = false;
     const bool accepted = pTarget->OnCmdMsg(m_nID, CN_UPDATE_COMMAND_UI, this);
-    if (bDisableIfNoHandler && !m_bEnableChanged) {
+    if (bDisableIfNoHandler) {
+        // An update handler may disable a command, never enable one that
+        // nobody would run: an enabled entry always does something.
         const bool hasHandler = pTarget->OnCmdMsg(m_nID, CN_COMMAND_QUERY, nullptr);
-        Enable(hasHandler);
+        if (!hasHandler) {
+            Enable(false);
+        } else if (!m_bEnableChanged) {
+            Enable(true);
+        }
     }
     return accepted;
 }

@@ -6,8 +6,10 @@
 // decide, ContinueRouting(). DoUpdate() runs the whole pass the way the frame
 // does for menus and the toolbar:
 //   1. offer CN_UPDATE_COMMAND_UI along the target's route;
-//   2. with bDisableIfNoHandler, when no handler called Enable(), enable the
-//      entry exactly when some target has a command handler for the id.
+//   2. with bDisableIfNoHandler, ask the route for a command handler: with
+//      none the entry is disabled, whatever the update handlers said (they can
+//      disable a command, never enable one that nobody runs); with one, an
+//      entry no update handler touched is enabled.
 // Subclasses: CMenuCmdUI (text, enable, check), CToolCmdUI (enable, check;
 // text ignored), CProbeCmdUI (records what the handlers did, for tests and for
 // the frame's "may this command run" check).

@@ -29,6 +29,8 @@ void CDocument::RemoveView(CView* pView) {
         return;
     }
     m_views.erase(it);
+    pView->OnDetach();
+    OnViewRemoved(pView);
     if (pView->m_pDocument == this) {
         pView->m_pDocument = nullptr;
     }

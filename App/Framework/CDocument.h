@@ -32,6 +32,10 @@ public:
     virtual void SetModifiedFlag(bool bModified = true);
     virtual bool OnNewDocument();
 
+protected:
+    // After pView left the list (and ran its OnDetach): drop pointers to it.
+    virtual void OnViewRemoved(CView*) {}
+
 private:
     std::vector<CView*> m_views;
     bool m_bModified = false;

@@ -57,7 +57,7 @@ bool CFrameWnd::OnCmdMsg(int nID, int nCode, CCmdUI* pCmdUI) {
 
 bool CFrameWnd::IsCommandEnabled(int nID) {
     CProbeCmdUI probe(nID);
-    OnCmdMsg(nID, CN_UPDATE_COMMAND_UI, &probe);
+    probe.DoUpdate(this, true);
     return probe.m_bEnabled;
 }
 

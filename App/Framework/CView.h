@@ -26,6 +26,13 @@ public:
     virtual void OnInitialUpdate();
     virtual void OnUpdate(CView* pSender, long lHint, void* pHint);
 
+    // Called when the view leaves its document (its pane was replaced or the
+    // view is destroyed), while GetDocument() still answers. A view clears
+    // here every pointer to itself that others keep: a detached view is
+    // deleted later, and nothing may reach it meanwhile. (From the
+    // destructor only this base version runs: clear there as well.)
+    virtual void OnDetach() {}
+
     // Own table first, then the document's.
     bool OnCmdMsg(int nID, int nCode, CCmdUI* pCmdUI) override;
 

@@ -113,6 +113,10 @@ CViewList::CViewList(QWidget* parent) : QWidget(parent) {
 }
 
 CViewList::~CViewList() {
+    CViewList::OnDetach();
+}
+
+void CViewList::OnDetach() {
     if (g_pDoc != nullptr && g_pDoc->m_pListView == this) {
         g_pDoc->m_pListView = nullptr;
         g_pDoc->m_bListShown = false;
@@ -223,7 +227,6 @@ void CViewList::SetCurrentItem(int row) {
         }
     }
     QTreeWidgetItem* node = doc->m_pTreeView != nullptr ? doc->m_pTreeView->currentItem() : nullptr;
-    doc->m_hListParentItem = node;
     doc->m_nListParentId = CViewTree::NodeId(node);
     doc->m_strListParentText = node != nullptr ? node->text(0) : QString();
 }

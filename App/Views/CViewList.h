@@ -17,6 +17,7 @@ public:
 
     void OnInitialUpdate() override;
     void OnUpdate(CView* pSender, long lHint, void* pHint) override;
+    void OnDetach() override;
 
     void SetCurrentItem(int row);
     void OpenSelected();

@@ -74,6 +74,10 @@ CViewSearchResult::CViewSearchResult(QWidget* parent) : QWidget(parent) {
 }
 
 CViewSearchResult::~CViewSearchResult() {
+    CViewSearchResult::OnDetach();
+}
+
+void CViewSearchResult::OnDetach() {
     if (g_pDoc != nullptr && g_pDoc->m_pSearchView == this) {
         g_pDoc->m_pSearchView = nullptr;
     }

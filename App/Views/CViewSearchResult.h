@@ -17,6 +17,7 @@ public:
 
     void OnInitialUpdate() override;
     void OnUpdate(CView* pSender, long lHint, void* pHint) override;
+    void OnDetach() override;
     // Searches again (after lock and unlock).
     void Refresh();
     int GetViewMode() const;

@@ -1,6 +1,5 @@
 #include "CViewTree.h"
 
-#include "CFindDlg.h"
 #include "CMainFrame.h"
 #include "CModeListCtrl.h"
 #include "CNameOrder.h"
@@ -48,10 +47,13 @@ CViewTree::CViewTree(QWidget* parent) : QTreeWidget(parent) {
     });
     connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* n) { OnItemExpanded(n); });
     connect(this, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* n) { OnItemCollapsed(n); });
-    AddCommand(ID_MENU_EDIT_FIND, [this] { OnEditFind(); });
 }
 
 CViewTree::~CViewTree() {
+    CViewTree::OnDetach();
+}
+
+void CViewTree::OnDetach() {
     if (g_pDoc != nullptr) {
         if (g_pDoc->m_pTreeView == this) {
             g_pDoc->m_pTreeView = nullptr;
@@ -85,10 +87,8 @@ int CViewTree::NodeType(const QTreeWidgetItem* node) {
 
 void CViewTree::ClearNodePointers() {
     if (CQuorvaneDoc* doc = Doc()) {
-        doc->m_hTreeItem = nullptr;
-        doc->m_hTreeParent = nullptr;
-        doc->m_hSavedTreeItem = nullptr;
-        doc->m_hListParentItem = nullptr;
+        doc->m_bHasTreeNode = false;
+        doc->m_nSavedTreeId = -1;
     }
 }
 
@@ -260,7 +260,7 @@ void CViewTree::SetCurrentNode(QTreeWidgetItem* node) {
         return;
     }
     doc->m_strTreeNodeText = node->text(0);
-    doc->m_hTreeItem = node;
+    doc->m_bHasTreeNode = true;
     doc->m_nTreeId = NodeId(node);
     const bool treeFocused = doc->m_nFocusPane == kPaneTree;
     if (treeFocused) {
@@ -276,7 +276,6 @@ void CViewTree::SetCurrentNode(QTreeWidgetItem* node) {
         doc->m_nCurrentType = doc->m_nTreeType;
     }
     QTreeWidgetItem* parent = node->parent();
-    doc->m_hTreeParent = parent;
     doc->m_strTreeParentText = parent != nullptr ? parent->text(0) : QString();
     doc->m_nTreeParentId = parent != nullptr ? NodeId(parent) : 0;
 }
@@ -332,14 +331,8 @@ void CViewTree::RestoreSelection() {
         return;
     }
     doc->m_bTempTreeSelection = false;
-    QTreeWidgetItem* saved = nullptr;
-    for (QTreeWidgetItemIterator it(this); *it != nullptr; ++it) {
-        if (*it == doc->m_hSavedTreeItem) {
-            saved = *it;
-            break;
-        }
-    }
-    doc->m_hSavedTreeItem = nullptr;
+    QTreeWidgetItem* saved = doc->SavedTreeItem();
+    doc->m_nSavedTreeId = -1;
     if (saved != nullptr) {
         setCurrentItem(saved);
         if (currentItem() == saved) {
@@ -368,13 +361,13 @@ void CViewTree::OnUpdate(CView*, long, void*) {
     case ViewUpdateHint::Nothing:
         break;
     case 6:
-        if (QTreeWidgetItem* n = FindNodeById(doc->m_nTreeId); n != nullptr && doc->m_hTreeItem != nullptr) {
+        if (QTreeWidgetItem* n = FindNodeById(doc->m_nTreeId); n != nullptr && doc->m_bHasTreeNode) {
             setCurrentItem(n);
             n->setExpanded(true);
         }
         [[fallthrough]];
     default:
-        if (doc->m_hTreeItem != nullptr) {
+        if (doc->m_bHasTreeNode) {
             if (QTreeWidgetItem* n = FindNodeById(doc->m_nTreeId)) {
                 OnSelectionChanged(n);
             }
@@ -400,7 +393,7 @@ void CViewTree::OnNodeAdded() {
     }
     if (doc->m_bTempTreeSelection) {
         doc->m_bTempTreeSelection = false;
-        doc->m_hSavedTreeItem = nullptr;
+        doc->m_nSavedTreeId = -1;
     }
     if (!category) {
         doc->m_bOpenItemInEdit = true;
@@ -440,20 +433,50 @@ void CViewTree::OnNodeDeleted() {
     } else {
         victim = FindNodeById(h.id);
     }
-    if (victim != nullptr && victim != topLevelItem(0)) {
-        // No pointer into the deleted subtree may stay in the document.
-        for (QTreeWidgetItem** p :
-             {&doc->m_hTreeItem, &doc->m_hTreeParent, &doc->m_hSavedTreeItem, &doc->m_hListParentItem}) {
-            if (*p == victim || (*p != nullptr && IsAncestor(*p, victim))) {
-                *p = nullptr;
+    RemoveNode(victim);
+    doc->RefreshEncryptedIds();
+}
+
+bool CViewTree::RemoveNode(QTreeWidgetItem* node) {
+    if (node == nullptr || node == topLevelItem(0) || node->treeWidget() != this) {
+        return false;
+    }
+    CQuorvaneDoc* doc = Doc();
+    auto inside = [this, node](const QTreeWidgetItem* n) {
+        return n != nullptr && (n == node || IsAncestor(const_cast<QTreeWidgetItem*>(n), node));
+    };
+    if (doc != nullptr && inside(doc->SavedTreeItem())) {
+        doc->m_nSavedTreeId = -1;
+        doc->m_bTempTreeSelection = false;
+    }
+    // The selection leaves the subtree first, so that the right pane follows
+    // a node that stays.
+    if (inside(currentItem())) {
+        QTreeWidgetItem* parent = node->parent();
+        if (doc != nullptr) {
+            doc->m_bTempTreeSelection = false;
+        }
+        setCurrentItem(parent != nullptr ? parent : topLevelItem(0));
+    }
+    const bool selectionInside = doc != nullptr && doc->m_bHasTreeNode && inside(doc->TreeItem());
+    delete node;
+    if (doc != nullptr) {
+        if (selectionInside || !doc->m_bHasTreeNode) {
+            if (QTreeWidgetItem* cur = currentItem()) {
+                SetCurrentNode(cur);
+            } else {
+                doc->m_bHasTreeNode = false;
             }
         }
-        delete victim;
-        if (QTreeWidgetItem* cur = currentItem(); cur != nullptr && doc->m_hTreeItem == nullptr) {
-            SetCurrentNode(cur);
+        if (FindNodeById(doc->m_nListParentId) == nullptr) {
+            doc->m_nListParentId = doc->m_nTreeId;
         }
     }
-    doc->RefreshEncryptedIds();
+    return true;
+}
+
+bool CViewTree::RemoveNodeById(int id) {
+    return RemoveNode(FindNodeById(id));
 }
 
 // ---------------------------------------------------------------- expanding
@@ -604,17 +627,6 @@ bool CViewTree::IsAncestor(QTreeWidgetItem* node, QTreeWidgetItem* possibleAnces
     return false;
 }
 
-void CViewTree::OnEditFind() {
-    CQuorvaneDoc* doc = Doc();
-    if (doc == nullptr) {
-        return;
-    }
-    CFindDlg dlg(g_pMainFrame);
-    if (dlg.DoModal() == IDOK && !dlg.m_strText.isEmpty()) {
-        AddSearchResultNode(dlg.m_strText);
-    }
-}
-
 // ---------------------------------------------------------- input and focus
 
 void CViewTree::focusInEvent(QFocusEvent* event) {
@@ -641,7 +653,7 @@ void CViewTree::mousePressEvent(QMouseEvent* event) {
     }
     if (node != before) {
         doc->m_bTempTreeSelection = true;
-        doc->m_hSavedTreeItem = before;
+        doc->m_nSavedTreeId = before != nullptr ? NodeId(before) : -1;
         setCurrentItem(node);
         SetCurrentNode(node);
     }

@@ -30,6 +30,7 @@ public:
 
     void OnInitialUpdate() override;
     void OnUpdate(CView* pSender, long lHint, void* pHint) override;
+    void OnDetach() override;
 
     void FillCategory(QTreeWidgetItem* parent, int categoryId, bool onlyMissing, int depth);
     QTreeWidgetItem* FindNodeById(int id, QTreeWidgetItem* start = nullptr) const;
@@ -50,8 +51,13 @@ public:
 
     // The selection handling (the control's notification runs it too).
     void OnSelectionChanged(QTreeWidgetItem* node);
-    // Runs the Find dialog and adds a search node for its text.
-    void OnEditFind();
+    // Takes a node with its subtree out of the tree: the one way every
+    // delete, cut and paste, drag or forms commit removes nodes. The tree's
+    // selection (and a saved temporary one) inside the subtree moves to the
+    // node's parent first; the root is never removed. False when there is
+    // nothing to remove.
+    bool RemoveNode(QTreeWidgetItem* node);
+    bool RemoveNodeById(int id);
     // The context menu of a node, as a right-button press opens it.
     void OpenContextMenu(QTreeWidgetItem* node, const QPoint& global);
 

@@ -141,6 +141,7 @@ TEST_F(RoutingTest, ContinueRoutingLetsTheRightPaneDecide) {
         ui->Enable(true);
         ui->SetCheck(1);
     });
+    m_item->AddCommand(id, [] {});
     QMenu menu;
     QAction* entry = m_frame->CreateCommandAction(id, QStringLiteral("x"), &menu);
     menu.addAction(entry);
@@ -150,18 +151,22 @@ TEST_F(RoutingTest, ContinueRoutingLetsTheRightPaneDecide) {
     EXPECT_TRUE(entry->isChecked());
 }
 
-TEST_F(RoutingTest, UnhandledCommandsAreDisabledAndCommandHandlersEnable) {
+TEST_F(RoutingTest, UpdateHandlersCanDisableButNeverEnableAnUnhandledCommand) {
+    enum class Update { None, TextOnly, Enables, Disables };
     struct Case {
         const char* what;
         bool commandHandler;
-        bool updateEnables; // an update handler that only sets the text when false
+        Update update;
         bool expectEnabled;
     };
     const Case cases[] = {
-        {"no handler at all", false, false, false},
-        {"text-only update, no command handler", false, false, false},
-        {"command handler only", true, false, true},
-        {"update handler enables", false, true, true},
+        {"no handler at all", false, Update::None, false},
+        {"text-only update, no command handler", false, Update::TextOnly, false},
+        {"update enables, no command handler", false, Update::Enables, false},
+        {"command handler only", true, Update::None, true},
+        {"command handler, text-only update", true, Update::TextOnly, true},
+        {"command handler, update enables", true, Update::Enables, true},
+        {"command handler, update disables", true, Update::Disables, false},
     };
     int id = kProbeId + 10;
     for (const Case& c : cases) {
@@ -169,19 +174,33 @@ TEST_F(RoutingTest, UnhandledCommandsAreDisabledAndCommandHandlersEnable) {
         if (c.commandHandler) {
             m_files->AddCommand(id, [] {});
         }
-        if (c.updateEnables) {
-            m_doc.AddUpdate(id, [](CCmdUI* ui) { ui->Enable(true); });
-        } else if (std::string(c.what).find("text-only") != std::string::npos) {
+        switch (c.update) {
+        case Update::None:
+            break;
+        case Update::TextOnly:
             m_doc.AddUpdate(id, [](CCmdUI* ui) {
                 ui->SetText(QStringLiteral("t"));
                 ui->ContinueRouting();
             });
+            break;
+        case Update::Enables:
+        case Update::Disables:
+            m_doc.AddUpdate(id, [on = c.update == Update::Enables](CCmdUI* ui) { ui->Enable(on); });
+            break;
         }
         QMenu menu;
         QAction* entry = m_frame->CreateCommandAction(id, QStringLiteral("x"), &menu);
         menu.addAction(entry);
         m_frame->UpdateMenu(&menu);
-        EXPECT_EQ(entry->isEnabled(), c.expectEnabled) << c.what;
+        EXPECT_EQ(entry->isEnabled(), c.expectEnabled) << c.what << " (menu)";
+        EXPECT_EQ(m_frame->IsCommandEnabled(id), c.expectEnabled) << c.what << " (run check)";
+
+        auto* tb = new QToolBar(m_frame);
+        QAction* button = m_frame->CreateCommandAction(id, QStringLiteral("b"), tb);
+        tb->addAction(button);
+        m_frame->AddToolBarForUpdates(tb);
+        m_frame->UpdateToolBars();
+        EXPECT_EQ(button->isEnabled(), c.expectEnabled) << c.what << " (toolbar)";
     }
 }
 
@@ -222,6 +241,7 @@ TEST_F(RoutingTest, ToolbarUpdateIgnoresTextAndRunsWhenIdle) {
         ui->Enable(enabled);
         ui->SetCheck(enabled ? 1 : 0);
     });
+    m_doc.AddCommand(id, [] {});
     auto* tb = new QToolBar(m_frame);
     m_frame->addToolBar(tb);
     QAction* button = m_frame->CreateCommandAction(id, QStringLiteral("Label"), tb);

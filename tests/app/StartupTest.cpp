@@ -177,7 +177,7 @@ TEST_F(StartupTest, RoutingThroughPanes) {
     StoreOptions([](COptions& o) { o.m_strOpenFile.clear(); });
     Start();
     // The document answers through the tree pane.
-    EXPECT_TRUE(Frame().IsCommandEnabled(ID_MENU_FILE_NEWWALLET));
+    EXPECT_TRUE(Frame().IsCommandEnabled(ID_MENU_FILE_SAVEAS));
     // Text-only entries without any command handler are disabled.
     EXPECT_FALSE(MenuEnabled(Frame(), 40999));
     // Find has its handler in the tree pane.
@@ -194,6 +194,7 @@ TEST_F(StartupTest, RoutingThroughPanes) {
     // Continue-routing reaches the right pane.
     CView* right = Frame().ReplaceRightPane(Frame().CreatePaneView(CMainFrame::PaneKind::List));
     int reached = 0;
+    right->AddCommand(40998, [] {});
     right->AddUpdate(40998, [&](CCmdUI* ui) {
         ++reached;
         ui->Enable(true);

@@ -20,9 +20,11 @@
 #include "Field.h"
 #include "Form.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTest>
@@ -399,3 +401,117 @@ TEST_F(ViewsTest, SearchNodesKeepQueryAndMode) {
 }
 
 } // namespace
+
+TEST_F(ViewsTest, SelectionIsKeptAsIdsAndNodeRemovalMovesIt) {
+    const int outer = AddCategory(u"Outer", 0);
+    const int inner = AddCategory(u"Inner", outer);
+    const int item = AddItem(u"card", inner);
+    const int other = AddItem(u"other", 0);
+    Refill();
+    Doc().m_nFocusPane = kPaneTree;
+    Select(item);
+    Doc().SelectItem(item);
+    EXPECT_EQ(Doc().TreeItem(), Tree().FindNodeById(item));
+    EXPECT_EQ(Doc().TreeParentItem(), Tree().FindNodeById(inner));
+    EXPECT_EQ(Doc().CurrentItem(), Doc().m_dataLib.findItem(item));
+    EXPECT_EQ(Doc().CurrentItemFields().getCount(), 1);
+
+    // A context menu on another node: the item is the saved selection.
+    QTreeWidgetItem* otherNode = Tree().FindNodeById(other);
+    QTest::mousePress(Tree().viewport(), Qt::RightButton, {}, Tree().visualItemRect(otherNode).center());
+    Flush();
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(Doc().m_bTempTreeSelection);
+    EXPECT_EQ(Doc().SavedTreeItem(), Tree().FindNodeById(item));
+
+    // Removing the subtree that holds the saved node forgets it: no pointer
+    // into deleted nodes is left (the sanitizer would see a stale one).
+    Doc().m_dataLib.deleteObject(outer);
+    EXPECT_TRUE(Tree().RemoveNodeById(outer));
+    EXPECT_EQ(Tree().FindNodeById(item), nullptr);
+    EXPECT_EQ(Doc().SavedTreeItem(), nullptr);
+    EXPECT_EQ(Doc().m_nSavedTreeId, -1);
+    EXPECT_EQ(Doc().CurrentItem(), nullptr) << "the item went with its category";
+    EXPECT_EQ(Doc().CurrentItemFields().getCount(), 0);
+    EXPECT_FALSE(Tree().RemoveNodeById(outer)) << "nothing left to remove";
+    EXPECT_FALSE(Tree().RemoveNode(Tree().topLevelItem(0))) << "the root stays";
+
+    // Removing the selected node's subtree moves the selection to its parent.
+    const int cat = AddCategory(u"Cat", 0);
+    const int leaf = AddItem(u"leaf", cat);
+    Refill();
+    Doc().m_nFocusPane = kPaneTree;
+    Select(leaf);
+    EXPECT_TRUE(Tree().RemoveNodeById(cat));
+    Flush();
+    EXPECT_EQ(CViewTree::NodeId(Tree().currentItem()), 0);
+    EXPECT_EQ(Doc().m_nTreeId, 0);
+    EXPECT_EQ(Doc().TreeItem(), Tree().topLevelItem(0));
+    EXPECT_EQ(Doc().TreeParentItem(), nullptr);
+    EXPECT_FALSE(Frame().IsCommandEnabled(ID_MENU_VIEW_UPLEVEL));
+}
+
+TEST_F(ViewsTest, ReplacedPaneLeavesTheDocumentBeforeItIsDeleted) {
+    Refill();
+    Select(0);
+    CViewList* list = ListPane();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(Doc().m_pListView, list);
+    int stored = 0;
+    Doc().m_fnStoreItemEdits = [&stored] { ++stored; };
+    Doc().m_pEditsOwner = list;
+    QPointer<QWidget> alive(list);
+
+    Frame().ShowCategoryLockView();
+    ASSERT_FALSE(alive.isNull()) << "deleted later, not at once";
+    EXPECT_EQ(Doc().m_pListView, nullptr);
+    EXPECT_FALSE(Doc().m_bListShown);
+    EXPECT_FALSE(static_cast<bool>(Doc().m_fnStoreItemEdits));
+    EXPECT_EQ(Doc().m_pEditsOwner, nullptr);
+    Flush();
+    EXPECT_TRUE(alive.isNull());
+    EXPECT_EQ(stored, 0);
+}
+
+TEST_F(ViewsTest, FindIsTheDocumentsCommandAndAddsASearchNode) {
+    AddItem(u"Contact", 0, u"Oslo");
+    Refill();
+    const int before = Tree().topLevelItemCount();
+    CModalRunner::Queue([](QDialog* d) {
+        QTest::keyClicks(d->findChild<QLineEdit*>(QStringLiteral("edit1001")), QStringLiteral("Oslo"));
+        d->findChild<QPushButton*>(QStringLiteral("ok"))->click();
+        return d->result();
+    });
+    EXPECT_TRUE(Frame().RunCommand(ID_MENU_EDIT_FIND));
+    Flush();
+    ASSERT_EQ(Tree().topLevelItemCount(), before + 1);
+    ASSERT_NE(SearchPane(), nullptr);
+    EXPECT_EQ(SearchPane()->m_strQuery, QStringLiteral("Oslo"));
+    // Cancelled: nothing added.
+    CModalRunner::Queue([](QDialog*) { return IDCANCEL; });
+    EXPECT_TRUE(Frame().RunCommand(ID_MENU_EDIT_FIND));
+    EXPECT_EQ(Tree().topLevelItemCount(), before + 1);
+}
+
+TEST_F(ViewsTest, ReopenForgetsTheSelection) {
+    const int cat = AddCategory(u"Cards", 0);
+    const int item = AddItem(u"Visa", cat);
+    Refill();
+    Doc().m_nFocusPane = kPaneTree;
+    Select(item);
+    Doc().SelectItem(item);
+    Doc().m_nListId = item;
+    Doc().m_bListHasSelection = true;
+    Doc().m_nSavedTreeId = cat;
+    Doc().m_strOpenFile.clear();
+    Doc().m_bReopen = true;
+    ASSERT_TRUE(Doc().OnNewDocument());
+    Doc().m_bReopen = false;
+    EXPECT_FALSE(Doc().m_bHasTreeNode);
+    EXPECT_EQ(Doc().m_nCurrentId, 0);
+    EXPECT_EQ(Doc().m_nCurrentItemId, 0);
+    EXPECT_EQ(Doc().m_nListId, 0);
+    EXPECT_FALSE(Doc().m_bListHasSelection);
+    EXPECT_EQ(Doc().m_nSavedTreeId, -1);
+    EXPECT_EQ(Doc().CurrentItem(), nullptr);
+}
