@@ -167,10 +167,7 @@ void CQuorvaneDoc::RunFormManager() {
         CFormManagerDlg dlg(m_dataLib, g_pMainFrame);
         dlg.DoModal();
     }
-    // OK and Cancel both replace or free form and field records: look the current item's up again.
-    if (m_nCurrentItemId != 0) {
-        SelectItem(m_nCurrentItemId);
-    }
-    m_currentItemFields = m_pCurrentForm != nullptr ? m_pCurrentForm->getFields() : DLArray<Field*>();
+    // OK and Cancel both replace or free form and field records: the views
+    // look the current item's form and fields up again by id.
     UpdateAllViews(m_pTreeView, 0);
 }

@@ -602,8 +602,8 @@ TEST_F(FormManagerTest, CancelRestoresEverythingAndOkDeletesTheFormsItems) {
     EXPECT_EQ(Lib().findForm(m_card)->getFieldCount(), 5);
     EXPECT_EQ(Lib().findForm(m_bank)->getFieldCount(), 1);
     EXPECT_FALSE(Lib().isModified());
-    EXPECT_EQ(Doc().m_pCurrentForm, Lib().findForm(m_card));
-    EXPECT_EQ(Doc().m_currentItemFields.getCount(), 5);
+    EXPECT_EQ(Doc().CurrentForm(), Lib().findForm(m_card));
+    EXPECT_EQ(Doc().CurrentItemFields().getCount(), 5);
     EXPECT_EQ(Lib().getItemCount(), 2);
 
     CModalRunner::Queue([](QDialog* d) {
@@ -619,8 +619,8 @@ TEST_F(FormManagerTest, CancelRestoresEverythingAndOkDeletesTheFormsItems) {
     EXPECT_EQ(Doc().m_pTreeView->FindNodeById(m_gold), nullptr);
     EXPECT_EQ(Doc().m_pTreeView->FindNodeById(m_silver), nullptr);
     EXPECT_EQ(Lib().findCategory(m_category)->getDefaultForm(), m_bank);
-    EXPECT_EQ(Doc().m_pCurrentItem, nullptr);
-    EXPECT_EQ(Doc().m_pCurrentForm, nullptr);
+    EXPECT_EQ(Doc().CurrentItem(), nullptr);
+    EXPECT_EQ(Doc().CurrentForm(), nullptr);
     EXPECT_TRUE(Lib().isModified());
 }
 
