@@ -289,6 +289,9 @@ void CViewItem::ShowItem() {
     m_pTitleStatic->setAlignment(Qt::AlignCenter);
     m_pTitleStatic->setTextFormat(Qt::PlainText);
     m_pTitleStatic->setFont(g_pDoc->m_itemFonts[3]);
+    // Drawn on the item's background, in the default text colour, also
+    // under a dark skin.
+    m_pTitleStatic->setStyleSheet(QStringLiteral("QLabel { color: #000000; background: transparent; }"));
     m_pShowDlg = new CItemFieldsShowDlg(this, this);
     m_bShowFormUp = true;
     PlaceForm(m_pTitleStatic, m_pShowDlg);
