@@ -63,6 +63,7 @@ CItemFieldsEditDlg::CItemFieldsEditDlg(CViewItem* view, QWidget* parent) : CFiel
     if (CQuorvaneDoc* doc = g_pDoc) {
         doc->m_pEditForm = this;
         doc->m_fnStoreItemEdits = [this] { SaveFieldValues(); };
+        doc->m_pEditsOwner = m_pView;
     }
 }
 
@@ -74,6 +75,7 @@ CItemFieldsEditDlg::~CItemFieldsEditDlg() {
         if (doc->m_pEditForm == this) {
             doc->m_pEditForm = nullptr;
             doc->m_fnStoreItemEdits = nullptr;
+            doc->m_pEditsOwner = nullptr;
         }
     }
     // The controls go with the form; nothing they send now is a change.
