@@ -92,7 +92,6 @@ CFormManagerDlg::CFormManagerDlg(DataLib& lib, QWidget* parent) : CDialog(parent
     m_pCancel->setObjectName(QStringLiteral("cancel"));
     for (QPushButton* b : {m_pAddForm, m_pDeleteForm, m_pOK, m_pCancel}) {
         b->setAutoDefault(false);
-        b->setMinimumSize(du.ToPixelsX(50), du.ToPixelsY(14));
     }
 
     m_pGroup = new QGroupBox(this);
@@ -247,17 +246,32 @@ QString CFormManagerDlg::FormUses(Form* form) const {
 }
 
 void CFormManagerDlg::FitColumns() {
-    // The headers' own texts decide where they need more than the usual widths.
-    auto fit = [](QTreeWidget* list, int column, int width) {
-        const int text =
-            list->header()->fontMetrics().horizontalAdvance(list->headerItem()->text(column)) + 16;
-        list->setColumnWidth(column, std::max(width, text));
+    // The usual widths, widened where a header or (for the type column) a type name needs more; the lists
+    // are made wide enough to show every column.
+    auto fit = [](QTreeWidget* list, int column, int width, const QStringList& cells) {
+        const QFontMetrics header = list->header()->fontMetrics();
+        int need = header.horizontalAdvance(list->headerItem()->text(column)) + 16;
+        for (const QString& cell : cells) {
+            need = std::max(need, list->fontMetrics().horizontalAdvance(cell) + 12);
+        }
+        list->setColumnWidth(column, std::max(width, need));
     };
-    fit(m_pForms, 0, 250);
-    fit(m_pForms, 1, 110);
-    fit(m_pFields, 0, 110);
-    fit(m_pFields, 1, 80);
-    fit(m_pFields, 2, 40);
+    QStringList typeNames;
+    for (int type = 1; type <= 6; ++type) {
+        typeNames << TypeName(type);
+    }
+    fit(m_pForms, 0, 250, {});
+    fit(m_pForms, 1, 110, {});
+    fit(m_pFields, 0, 110, {});
+    fit(m_pFields, 1, 80, typeNames);
+    fit(m_pFields, 2, 40, {});
+    for (QTreeWidget* list : {static_cast<QTreeWidget*>(m_pForms), static_cast<QTreeWidget*>(m_pFields)}) {
+        int total = 2 * list->frameWidth() + list->verticalScrollBar()->sizeHint().width();
+        for (int c = 0; c < list->columnCount(); ++c) {
+            total += list->columnWidth(c);
+        }
+        list->setMinimumWidth(std::max(list->minimumWidth(), total));
+    }
     m_pForms->headerItem()->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
     m_pFields->headerItem()->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
     m_pFields->headerItem()->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
@@ -273,6 +287,12 @@ bool CFormManagerDlg::OnInitDialog() {
     m_pDeleteForm->setText(GetLangText(u"ID_BTN_FORMDEL"));
     m_pOK->setText(GetLangText(u"ID_BTN_OK"));
     m_pCancel->setText(GetLangText(u"ID_BTN_CANCEL"));
+    // At least the usual 50 x 14 units, and never less than the text asks for.
+    const CDialogUnits du = DialogUnits();
+    for (QPushButton* b : {m_pAddForm, m_pDeleteForm, m_pOK, m_pCancel}) {
+        b->setMinimumSize(std::max(du.ToPixelsX(50), b->sizeHint().width()),
+                          std::max(du.ToPixelsY(14), b->sizeHint().height()));
+    }
 
     m_bDeletingField = m_bAddingField = m_bAddingForm = false;
     m_nCurField = -1;
@@ -321,6 +341,7 @@ bool CFormManagerDlg::OnInitDialog() {
             }
         }
     }
+    adjustSize();
     m_pForms->setFocus();
     return true;
 }

@@ -16,6 +16,7 @@
 #include "CStrConv.h"
 #include "CTextLinesDlg.h"
 #include "CViewTree.h"
+#include "DialogChecks.h"
 #include "LangText.h"
 
 #include <QDir>
@@ -175,6 +176,7 @@ protected:
         Doc().m_pTreeView->OnInitialUpdate();
         Flush();
         lib.modified = false;
+        CMessageBox::Reset(); // the start-up's notice about the missing sample archive
     }
     void TearDown() override {
         m_dlg.reset();
@@ -622,6 +624,60 @@ TEST_F(FormManagerTest, CancelRestoresEverythingAndOkDeletesTheFormsItems) {
     EXPECT_EQ(Doc().CurrentItem(), nullptr);
     EXPECT_EQ(Doc().CurrentForm(), nullptr);
     EXPECT_TRUE(Lib().isModified());
+}
+
+TEST_F(FormManagerTest, LockedItemsNeedThePasswordBeforeTheirFormGoes) {
+    auto* locked = new Item(&Lib());
+    locked->setId(Lib().newId(DLObject::KIND_ITEM));
+    locked->setName(DLString(u"Locked card"));
+    locked->setForm(m_card);
+    locked->setCategory(m_category);
+    locked->setLockState(Item::LOCK_LOCKED);
+    locked->setEncryptedData("QUJD");
+    ASSERT_EQ(Lib().addObject(locked), 0);
+    ASSERT_TRUE(Lib().hasLockedItems());
+    CFormManagerDlg& dlg = Open();
+    // No, and Cancel in the password prompt, both keep the form without asking further.
+    const size_t dialogsBefore = CModalRunner::Log().size();
+    CMessageBox::QueueAnswer(IDNO);
+    dlg.OnDeleteForm();
+    EXPECT_EQ(CModalRunner::Log().size(), dialogsBefore);
+    CMessageBox::QueueAnswer(IDYES);
+    CModalRunner::Queue([](QDialog*) { return IDCANCEL; });
+    dlg.OnDeleteForm();
+    ASSERT_EQ(CMessageBox::Log().size(), 2u);
+    EXPECT_TRUE(CMessageBox::Log()[0].text.startsWith(QStringLiteral("Form is used also in locked items")));
+    EXPECT_EQ(CMessageBox::Log()[0].type, unsigned(MB_YESNO | MB_ICONEXCLAMATION));
+    EXPECT_EQ(CModalRunner::Log().size(), dialogsBefore + 1); // the password prompt
+    EXPECT_NE(Lib().findForm(m_card), nullptr);
+    EXPECT_EQ(Forms()->topLevelItemCount(), 2);
+    dlg.OnCancel();
+    EXPECT_EQ(CModalRunner::UnexpectedCount(), 0);
+}
+
+TEST_F(FormManagerTest, LaidOutInEnglishAndGerman) {
+    for (const bool german : {false, true}) {
+        LanguageScope lang(german);
+        const QString suffix = german ? QStringLiteral("-de") : QStringLiteral("-en");
+        CFormManagerDlg& dlg = Open();
+        for (const int row : {1, 4}) {
+            SelectFieldRow(row);
+            ASSERT_NE(dlg.m_pPropertyPanel, nullptr);
+            ExpectNoCutText(&dlg);
+            // Column headers keep their whole text.
+            for (QTreeWidget* list : {Forms(), Fields()}) {
+                for (int c = 0; c < list->columnCount(); ++c) {
+                    const QString text = list->headerItem()->text(c);
+                    EXPECT_GE(list->columnWidth(c), list->header()->fontMetrics().horizontalAdvance(text))
+                        << text.toStdString();
+                }
+            }
+            SaveShot(&dlg, QStringLiteral("form-manager-%1%2").arg(row == 1 ? "choices" : "lines", suffix));
+        }
+        EXPECT_EQ(dlg.windowTitle(), GetLangText(u"STR_CAPTION_FORMMANAGER"));
+        dlg.OnCancel();
+        m_dlg.reset();
+    }
 }
 
 TEST_F(FormManagerTest, ArchiveWithoutFormsStillAddsOne) {
