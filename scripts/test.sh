@@ -12,9 +12,7 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
   -DQV_SANITIZE=ON -DQV_BUILD_APP=ON -DQV_BUILD_TESTS=ON
 cmake --build build/asan -j "$jobs"
-# The SIGKILL crash test is timing-sensitive on a loaded machine: a failing
-# test gets one more run before it counts.
-ctest --test-dir build/asan -j "$jobs" --output-on-failure --timeout 300 --repeat until-pass:2
+ctest --test-dir build/asan -j "$jobs" --output-on-failure --timeout 300
 
 # Fuzz targets: libFuzzer needs clang.
 if ls fuzz/*.cpp >/dev/null 2>&1; then

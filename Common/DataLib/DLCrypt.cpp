@@ -11,6 +11,8 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
@@ -30,6 +32,69 @@ long long maxInflatedSize(int compressedSize) {
 
 char g_emptyUtf8[1] = {'\0'};
 
+// zlib's allocator for inflating a secret: each block carries its size and is
+// zeroed before it is freed (the window holds the last 32 KB of plain text).
+voidpf wipingAlloc(voidpf, uInt items, uInt size) {
+    const size_t n = static_cast<size_t>(items) * size;
+    auto* p = static_cast<size_t*>(std::malloc(n + sizeof(size_t) * 2));
+    if (!p)
+        return Z_NULL;
+    p[0] = n;
+    return p + 2; // keeps the 16-byte alignment of malloc
+}
+
+void wipingFree(voidpf, voidpf block) {
+    if (!block)
+        return;
+    size_t* p = static_cast<size_t*>(block) - 2;
+    PlatformSecure::wipe(block, p[0]);
+    std::free(p);
+}
+
+// zlib's uncompress, step for step, with the wiping allocator.
+int inflateWiping(Bytef* dest, uLongf* destLen, const Bytef* source, uLong sourceLen) {
+    Bytef spare[1];
+    uLong left, len = sourceLen;
+    if (*destLen) {
+        left = *destLen;
+        *destLen = 0;
+    } else {
+        left = 1;
+        dest = spare;
+    }
+    z_stream z{};
+    z.zalloc = &wipingAlloc;
+    z.zfree = &wipingFree;
+    z.next_in = const_cast<Bytef*>(source);
+    int rc = inflateInit(&z);
+    if (rc != Z_OK)
+        return rc;
+    z.next_out = dest;
+    z.avail_out = 0;
+    do {
+        if (z.avail_out == 0) {
+            z.avail_out = left > UINT_MAX ? UINT_MAX : static_cast<uInt>(left);
+            left -= z.avail_out;
+        }
+        if (z.avail_in == 0) {
+            z.avail_in = len > UINT_MAX ? UINT_MAX : static_cast<uInt>(len);
+            len -= z.avail_in;
+        }
+        rc = inflate(&z, Z_NO_FLUSH);
+    } while (rc == Z_OK);
+    if (dest != spare)
+        *destLen = z.total_out;
+    else if (z.total_out && rc == Z_BUF_ERROR)
+        left = 1;
+    const uInt avail = z.avail_out;
+    inflateEnd(&z);
+    PlatformSecure::wipe(spare, sizeof spare);
+    return rc == Z_STREAM_END                       ? Z_OK
+           : rc == Z_NEED_DICT                      ? Z_DATA_ERROR
+           : rc == Z_BUF_ERROR && left + avail != 0 ? Z_DATA_ERROR
+                                                    : rc;
+}
+
 } // namespace
 
 DLCrypt::~DLCrypt() {
@@ -40,11 +105,39 @@ int DLCrypt::formKey(const DLString& password, uint8_t (&out)[kKeySize]) {
     if (password.isEmpty())
         return DL_ERR_PASSWORD;
     const int units = password.getLength();
-    std::string utf8 = DLUtf::utf16ToUtf8(password.view());
-    const int n = std::min({units, kKeySize, static_cast<int>(utf8.size())});
+    // The first kKeySize bytes of the password's UTF-8 form (a lone surrogate
+    // is U+FFFD), encoded on the stack so that no heap copy of it is made.
+    const std::u16string_view pw = password.view();
+    uint8_t utf8[kKeySize + 4];
+    int used = 0;
+    for (size_t i = 0; i < pw.size() && used < kKeySize; ++i) {
+        char32_t cp = pw[i];
+        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < pw.size() && pw[i + 1] >= 0xDC00 && pw[i + 1] <= 0xDFFF) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (pw[i + 1] - 0xDC00);
+            ++i;
+        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+            cp = 0xFFFD;
+        }
+        if (cp < 0x80) {
+            utf8[used++] = static_cast<uint8_t>(cp);
+        } else if (cp < 0x800) {
+            utf8[used++] = static_cast<uint8_t>(0xC0 | (cp >> 6));
+            utf8[used++] = static_cast<uint8_t>(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            utf8[used++] = static_cast<uint8_t>(0xE0 | (cp >> 12));
+            utf8[used++] = static_cast<uint8_t>(0x80 | ((cp >> 6) & 0x3F));
+            utf8[used++] = static_cast<uint8_t>(0x80 | (cp & 0x3F));
+        } else {
+            utf8[used++] = static_cast<uint8_t>(0xF0 | (cp >> 18));
+            utf8[used++] = static_cast<uint8_t>(0x80 | ((cp >> 12) & 0x3F));
+            utf8[used++] = static_cast<uint8_t>(0x80 | ((cp >> 6) & 0x3F));
+            utf8[used++] = static_cast<uint8_t>(0x80 | (cp & 0x3F));
+        }
+    }
+    const int n = std::min({units, kKeySize, used});
     for (int i = 0; i < kKeySize; ++i)
-        out[i] = i < n ? static_cast<uint8_t>(utf8[static_cast<size_t>(i)]) : static_cast<uint8_t>(0x20 + i);
-    PlatformSecure::wipe(utf8.data(), utf8.size());
+        out[i] = i < n ? utf8[i] : static_cast<uint8_t>(0x20 + i);
+    PlatformSecure::wipe(utf8, sizeof utf8);
     return DL_OK;
 }
 
@@ -190,7 +283,7 @@ int DLCrypt::zlibFailure(int zlibCode) {
     return fail(DL_ERR_ZLIB, DLString(("ZLIB returned: " + std::to_string(zlibCode)).c_str()));
 }
 
-int DLCrypt::compressBytes(const unsigned char* input, int n, DLBuffer& output, int level) {
+int DLCrypt::compressBytes(const unsigned char* input, int n, DLBuffer& output, int level, bool secret) {
     static const unsigned char kNothing = 0;
     if (n < 0)
         n = 0;
@@ -203,7 +296,7 @@ int DLCrypt::compressBytes(const unsigned char* input, int n, DLBuffer& output, 
     }
     uLongf produced = static_cast<uLongf>(room);
     const int rc = DLDeflater::compress(result.getData(), &produced, n > 0 ? input : &kNothing,
-                                        static_cast<uLong>(n), level);
+                                        static_cast<uLong>(n), level, secret);
     if (rc != Z_OK)
         return zlibFailure(rc);
     result.resize(static_cast<int>(produced));
@@ -212,7 +305,7 @@ int DLCrypt::compressBytes(const unsigned char* input, int n, DLBuffer& output, 
 }
 
 int DLCrypt::compressXml(const DLGrowableBuffer& input, DLBuffer& output, int level) {
-    return compressBytes(input.getData(), input.getSize(), output, level);
+    return compressBytes(input.getData(), input.getSize(), output, level, input.isSecret());
 }
 
 int DLCrypt::compressBuffer(const DLBuffer& input, DLBuffer& output, int level) {
@@ -231,10 +324,12 @@ int DLCrypt::uncompressBuffer(const DLBuffer& input, DLBuffer& output, int plain
     }
     unsigned char spare = 0;
     uLongf produced = static_cast<uLongf>(room);
-    const int rc = uncompress(room > 0 ? result.getData() : &spare, &produced, input.getData(),
-                              static_cast<uLong>(input.getSize()));
-    if (rc != Z_OK)
+    const int rc = inflateWiping(room > 0 ? result.getData() : &spare, &produced, input.getData(),
+                                 static_cast<uLong>(input.getSize()));
+    if (rc != Z_OK) {
+        result.wipe();
         return zlibFailure(rc);
+    }
     result.resize(static_cast<int>(produced));
     output = std::move(result);
     return DL_OK;

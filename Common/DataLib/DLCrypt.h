@@ -74,7 +74,7 @@ public:
     static void releaseUtf8(char* utf8);
 
 private:
-    int compressBytes(const unsigned char* input, int n, DLBuffer& output, int level);
+    int compressBytes(const unsigned char* input, int n, DLBuffer& output, int level, bool secret = false);
     int zlibFailure(int zlibCode);
 
     uint8_t key[kKeySize] = {};

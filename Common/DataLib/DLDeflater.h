@@ -8,6 +8,8 @@
 class DLDeflater {
 public:
     // As compress2: Z_OK, Z_BUF_ERROR when the room is too small, Z_MEM_ERROR,
-    // Z_STREAM_ERROR for a bad level.
-    static int compress(Bytef* dest, uLongf* destLen, const Bytef* source, uLong sourceLen, int level);
+    // Z_STREAM_ERROR for a bad level. With secret, the kept stream's window and
+    // buffers are zeroed afterwards, so they hold no copy of the source.
+    static int compress(Bytef* dest, uLongf* destLen, const Bytef* source, uLong sourceLen, int level,
+                        bool secret = false);
 };

@@ -13,6 +13,37 @@ DLGrowableBuffer::DLGrowableBuffer(int capacity, int step)
     m_storage->bytes.reserve(static_cast<size_t>(m_initialCapacity));
 }
 
+DLGrowableBuffer::Storage::Storage(const Storage& other)
+    : size(other.size), capacity(other.capacity), secret(other.secret) {
+    bytes.reserve(other.bytes.capacity());
+    bytes = other.bytes;
+}
+
+DLGrowableBuffer::Storage::~Storage() {
+    if (secret && bytes.capacity())
+        PlatformSecure::wipe(bytes.data(), bytes.size());
+}
+
+// Room for n bytes; a secret buffer moves its bytes itself so that the block
+// it leaves is zeroed first.
+void DLGrowableBuffer::Storage::reserve(size_t n) {
+    if (n <= bytes.capacity())
+        return;
+    if (!secret) {
+        bytes.reserve(n);
+        return;
+    }
+    std::vector<unsigned char> grown;
+    grown.reserve(n);
+    grown.assign(bytes.begin(), bytes.end());
+    PlatformSecure::wipe(bytes.data(), bytes.size());
+    bytes.swap(grown);
+}
+
+void DLGrowableBuffer::setSecret() {
+    own().secret = true;
+}
+
 DLGrowableBuffer::Storage& DLGrowableBuffer::own() {
     if (!m_storage)
         m_storage = std::make_shared<Storage>();
@@ -33,6 +64,9 @@ int DLGrowableBuffer::append(const void* bytes, int n) {
             grown = s.size + n; // one large append still keeps every byte
         s.capacity = grown > INT_MAX ? INT_MAX : static_cast<int>(grown);
     }
+    const size_t need = s.bytes.size() + static_cast<size_t>(n);
+    if (need > s.bytes.capacity())
+        s.reserve(need > 2 * s.bytes.capacity() ? need : 2 * s.bytes.capacity());
     const auto* p = static_cast<const unsigned char*>(bytes);
     s.bytes.insert(s.bytes.end(), p, p + n);
     s.size += n;
@@ -46,13 +80,15 @@ void DLGrowableBuffer::resize(int n) {
     if (s.size == 0) {
         s.bytes.clear();
         s.capacity = n;
-        s.bytes.reserve(static_cast<size_t>(n));
+        s.reserve(static_cast<size_t>(n));
     } else if (n < s.size) {
+        if (s.secret)
+            PlatformSecure::wipe(s.bytes.data() + n, static_cast<size_t>(s.size - n));
         s.size = n;
         s.bytes.resize(static_cast<size_t>(n));
     } else {
         s.capacity = n;
-        s.bytes.reserve(static_cast<size_t>(n));
+        s.reserve(static_cast<size_t>(n));
     }
 }
 

@@ -25,12 +25,21 @@ public:
     unsigned int adler32Signed() const;
     // Overwrites the bytes with zeros (for buffers that held secrets).
     void wipe();
+    // A secret buffer zeroes every block it gives back: the old storage when it
+    // grows, the bytes cut off by resize, and its storage when the last copy goes.
+    void setSecret();
+    bool isSecret() const { return m_storage && m_storage->secret; }
 
 private:
     struct Storage {
+        Storage() = default;
+        Storage(const Storage& other);
+        ~Storage();
         std::vector<unsigned char> bytes; // bytes in use
         int size = 0;
         int capacity = 0;
+        bool secret = false;
+        void reserve(size_t n);
     };
     Storage& own();
 

@@ -1,6 +1,7 @@
 #include "DLString.h"
 
 #include "DLUtf.h"
+#include "PlatformSecure.h"
 
 #include <climits>
 #include <cstddef>
@@ -45,13 +46,20 @@ template <bool NoCase> int forwardFind(std::u16string_view hay, std::u16string_v
 }
 } // namespace
 
-DLString::Block* DLString::allocate(int length) {
+DLString::Block* DLString::allocate(int length, bool secret) {
     void* mem = ::operator new(offsetof(Block, chars) + (static_cast<size_t>(length) + 1) * sizeof(char16_t));
     Block* b = static_cast<Block*>(mem);
     b->refs = 1;
     b->length = length;
+    b->secret = secret ? 1 : 0;
     b->chars[length] = 0;
     return b;
+}
+
+void DLString::destroy(Block* block) {
+    if (block->secret)
+        PlatformSecure::wipe(block->chars, static_cast<size_t>(block->length) * sizeof(char16_t));
+    ::operator delete(block);
 }
 
 void DLString::adopt(Block* block, const char16_t* data, int length) {
@@ -62,7 +70,7 @@ void DLString::adopt(Block* block, const char16_t* data, int length) {
 
 void DLString::release() {
     if (m_block && --m_block->refs == 0)
-        ::operator delete(m_block);
+        destroy(m_block);
     m_block = nullptr;
     m_data = nullptr;
     m_length = 0;
@@ -133,6 +141,34 @@ DLString DLString::fromUtf16(std::u16string_view text) {
     if (text.size() > static_cast<size_t>(INT_MAX))
         text = text.substr(0, INT_MAX);
     return DLString(text.data(), static_cast<int>(text.size()));
+}
+
+DLString DLString::secret(std::u16string_view text) {
+    if (text.empty())
+        return {};
+    if (text.size() > static_cast<size_t>(INT_MAX))
+        text = text.substr(0, INT_MAX);
+    const int n = static_cast<int>(text.size());
+    Block* b = allocate(n, true);
+    std::memcpy(b->chars, text.data(), static_cast<size_t>(n) * sizeof(char16_t));
+    DLString s;
+    s.adopt(b, b->chars, n);
+    return s;
+}
+
+DLString DLString::secretFromUtf8(std::string_view bytes) {
+    if (bytes.empty())
+        return {};
+    std::u16string text = DLUtf::utf8ToUtf16(bytes);
+    DLString s = secret(text);
+    PlatformSecure::wipe(text.data(), text.capacity() * sizeof(char16_t));
+    return s;
+}
+
+DLString DLString::toSecret() const {
+    if (!m_block || m_block->secret)
+        return *this;
+    return secret(view());
 }
 
 std::string DLString::toUtf8() const {
@@ -268,12 +304,14 @@ DLString DLString::mid(int start, int count) const {
         s.adopt(m_block, m_data + start, count);
         return s;
     }
+    if (m_block->secret)
+        return secret(std::u16string_view(m_data + start, static_cast<size_t>(count)));
     return DLString(m_data + start, count);
 }
 
 DLString DLString::midCopy(int start, int count) const {
     DLString s = mid(start, count);
-    return DLString(s.m_data, s.m_length);
+    return s.isSecret() ? secret(s.view()) : DLString(s.m_data, s.m_length);
 }
 
 DLString DLString::operator+(const DLString& other) const {
@@ -284,7 +322,7 @@ DLString DLString::operator+(const DLString& other) const {
     const long long total = static_cast<long long>(m_length) + other.m_length;
     if (total > INT_MAX)
         throw std::bad_alloc();
-    Block* b = allocate(static_cast<int>(total));
+    Block* b = allocate(static_cast<int>(total), isSecret() || other.isSecret());
     std::memcpy(b->chars, m_data, m_length * sizeof(char16_t));
     std::memcpy(b->chars + m_length, other.m_data, other.m_length * sizeof(char16_t));
     DLString s;
@@ -309,7 +347,33 @@ DLString DLString::replace(const DLString& oldText, const DLString& newText) con
     if (m_length == 0)
         return {};
     if (oldText.m_length == 0)
-        return DLString(m_data, m_length);
+        return isSecret() ? secret(view()) : DLString(m_data, m_length);
+    if (isSecret() || newText.isSecret()) {
+        const std::u16string_view src = view();
+        size_t pos = 0, hits = 0;
+        for (size_t hit; (hit = src.find(oldText.view(), pos)) != std::u16string_view::npos; ++hits)
+            pos = hit + static_cast<size_t>(oldText.m_length);
+        // Sized once, so that no buffer holding a secret is given back unwiped.
+        const long long total = static_cast<long long>(m_length) +
+                                static_cast<long long>(hits) * (newText.m_length - oldText.m_length);
+        if (total > INT_MAX)
+            throw std::bad_alloc();
+        Block* b = allocate(static_cast<int>(total), true);
+        char16_t* dst = b->chars;
+        pos = 0;
+        for (size_t hit; (hit = src.find(oldText.view(), pos)) != std::u16string_view::npos;) {
+            std::memcpy(dst, src.data() + pos, (hit - pos) * sizeof(char16_t));
+            dst += hit - pos;
+            if (newText.m_length > 0)
+                std::memcpy(dst, newText.m_data, static_cast<size_t>(newText.m_length) * sizeof(char16_t));
+            dst += newText.m_length;
+            pos = hit + static_cast<size_t>(oldText.m_length);
+        }
+        std::memcpy(dst, src.data() + pos, (src.size() - pos) * sizeof(char16_t));
+        DLString s;
+        s.adopt(b, b->chars, static_cast<int>(total));
+        return s.m_length ? s : DLString();
+    }
     std::u16string out;
     const std::u16string_view src = view(), from = oldText.view(), to = newText.view();
     size_t pos = 0;

@@ -2,6 +2,11 @@
 // The library's text value: immutable UTF-16, copies share one buffer.
 // Every value is terminated at its own end, so getString() of any value
 // (substrings included) is a complete text.
+//
+// A secret value (passwords, values of items that get locked) has its
+// buffer zeroed when the last reference goes. Copies and substrings share the
+// mark, and a text built from a secret one (joined, replaced, copied) is
+// secret too.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -41,6 +46,13 @@ public:
     static DLString fromUtf8(const char* bytes, size_t n);
     static DLString fromUtf8(std::string_view bytes) { return fromUtf8(bytes.data(), bytes.size()); }
     static DLString fromUtf16(std::u16string_view text);
+    // Secret values: a new secret buffer, and the UTF-8 decoder whose
+    // temporaries are wiped as well.
+    static DLString secret(std::u16string_view text);
+    static DLString secretFromUtf8(std::string_view bytes);
+    // This value when it is secret (or empty), else a secret copy.
+    DLString toSecret() const;
+    bool isSecret() const { return m_block && m_block->secret; }
 
     void release();
 
@@ -97,9 +109,11 @@ private:
     struct Block {
         int refs;
         int length;
+        int secret; // nonzero: zeroed before it is freed
         char16_t chars[1];
     };
-    static Block* allocate(int length);
+    static Block* allocate(int length, bool secret = false);
+    static void destroy(Block* block);
     void adopt(Block* block, const char16_t* data, int length);
 
     Block* m_block = nullptr;

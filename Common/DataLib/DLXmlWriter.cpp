@@ -1,5 +1,7 @@
 #include "DLXmlWriter.h"
 
+#include "PlatformSecure.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -99,12 +101,22 @@ void DLXmlWriter::appendEscaped(const DLString& text, bool markBlank) {
         return;
     scratch.clear();
     std::u16string_view v = text.view();
+    const bool secret = text.isSecret();
+    if (secret) {
+        // Room for the longest escape of every unit: the scratch text of a
+        // secret never moves, and is zeroed once written out.
+        scratch.reserve(v.size() * 6 + 8);
+    }
     if (markBlank && v.find_first_not_of(u" \t") == std::u16string_view::npos) {
         scratch.append(v[0] == u' ' ? "&#32;" : "&#9;");
         v.remove_prefix(1);
     }
     escapeToUtf8(v, scratch);
     appendText(scratch.data(), scratch.size());
+    if (secret) {
+        PlatformSecure::wipe(scratch.data(), scratch.size());
+        scratch.clear();
+    }
 }
 
 void DLXmlWriter::closePendingStartTag() {

@@ -51,6 +51,7 @@ int DataLib::clear() {
     filesNeedReencoding = false;
     storedPasswordKnown = false;
     password = DLString();
+    newPassword = DLString();
     fileName = DLString();
     folder = DLString();
     passwordHash = 0;

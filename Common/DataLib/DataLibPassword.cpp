@@ -66,11 +66,11 @@ int DataLib::unlock(const DLString& pw) {
     } else {
         passwordHash = pw.getHash();
     }
-    password = pw;
+    password = pw.toSecret();
     if (neverSaved || checkRecord.isEmpty())
         checkRecord = getPasswordCheckData();
     if (!storedPasswordKnown) {
-        storedPassword = pw;
+        storedPassword = password;
         storedPasswordKnown = true;
     }
     return DL_OK;
@@ -159,8 +159,9 @@ int DataLib::changePassword(const DLString& oldPw, const DLString& newPw) {
     const bool storedKnownBefore = storedPasswordKnown;
     const DLString storedBefore = storedPassword;
 
+    const DLString oldSecret = oldPw.toSecret(), newSecret = newPw.toSecret();
     if (!storedPasswordKnown) {
-        storedPassword = oldPw;
+        storedPassword = oldSecret;
         storedPasswordKnown = true;
     }
     std::vector<Item*> wereLocked;
@@ -168,7 +169,7 @@ int DataLib::changePassword(const DLString& oldPw, const DLString& newPw) {
         if (item->getLockState() == Item::LOCK_LOCKED)
             wereLocked.push_back(item.get());
     }
-    password = oldPw;
+    password = oldSecret;
     auto rollBack = [&](int code) {
         // Items that were locked are locked again under the old password.
         for (Item* item : wereLocked) {
@@ -190,12 +191,12 @@ int DataLib::changePassword(const DLString& oldPw, const DLString& newPw) {
         if (code != DL_OK)
             return rollBack(fail(code));
     }
-    password = newPw;
+    password = newSecret;
     passwordHash = newPw.getHash();
     passwordChanged = true;
     if (hasEncryptedFiles()) {
         filesNeedReencoding = true;
-        newPassword = newPw;
+        newPassword = newSecret;
     }
     checkRecord = getPasswordCheckData();
     if (!wereLocked.empty()) {

@@ -55,7 +55,7 @@ int Item::setFieldValue(int fieldId, const DLString& value) {
         fieldValue = new FieldValue(fieldId, DLString());
         m_fieldValues.emplace_back(fieldValue);
     }
-    fieldValue->setValue(value);
+    fieldValue->setValue(holdsSecrets() ? value.toSecret() : value);
     markModified();
     touch();
     return DL_OK;
@@ -66,6 +66,8 @@ int Item::addFieldValue(FieldValue* value) {
         return fail(DL_ERR_GENERAL);
     if (findFieldValue(value->getFieldId()))
         return fail(DL_ERR_DUPLICATE_ID);
+    if (holdsSecrets())
+        value->setValue(value->getValue().toSecret());
     m_fieldValues.emplace_back(value);
     markModified();
     return DL_OK;
@@ -163,8 +165,15 @@ int Item::setEncrypted(int state) {
         break;
     }
     m_lockState = state;
+    if (holdsSecrets())
+        protectValues();
     markModified();
     return DL_OK;
+}
+
+void Item::protectValues() {
+    for (const auto& value : m_fieldValues)
+        value->setValue(value->getValue().toSecret());
 }
 
 int Item::setEncryptedData(const char* text) {

@@ -39,6 +39,10 @@ public:
     int getFieldValueCount() const { return static_cast<int>(m_fieldValues.size()); }
     // Deletes every value (used by decipher/update and tests).
     void clearFieldValues();
+    // Items of encrypted categories hold their values as secret texts, which
+    // are zeroed when given up; a value set on such an item becomes secret.
+    bool holdsSecrets() const { return m_lockState == LOCK_PENDING || m_lockState == LOCK_LOCKED; }
+    void protectValues();
 
     // --- references ---
     int getFormId() const { return m_formId; }

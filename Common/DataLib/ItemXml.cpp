@@ -80,6 +80,7 @@ int Item::writeXml(DLXmlWriter* writer) {
 
 DLGrowableBuffer Item::buildPlainXml() {
     DLGrowableBuffer buffer(5000, 5000);
+    buffer.setSecret();
     if (!m_owner) {
         fail(DL_ERR_NO_OWNER);
         return buffer;

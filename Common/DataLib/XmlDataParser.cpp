@@ -246,6 +246,11 @@ int XmlDataParser::run(DLBuffer* text) {
         return fail(DL_ERR_XML_PARSE, DLString(u"Error creating stateStack in main()"));
     }
     XmlTextBuffer_Init(&textAccumulator, 256, 0);
+    if (mode == ItemMode) {
+        // An item's deciphered text: nothing that held it may be freed unwiped.
+        reader->options |= XML_OPT_WIPE;
+        XmlTextBuffer_MarkSecret(&textAccumulator);
+    }
     reader->userData = this;
     reader->errorHandler = DLXmlPrintError;
     reader->startElementHandler = &XmlDataParser::onStartElement;
@@ -750,7 +755,9 @@ int XmlDataParser::endItemValue(const char* text) {
     if (!currentFieldValue)
         return stop(DL_ERR_NO_CURRENT_RECORD, u"FieldValue");
     TrackingOff tracking(owner);
-    currentFieldValue->setValue(unescapeLineEnds(DLString::fromUtf8(text)));
+    const std::string_view utf8(text);
+    currentFieldValue->setValue(
+        unescapeLineEnds(mode == ItemMode ? DLString::secretFromUtf8(utf8) : DLString::fromUtf8(utf8)));
     // A second value for the same field is refused by the item and dropped.
     if (currentItem->addFieldValue(currentFieldValue.get()) == 0)
         currentFieldValue.release();

@@ -1,5 +1,7 @@
 #include "XmlReader.h"
 
+#include "PlatformSecure.h"
+
 #include "XmlNameChars.h"
 
 #include <cstdarg>
@@ -511,7 +513,9 @@ bool Parser::prepareInput(Converter forced) {
     if (conv == Converter::Latin1) {
         // Every byte 0x80-0xFF becomes two bytes of UTF-8: rebuild the document.
         std::vector<Byte> out;
-        out.reserve((realEnd - doc) + (realEnd - from) / 4 + 16);
+        // A secret document is given room for its worst case: it never moves.
+        out.reserve((realEnd - doc) +
+                    ((r->options & XML_OPT_WIPE) ? (realEnd - from) : (realEnd - from) / 4) + 16);
         out.insert(out.end(), doc, from);
         size_t bad = SIZE_MAX;
         uint32_t badValue = 0;
@@ -1343,10 +1347,26 @@ void resetState(XmlParseState& st) {
         st.text.clear();
 }
 
+// Zeroes a container's whole store (not only the part in use) and frees it.
+template <class Container> void wipeAndFree(Container& c) {
+    if (c.capacity() == 0)
+        return;
+    c.resize(c.capacity()); // the part past the end is zeroed by the resize
+    PlatformSecure::wipe(c.data(), c.size() * sizeof(c[0]));
+    Container().swap(c);
+}
+
 int parseDocument(XmlReader* reader, const Byte* data, size_t size, Converter forced) {
     Parser parser(reader);
+    const bool wipe = reader->options & XML_OPT_WIPE;
     int ok;
     try {
+        if (wipe) {
+            // Copied text never outgrows the document (twice that for Latin-1):
+            // with this room the stores never move, so nothing is left behind.
+            reader->state->text.reserve(2 * size + 64);
+            reader->state->tag.reserve(2 * size + 64);
+        }
         ok = parser.run(data, size, forced);
     } catch (const std::bad_alloc&) {
         // The first error wins; out of memory after it changes nothing.
@@ -1360,6 +1380,14 @@ int parseDocument(XmlReader* reader, const Byte* data, size_t size, Converter fo
             }
         }
         ok = 0;
+    }
+    if (wipe) {
+        XmlParseState& st = *reader->state;
+        wipeAndFree(st.text);
+        wipeAndFree(st.tag);
+        wipeAndFree(st.names);
+        wipeAndFree(st.nsStrings);
+        wipeAndFree(reader->input->owned);
     }
     resetState(*reader->state);
     return ok;
@@ -1459,9 +1487,19 @@ int XmlReader_Parse(XmlReader* reader, XmlReadFn read, void* source, const char*
     try {
         size_t used = 0;
         size_t block = 65536;
+        const bool wipe = reader->options & XML_OPT_WIPE;
         for (;;) {
-            if (buffer.size() - used < block)
+            if (buffer.size() - used < block) {
+                if (wipe && buffer.capacity() < used + block) {
+                    // Moved by hand, so the old store is zeroed before it goes.
+                    std::vector<Byte> grown;
+                    grown.reserve(used + block);
+                    grown.assign(buffer.begin(), buffer.begin() + used);
+                    wipeAndFree(buffer);
+                    buffer.swap(grown);
+                }
                 buffer.resize(used + block);
+            }
             const int room = int(buffer.size() - used);
             int got = 0;
             if (read)
@@ -1472,7 +1510,7 @@ int XmlReader_Parse(XmlReader* reader, XmlReadFn read, void* source, const char*
                 got = room;
             used += got;
             if (used > size_t(kMaxDocument)) {
-                std::vector<Byte>().swap(buffer);
+                wipeAndFree(buffer);
                 raiseSimple(reader, XML_ERR_FATAL, -39);
                 return 0;
             }
@@ -1483,7 +1521,7 @@ int XmlReader_Parse(XmlReader* reader, XmlReadFn read, void* source, const char*
         }
         buffer.resize(used);
     } catch (const std::bad_alloc&) {
-        std::vector<Byte>().swap(buffer);
+        wipeAndFree(buffer);
         raiseSimple(reader, XML_ERR_NO_MEMORY, 0);
         return 0;
     }
@@ -1491,6 +1529,8 @@ int XmlReader_Parse(XmlReader* reader, XmlReadFn read, void* source, const char*
     std::vector<Byte> document;
     document.swap(buffer);
     const int ok = parseDocument(reader, document.data(), document.size(), forced);
+    if (reader->options & XML_OPT_WIPE)
+        wipeAndFree(document);
     std::vector<Byte>().swap(reader->input->owned);
     return ok;
 }

@@ -93,6 +93,8 @@ enum : int32_t {
     XML_OPT_NAMESPACES = 0x01,     // resolve prefixes to namespace URIs
     XML_OPT_KEEP_NS_DECLS = 0x02,  // keep xmlns attributes in the attribute list
     XML_OPT_RAW_ATTRIBUTES = 0x20, // keep attribute white space as written
+    XML_OPT_WIPE = 0x100,          // secret document: zero every buffer of the reader that
+                                   // held its bytes or text before giving it back
     XML_OPT_DEFAULT = 0x45,        // what XmlReader_Create sets
 };
 

@@ -1,5 +1,7 @@
 #include "XmlTextBuffer.h"
 
+#include "PlatformSecure.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -28,6 +30,15 @@ bool setHeapStore(XmlTextBuffer* buffer, int64_t bytes) {
         std::memcpy(p, buffer->inlineStore, buffer->length < bytes ? buffer->length : bytes);
         buffer->data = p;
         buffer->inlineUsed = 0;
+    } else if (buffer->secret) {
+        // realloc would give the old store back as it is.
+        auto* p = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(bytes)));
+        if (!p)
+            return false;
+        std::memcpy(p, buffer->data, buffer->length < bytes ? buffer->length : bytes);
+        PlatformSecure::wipe(buffer->data, static_cast<size_t>(buffer->capacity));
+        std::free(buffer->data);
+        buffer->data = p;
     } else {
         void* p = std::realloc(buffer->data, static_cast<size_t>(bytes));
         if (!p)
@@ -58,6 +69,7 @@ unsigned char* XmlTextBuffer_Init(XmlTextBuffer* buffer, int blockSize, int init
     buffer->blockSize = blockSize > 0 ? blockSize : 256;
     buffer->length = 0;
     buffer->inlineUsed = 1;
+    buffer->secret = 0;
     buffer->data = buffer->inlineStore;
     buffer->capacity = kInlineSize;
     if (initialSize > kInlineSize && !setHeapStore(buffer, roundToBlock(initialSize, buffer->blockSize)))
@@ -103,7 +115,16 @@ unsigned char* XmlTextBuffer_Terminate(XmlTextBuffer* buffer) {
     return buffer->data;
 }
 
+void XmlTextBuffer_MarkSecret(XmlTextBuffer* buffer) {
+    buffer->secret = 1;
+}
+
 void XmlTextBuffer_Free(XmlTextBuffer* buffer) {
+    if (buffer->secret) {
+        PlatformSecure::wipe(buffer->inlineStore, sizeof buffer->inlineStore);
+        if (!buffer->inlineUsed)
+            PlatformSecure::wipe(buffer->data, static_cast<size_t>(buffer->capacity));
+    }
     if (!buffer->inlineUsed)
         std::free(buffer->data);
     buffer->inlineUsed = 1;

@@ -17,11 +17,12 @@ struct XmlTextBuffer {
     int32_t blockSize;  // heap allocations are multiples of this
     int32_t length;     // bytes of text
     int32_t inlineUsed; // 1 while data points at inlineStore
+    int32_t secret;     // 1: every store is zeroed before it is given back
     unsigned char* data;
     unsigned char inlineStore[128];
 };
 
-// Length 0; initialSize up to 128 uses the inline store, a larger one allocates
+// Length 0, not secret; initialSize up to 128 uses the inline store, a larger one allocates
 // initialSize bytes (rounded up to blockSize) on the heap. Returns the data pointer,
 // null when memory runs out. blockSize <= 0 means 256.
 unsigned char* XmlTextBuffer_Init(XmlTextBuffer* buffer, int blockSize, int initialSize);
@@ -38,5 +39,8 @@ int XmlTextBuffer_SetLength(XmlTextBuffer* buffer, int n);
 // Makes room for one byte more and writes a NUL after the text (length unchanged).
 // Returns the data pointer, null when memory runs out.
 unsigned char* XmlTextBuffer_Terminate(XmlTextBuffer* buffer);
+// From now on the text is zeroed wherever it is given up: the old store when
+// the text moves, and every store at Free.
+void XmlTextBuffer_MarkSecret(XmlTextBuffer* buffer);
 // Length and capacity 0, frees heap storage (data then points at the inline store).
 void XmlTextBuffer_Free(XmlTextBuffer* buffer);

@@ -9,6 +9,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -675,51 +676,129 @@ TEST_F(ArchiveTest, MissingSourceAndUnwritableFolder) {
     EXPECT_FALSE(fs::exists(fresh));
 }
 
+// Failure hooks that a killed child runs: one records the steps of a save,
+// the other stops the save at one of them, tells the parent and waits there
+// for the kill.
+struct SaveSteps {
+    static inline std::vector<PlatformAtomicFile::Step> seen;
+    static bool record(PlatformAtomicFile::Step step, void*) {
+        seen.push_back(step);
+        return false;
+    }
+    static inline int countdown = -1;
+    static inline int pipeFd = -1;
+    static bool stop(PlatformAtomicFile::Step, void*) {
+        if (countdown-- == 0) {
+            const char c = 's';
+            (void)!::write(pipeFd, &c, 1);
+            for (;;)
+                ::pause();
+        }
+        return false;
+    }
+};
+
 TEST_F(ArchiveTest, KilledSavesLeaveOldOrNewArchive) {
-    // Two versions of one archive, saved alternately by a child process that
-    // is killed at random moments; the file must always be one of them, whole.
+    // Two versions of one archive, saved by a child process that is killed;
+    // the file must always be one of them, whole. Half of the rounds stop the
+    // child at a known step of its save and kill it there; the other half
+    // kill it at a random moment while it saves over and over.
     password = u"pw";
     std::vector<DLArchiveEntry> a = {newFile(600000001, mixedBytes(400000, 1), 1)};
     std::vector<DLArchiveEntry> b = {newFile(600000002, mixedBytes(300000, 2), 0),
                                      newFile(600000003, randomBytes(200000, 3), 0)};
     const std::string target = (archDir / "a.arch").string();
-    ASSERT_EQ(save(at(target, true), target, a, kXml + "A"), DL_OK);
-    const Bytes versionA = IndependentArchiveReader::slurp(target);
-    ASSERT_EQ(save(at(target, true), target, b, kXml + "B"), DL_OK);
-    const Bytes versionB = IndependentArchiveReader::slurp(target);
+    auto saveVersion = [&](bool second) {
+        std::vector<DLArchiveEntry> entries = second ? b : a;
+        for (auto& e : entries) {
+            e.state = 1;
+            e.dataOffset = 0;
+        }
+        return save(at(target, true), target, entries, kXml + (second ? "B" : "A"));
+    };
+    std::vector<PlatformAtomicFile::Step> steps[2]; // of saving A, of saving B
+    Bytes versions[2];
+    for (int v = 0; v < 2; ++v) {
+        SaveSteps::seen.clear();
+        PlatformAtomicFile::setFailureHook(&SaveSteps::record);
+        ASSERT_EQ(saveVersion(v == 1), DL_OK);
+        PlatformAtomicFile::setFailureHook(nullptr);
+        steps[v] = SaveSteps::seen;
+        ASSERT_GT(steps[v].size(), 4u);
+        ASSERT_EQ(steps[v].back(), PlatformAtomicFile::StepSyncFolder);
+        versions[v] = IndependentArchiveReader::slurp(target);
+    }
+    const Bytes& versionA = versions[0];
+    const Bytes& versionB = versions[1];
 
     std::mt19937 rng(7);
-    int killedWhileWriting = 0;
+    int stoppedWhileWriting = 0;
     for (int round = 0; round < 30; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const bool stopped = round % 2 == 0;
+        const bool second = round % 4 < 2; // the version a stopped child saves
+        const size_t stopStep = rng() % steps[second].size();
+        const Bytes before = IndependentArchiveReader::slurp(target);
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            for (int i = 0;; ++i) {
-                std::vector<DLArchiveEntry> again = (i % 2) ? b : a;
-                for (auto& e : again) {
-                    e.state = 1;
-                    e.dataOffset = 0;
-                }
-                save(at(target, true), target, again, kXml + ((i % 2) ? "B" : "A"));
+            ::close(fds[0]);
+            if (stopped) {
+                SaveSteps::countdown = static_cast<int>(stopStep);
+                SaveSteps::pipeFd = fds[1];
+                PlatformAtomicFile::setFailureHook(&SaveSteps::stop);
+                saveVersion(second);
+                const char c = 'x'; // the save ran to its end without stopping
+                (void)!::write(fds[1], &c, 1);
+                ::_exit(1);
             }
+            const char c = 'g';
+            (void)!::write(fds[1], &c, 1);
+            for (int i = 0;; ++i)
+                saveVersion(i % 2);
         }
-        usleep(2000 + rng() % 30000);
+        ::close(fds[1]);
+        // The parent waits for the child to reach its point, however slow
+        // the machine; only then does the kill land.
+        char c = 0;
+        ssize_t got;
+        while ((got = ::read(fds[0], &c, 1)) < 0 && errno == EINTR) {
+        }
+        ::close(fds[0]);
+        if (!stopped)
+            usleep(rng() % 30000);
         kill(child, SIGKILL);
         int status = 0;
-        waitpid(child, &status, 0);
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        ASSERT_EQ(got, 1);
+        ASSERT_EQ(c, stopped ? 's' : 'g');
+
         const Bytes now = IndependentArchiveReader::slurp(target);
-        ASSERT_TRUE(now == versionA || now == versionB) << "round " << round;
+        ASSERT_TRUE(now == versionA || now == versionB);
         DLArchive reader;
         DLBuffer text;
         EXPECT_EQ(reader.open(DLString(target.c_str()), text), DL_OK);
-        // A kill in the middle of writing leaves the temporary file.
+        int strays = 0;
         for (const auto& name : folderListing(archDir))
             if (name != "a.arch") {
-                ++killedWhileWriting;
+                ++strays;
                 fs::remove(archDir / name);
             }
+        if (stopped) {
+            // Before the rename the old file stays and the new one lies
+            // beside it (once created); after it the new file is in place.
+            const PlatformAtomicFile::Step at = steps[second][stopStep];
+            const bool renamed = at == PlatformAtomicFile::StepSyncFolder;
+            EXPECT_TRUE(now == (renamed ? (second ? versionB : versionA) : before)) << "step " << stopStep;
+            EXPECT_EQ(strays, renamed || at == PlatformAtomicFile::StepCreate ? 0 : 1) << "step " << stopStep;
+            if (at == PlatformAtomicFile::StepWrite)
+                ++stoppedWhileWriting;
+        }
     }
-    EXPECT_GT(killedWhileWriting, 0);
+    EXPECT_GT(stoppedWhileWriting, 0);
 }
 
 } // namespace

@@ -175,3 +175,44 @@ TEST(DLUtf, EdgeCases) {
     EXPECT_EQ(DLUtf::utf16ToUtf8(std::u16string(1, char16_t(0xDC00))), "\xEF\xBF\xBD");
     EXPECT_EQ(u(DLString("caf\xC3\xA9")), u"caf\u00E9");
 }
+
+TEST(DLString, SecretMarkFollowsWhatIsBuiltFromIt) {
+    const DLString secret = DLString::secret(u"pass word & more");
+    const DLString plain(u"plain text");
+    ASSERT_TRUE(secret.isSecret());
+    EXPECT_FALSE(plain.isSecret());
+    EXPECT_TRUE(secret.equals(u"pass word & more"));
+    struct Case {
+        const char* what;
+        DLString value;
+        bool secret;
+        const char16_t* text;
+    } cases[] = {
+        {"copy", DLString(secret), true, u"pass word & more"},
+        {"shared tail", secret.mid(5), true, u"word & more"},
+        {"head copy", secret.mid(0, 4), true, u"pass"},
+        {"midCopy", secret.midCopy(5, 4), true, u"word"},
+        {"joined after", plain + secret, true, u"plain textpass word & more"},
+        {"joined before", secret + u"!", true, u"pass word & more!"},
+        {"replaced", secret.replace(DLString(u" "), DLString(u"__")), true, u"pass__word__&__more"},
+        {"replaced by a secret", plain.replace(DLString(u"text"), secret.mid(0, 4)), true, u"plain pass"},
+        {"replaced away", DLString::secret(u"ab").replace(DLString(u"ab"), DLString()), false, u""},
+        {"nothing to replace", secret.replace(DLString(u"x"), DLString(u"y")), true, u"pass word & more"},
+        {"toSecret of plain", plain.toSecret(), true, u"plain text"},
+        {"toSecret of secret", secret.toSecret(), true, u"pass word & more"},
+        {"from UTF-8", DLString::secretFromUtf8("caf\xC3\xA9 \xF0\x9F\x94\x91"), true,
+         u"caf\u00e9 \U0001F511"},
+        {"plain joined", plain + u"!", false, u"plain text!"},
+        {"empty secret", DLString::secret(u""), false, u""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.value.isSecret(), c.secret);
+        EXPECT_TRUE(c.value.equals(c.text));
+        if (!c.value.isNull())
+            EXPECT_EQ(c.value.getString()[c.value.getLength()], u'\0');
+    }
+    // toSecret of a secret shares its buffer; of a plain text it copies.
+    EXPECT_EQ(secret.toSecret().getString(), secret.getString());
+    EXPECT_NE(plain.toSecret().getString(), plain.getString());
+}

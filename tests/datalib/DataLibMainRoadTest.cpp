@@ -96,6 +96,35 @@ TEST_F(MainRoadTest, PasswordTransitions) {
     EXPECT_TRUE(item(kSecretItem)->getFieldText(kPassword).equals(u"p@ss"));
 }
 
+TEST_F(MainRoadTest, PasswordsAndValuesOfEncryptedItemsAreSecret) {
+    fill();
+    EXPECT_TRUE(item(kSecretItem)->getFieldText(kText).isSecret());
+    EXPECT_FALSE(item(kPlainItem)->getFieldText(kText).isSecret());
+    ASSERT_EQ(item(kSecretItem)->setFieldValue(kText, DLString(u"typed")), 0);
+    ASSERT_EQ(item(kPlainItem)->setFieldValue(kText, DLString(u"typed")), 0);
+    EXPECT_TRUE(item(kSecretItem)->getFieldText(kText).isSecret());
+    EXPECT_FALSE(item(kPlainItem)->getFieldText(kText).isSecret());
+
+    ASSERT_EQ(lib.unlock(DLString(u"abc")), 0);
+    EXPECT_TRUE(lib.password.isSecret());
+    ASSERT_EQ(lib.encryptPendingItems(false), 0);
+    ASSERT_EQ(lib.unlock(DLString(u"abc")), 0);
+    ASSERT_EQ(lib.decryptItems(), 0);
+    EXPECT_TRUE(item(kSecretItem)->getFieldText(kPassword).isSecret()); // read back from the cipher
+    EXPECT_TRUE(item(kSecretItem)->getFieldText(kPassword).equals(u"p@ss"));
+    ASSERT_EQ(lib.changePassword(DLString(u"abc"), DLString(u"new")), 0);
+    EXPECT_TRUE(lib.password.isSecret());
+    EXPECT_TRUE(lib.storedPassword.isSecret());
+
+    // clear() forgets every password it holds.
+    lib.newPassword = DLString(u"pending");
+    ASSERT_EQ(lib.clear(), 0);
+    EXPECT_TRUE(lib.password.isEmpty());
+    EXPECT_TRUE(lib.newPassword.isEmpty());
+    EXPECT_TRUE(lib.storedPassword.isEmpty());
+    EXPECT_FALSE(lib.storedPasswordKnown);
+}
+
 TEST_F(MainRoadTest, ChangePasswordChecksTheOldOneExactly) {
     fill();
     ASSERT_EQ(lib.unlock(DLString(u"abc")), 0);

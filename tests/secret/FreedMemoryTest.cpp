@@ -1,0 +1,254 @@
+// Secrets must leave no copy in memory that is given back to the allocator.
+// This program watches every freed block (it has its own view of free and
+// operator delete, which is why it is a program of its own) while an archive
+// goes through its whole life with a marker text in a value of an encrypted
+// item and in the passwords.
+#include "DataLib.h"
+#include "FieldValue.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <dlfcn.h>
+#include <filesystem>
+#include <malloc.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// ASCII, so that its UTF-8 form is the same bytes; its UTF-16 form is
+// watched for as well.
+constexpr char kMarker[] = "zQ7marker-Vx3k9";
+constexpr size_t kMarkerLength = sizeof kMarker - 1;
+char16_t g_marker16[kMarkerLength];
+
+std::atomic<bool> g_armed{false};
+std::atomic<int> g_hits{0};
+std::atomic<size_t> g_lastHitSize{0};
+std::atomic<bool> g_report{true};
+bool g_installed = false; // print where the first blocks were freed
+
+bool holdsMarker(const void* block, size_t size) {
+    if (!block || size < kMarkerLength)
+        return false;
+    if (memmem(block, size, kMarker, kMarkerLength))
+        return true;
+    return size >= sizeof g_marker16 && memmem(block, size, g_marker16, sizeof g_marker16);
+}
+
+void inspect(const void* block, size_t size);
+
+} // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer owns malloc and operator delete; it offers a hook that
+// sees every block before it is released.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*mallocHook)(const volatile void*, size_t),
+                                                         void (*freeHook)(const volatile void*));
+extern "C" size_t __sanitizer_get_allocated_size(const volatile void* p);
+extern "C" void __sanitizer_print_stack_trace();
+
+namespace {
+void freeHook(const volatile void* p) {
+    if (p)
+        inspect(const_cast<const void*>(p), __sanitizer_get_allocated_size(p));
+}
+void mallocHook(const volatile void*, size_t) {}
+bool installWatch() {
+    return __sanitizer_install_malloc_and_free_hooks(&mallocHook, &freeHook) != 0; // both are required
+}
+void printTrace() {
+    __sanitizer_print_stack_trace();
+}
+} // namespace
+#else
+// Elsewhere free itself is replaced; libstdc++'s operator delete calls it.
+namespace {
+using FreeFn = void (*)(void*);
+FreeFn realFree() {
+    static FreeFn fn = reinterpret_cast<FreeFn>(dlsym(RTLD_NEXT, "free"));
+    return fn;
+}
+bool installWatch() {
+    return realFree() != nullptr;
+}
+void printTrace() {}
+} // namespace
+
+extern "C" void free(void* p) {
+    if (!p)
+        return;
+    inspect(p, malloc_usable_size(p));
+    if (FreeFn fn = realFree())
+        fn(p);
+}
+
+extern "C" void* realloc(void* p, size_t n) {
+    if (!p)
+        return malloc(n);
+    if (n == 0) {
+        free(p);
+        return nullptr;
+    }
+    // Always a new block, so the old one passes through free and is watched.
+    void* q = malloc(n);
+    if (!q)
+        return nullptr;
+    const size_t old = malloc_usable_size(p);
+    std::memcpy(q, p, old < n ? old : n);
+    free(p);
+    return q;
+}
+#endif
+
+namespace {
+
+void inspect(const void* block, size_t size) {
+    if (!g_armed.load(std::memory_order_relaxed) || !holdsMarker(block, size))
+        return;
+    if (g_hits.fetch_add(1) < 3 && g_report) {
+        g_lastHitSize = size;
+        std::fprintf(stderr, "freed block of %zu bytes still holds the marker:\n", size);
+        printTrace();
+    }
+}
+
+constexpr int kForm = 300000010, kText = 400000011, kNote = 400000012;
+constexpr int kSecretCat = 100000020, kPlainCat = 100000010;
+constexpr int kSecretItem = 200000002, kPlainItem = 200000001;
+
+// Builds a secret text "<prefix><marker><suffix>" without any other copy.
+DLString secretText(const char16_t* prefix, const char16_t* suffix) {
+    char16_t buffer[128];
+    size_t n = 0;
+    for (const char16_t* p = prefix; *p; ++p)
+        buffer[n++] = *p;
+    for (char16_t c : g_marker16)
+        buffer[n++] = c;
+    for (const char16_t* p = suffix; *p; ++p)
+        buffer[n++] = *p;
+    DLString s = DLString::secret(std::u16string_view(buffer, n));
+    std::memset(buffer, 0, sizeof buffer);
+    return s;
+}
+
+class FreedMemoryTest : public ::testing::Test {
+protected:
+    fs::path dir;
+
+    static void SetUpTestSuite() {
+        for (size_t i = 0; i < kMarkerLength; ++i)
+            g_marker16[i] = static_cast<char16_t>(kMarker[i]);
+        g_installed = installWatch();
+    }
+    void SetUp() override {
+        ASSERT_TRUE(g_installed);
+        dir = fs::temp_directory_path() / ("qv_freed_" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        g_hits = 0;
+    }
+    void TearDown() override {
+        g_armed = false;
+        fs::remove_all(dir);
+    }
+
+    static void fill(DataLib& lib, const DLString& secretValue) {
+        auto* form = new Form(&lib);
+        form->setId(kForm);
+        form->setName(DLString(u"Card"));
+        for (int id : {kText, kNote}) {
+            auto* field = new Field(&lib);
+            field->setId(id);
+            field->setName(DLString(u"Field"));
+            field->setType(1);
+            form->appendField(field);
+        }
+        ASSERT_EQ(lib.addObject(form), 0);
+        for (auto [id, encrypted] : {std::pair{kPlainCat, 0}, std::pair{kSecretCat, 1}}) {
+            auto* c = new Category(&lib);
+            c->setId(id);
+            c->setName(DLString(u"Category"));
+            c->setDefaultForm(kForm);
+            c->setEncrypted(encrypted, false);
+            ASSERT_EQ(lib.addObject(c), 0);
+        }
+        for (auto [id, category] : {std::pair{kPlainItem, kPlainCat}, std::pair{kSecretItem, kSecretCat}}) {
+            auto* item = new Item(&lib);
+            item->setId(id);
+            item->setName(DLString(u"Item"));
+            item->setCategory(category);
+            item->setForm(kForm);
+            item->setLockState(Item::LOCK_PLAIN);
+            item->addFieldValue(new FieldValue(kNote, DLString(u"an ordinary note")));
+            ASSERT_EQ(lib.addObject(item), 0);
+        }
+        // A long value with markup around the marker: it passes the escapes,
+        // and grows every buffer on the way past its first size.
+        DLString longValue = secretValue;
+        for (int i = 0; i < 400; ++i)
+            longValue += DLString(u" <line> & \"more\" text\r\n");
+        ASSERT_EQ(lib.findItem(kSecretItem)->setFieldValue(kText, longValue), 0);
+    }
+};
+
+TEST_F(FreedMemoryTest, SecretsAreWipedThroughTheArchiveLife) {
+    const DLString archive((dir / "wallet.arch").c_str());
+    g_armed = true;
+    {
+        const DLString password = secretText(u"pw-", u"");
+        const DLString value = secretText(u"card ", u" end");
+        const DLString edited = secretText(u"<edited> ", u" & done");
+        const DLString newPassword = secretText(u"new-", u"!");
+
+        DataLib lib;
+        fill(lib, value);
+        ASSERT_EQ(lib.unlock(password), 0);
+        ASSERT_EQ(lib.findItem(kSecretItem)->setFieldValue(kNote, edited), 0);
+        ASSERT_EQ(lib.encryptPendingItems(false), 0); // lock
+        ASSERT_EQ(lib.findItem(kSecretItem)->getLockState(), Item::LOCK_LOCKED);
+        ASSERT_EQ(lib.unlock(password), 0);
+        ASSERT_EQ(lib.saveAs(archive), 0);
+        ASSERT_EQ(lib.clear(), 0);
+
+        DataLib reopened;
+        ASSERT_EQ(reopened.open(archive), 0);
+        ASSERT_EQ(reopened.unlock(password), 0);
+        ASSERT_EQ(reopened.decryptItems(), 0);
+        Item* item = reopened.findItem(kSecretItem);
+        ASSERT_NE(item, nullptr);
+        EXPECT_TRUE(item->getFieldText(kNote).equals(edited));
+        EXPECT_EQ(item->getFieldText(kText).find(value), 0);
+        ASSERT_EQ(item->setFieldValue(kNote, value), 0);
+        ASSERT_EQ(reopened.changePassword(password, newPassword), 0);
+        ASSERT_EQ(reopened.saveCurrent(), 0);
+        ASSERT_EQ(reopened.encryptPendingItems(false), 0);
+        ASSERT_EQ(reopened.unlock(newPassword), 0);
+        ASSERT_EQ(reopened.decryptItems(), 0);
+        EXPECT_TRUE(reopened.findItem(kSecretItem)->getFieldText(kNote).equals(value));
+        ASSERT_EQ(reopened.clear(), 0);
+    }
+    g_armed = false;
+    EXPECT_EQ(g_hits.load(), 0) << "freed blocks held the marker; the last was " << g_lastHitSize.load()
+                                << " bytes long";
+}
+
+// The watch itself: a secret text is wiped, an ordinary one is not.
+TEST_F(FreedMemoryTest, WatchSeesOrdinaryTextAndNotSecretText) {
+    g_report = false;
+    g_armed = true;
+    { DLString s = secretText(u"", u""); }
+    const int afterSecret = g_hits.load();
+    { DLString s = DLString::fromUtf16(std::u16string_view(g_marker16, kMarkerLength)); }
+    const int afterPlain = g_hits.load();
+    g_armed = false;
+    g_report = true;
+    EXPECT_EQ(afterSecret, 0);
+    EXPECT_EQ(afterPlain, 1);
+}
+
+} // namespace
