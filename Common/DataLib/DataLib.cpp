@@ -41,7 +41,9 @@ int DataLib::clear() {
     invalidateItemIndex();
     formList.clear();
     categoryList.clear();
+    invalidateCategoryIndex();
     fileList.clear();
+    invalidateFileIndex();
     formBackupList.clear();
     formsEditActive = false;
     formsEditEmptiedValues.clear();
@@ -62,29 +64,15 @@ int DataLib::clear() {
 // ---------------------------------------------------------------- look-ups
 
 void DataLib::invalidateItemIndex() const {
-    m_itemIndex.clear();
-    m_itemIndexed = 0;
+    m_itemIndex.invalidate();
 }
 
 Item* DataLib::itemById(int id) const {
-    if (m_itemIndexed > itemList.size())
-        invalidateItemIndex();
-    for (int pass = 0; pass < 2; ++pass) {
-        for (; m_itemIndexed < itemList.size(); ++m_itemIndexed)
-            m_itemIndex.emplace(itemList[m_itemIndexed]->getId(),
-                                m_itemIndexed); // the first of equal ids wins
-        const auto it = m_itemIndex.find(id);
-        if (it == m_itemIndex.end())
-            return nullptr;
-        if (it->second < itemList.size() && itemList[it->second]->getId() == id)
-            return itemList[it->second].get();
-        invalidateItemIndex(); // stale: build it again once
-    }
-    return findById(itemList, id);
+    return m_itemIndex.find(itemList, id);
 }
 
 Category* DataLib::findCategory(int id) const {
-    return findById(categoryList, id);
+    return m_categoryIndex.find(categoryList, id);
 }
 
 Item* DataLib::findItem(int id) {
@@ -125,7 +113,7 @@ Field* DataLib::findField(int id) {
 }
 
 File* DataLib::lookupFile(int id) const {
-    return id == 0 ? nullptr : findById(fileList, id);
+    return id == 0 ? nullptr : m_fileIndex.find(fileList, id);
 }
 
 int DataLib::getIdType(int id) {
@@ -191,7 +179,7 @@ int DataLib::newId(int kind) {
 bool DataLib::idExists(int kind, int id) const {
     switch (kind) {
     case DLObject::KIND_CATEGORY:
-        return findById(categoryList, id) != nullptr;
+        return findCategory(id) != nullptr;
     case DLObject::KIND_ITEM:
         return itemById(id) != nullptr;
     case DLObject::KIND_FORM:
@@ -200,7 +188,7 @@ bool DataLib::idExists(int kind, int id) const {
         return std::any_of(formList.begin(), formList.end(), [id](const auto& f) { return f->hasField(id); });
     case DLObject::KIND_PICTURE:
     case DLObject::KIND_FILE:
-        return findById(fileList, id) != nullptr;
+        return lookupFile(id) != nullptr;
     default:
         return false;
     }
@@ -439,6 +427,7 @@ int DataLib::deleteObject(int id) {
         const std::unordered_set<int> doomed(subtree.begin(), subtree.end());
         std::erase_if(categoryList, [&](const auto& c) { return doomed.count(c->getId()) != 0; });
         std::erase_if(itemList, [&](const auto& item) { return doomed.count(item->getCategoryId()) != 0; });
+        invalidateCategoryIndex();
         invalidateItemIndex();
         setModified();
         return DL_OK;

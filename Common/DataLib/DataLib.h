@@ -20,6 +20,7 @@
 #include "DLErrorHolder.h"
 #include "DLFormsFileInfo.h"
 #include "DLGrowableBuffer.h"
+#include "DLIdIndex.h"
 #include "DLProgressCallback.h"
 #include "DLString.h"
 #include "Field.h"
@@ -246,6 +247,9 @@ private:
     // calls invalidateItemIndex(). A hit is checked against the list.
     Item* itemById(int id) const;
     void invalidateItemIndex() const;
+    // The same for categories and attached files.
+    void invalidateCategoryIndex() const { m_categoryIndex.invalidate(); }
+    void invalidateFileIndex() const { m_fileIndex.invalidate(); }
     void collectSubtree(int rootId, std::vector<int>& ids) const;
     int addCategoryChecked(Category* c, int flags);
     int copyCategoryTree(Category* source, int parentId, const std::vector<int>& originals,
@@ -263,6 +267,7 @@ protected:
     std::mt19937 m_random;
 
 private:
-    mutable std::unordered_map<int, size_t> m_itemIndex;
-    mutable size_t m_itemIndexed = 0;
+    DLIdIndex<Item> m_itemIndex;
+    DLIdIndex<Category> m_categoryIndex;
+    DLIdIndex<File> m_fileIndex;
 };

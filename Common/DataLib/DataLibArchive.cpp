@@ -213,14 +213,10 @@ int DataLib::save(const DLString& targetFolder, const DLString& targetFileName) 
     }
 
     // The new file is in place: only now do the records take its state.
-    for (size_t i = 0; i < fileList.size();) {
-        if (fileList[i]->state == File::STATE_DELETED) {
-            fileList.erase(fileList.begin() + static_cast<std::ptrdiff_t>(i));
-            continue;
-        }
-        fileList[i]->storedEncryption = fileList[i]->encrypted;
-        ++i;
-    }
+    std::erase_if(fileList, [](const auto& file) { return file->state == File::STATE_DELETED; });
+    invalidateFileIndex();
+    for (const auto& file : fileList)
+        file->storedEncryption = file->encrypted;
     for (const DLArchiveRecord& record : written) {
         if (File* file = lookupFile(record.id))
             DLArchive::applyRecord(record, *file);

@@ -11,6 +11,8 @@
 #include <climits>
 #include <ctime>
 #include <filesystem>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -119,11 +121,8 @@ int DataLib::addFileFromDisk(const DLString& path, int* err) {
 bool DataLib::isFileHiddenByLock(const File& file) const {
     if (file.itemID == 0)
         return false;
-    for (const auto& item : itemList) {
-        if (item->getId() == file.itemID)
-            return item->getLockState() == Item::LOCK_LOCKED;
-    }
-    return false;
+    const Item* item = itemById(file.itemID);
+    return item && item->getLockState() == Item::LOCK_LOCKED;
 }
 
 DLBuffer DataLib::getFileData(int id, int* err) {
@@ -211,6 +210,26 @@ KitImage* DataLib::getFileAsImage(int id, int* err) {
 int DataLib::checkFiles(bool keepEncrypted) {
     const bool anyLocked = hasLockedItems();
     const bool anythingEncrypted = isAnythingEncrypted();
+    // Who refers to which record, in item order, from one pass over the items
+    // and forms instead of asking every item about every record.
+    std::unordered_map<int, std::vector<Item*>> referrersOf;
+    std::vector<int> ids;
+    for (const auto& item : itemList) {
+        ids.clear();
+        item->collectFileIds(ids);
+        for (int id : ids)
+            referrersOf[id].push_back(item.get());
+    }
+    std::unordered_set<int> formFiles;
+    for (const auto& form : formList) {
+        formFiles.insert(form->getBackgroundImage());
+        formFiles.insert(form->getSoundId());
+    }
+    static const std::vector<Item*> kNobody;
+    auto referrersTo = [&](int id) -> const std::vector<Item*>& {
+        const auto it = referrersOf.find(id);
+        return it == referrersOf.end() ? kNobody : it->second;
+    };
     for (const auto& owned : fileList) {
         File* file = owned.get();
         if (file->state == File::STATE_DELETED)
@@ -224,7 +243,8 @@ int DataLib::checkFiles(bool keepEncrypted) {
         if (file->itemID == 0) {
             // A background picture or sound of a form or an item. While items
             // are locked their looks are cipher text: keep what cannot be seen.
-            if (isFileReferenced(id, nullptr) || keepTest || anyLocked) {
+            const bool referenced = id != 0 && (!referrersTo(id).empty() || formFiles.count(id) != 0);
+            if (referenced || keepTest || anyLocked) {
                 if (file->state == File::STATE_NEW || file->state == File::STATE_STORED)
                     file->encrypted = 0;
             } else {
@@ -233,14 +253,8 @@ int DataLib::checkFiles(bool keepEncrypted) {
             continue;
         }
         // The items that refer to the record: its own and any copies sharing it.
-        std::vector<Item*> referrers;
-        Item* owner = nullptr;
-        for (const auto& item : itemList) {
-            if (item->getId() == file->itemID)
-                owner = item.get();
-            if (item->refersToFile(id))
-                referrers.push_back(item.get());
-        }
+        const std::vector<Item*>& referrers = referrersTo(id);
+        Item* owner = itemById(file->itemID);
         if (!owner) {
             if (keepEncrypted && file->encrypted != 0 && anythingEncrypted)
                 continue;

@@ -196,6 +196,21 @@ bool Item::refersToFile(int fileId) const {
                        [fileId](const auto& v) { return v->getFileId() == fileId; });
 }
 
+void Item::collectFileIds(std::vector<int>& out) const {
+    const size_t start = out.size();
+    auto add = [&](int id) {
+        if (id != 0 &&
+            std::find(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(), id) == out.end())
+            out.push_back(id);
+    };
+    add(m_backgroundImage);
+    add(m_sound);
+    for (int i = 0; i < m_fileIds.getCount(); ++i)
+        add(m_fileIds[i]);
+    for (const auto& value : m_fieldValues)
+        add(value->getFileId());
+}
+
 int Item::attachFieldFile(int fieldId, int fileType, const DLString& path) {
     if (!m_owner)
         return fail(DL_ERR_NO_OWNER);

@@ -88,6 +88,9 @@ public:
     // Whether the item refers to the attached-file record in any way (image
     // field value, file list, background picture, sound).
     bool refersToFile(int fileId) const;
+    // Appends every attached-file id the item refers to (those refersToFile
+    // answers for), each once, none of them 0.
+    void collectFileIds(std::vector<int>& out) const;
 
     // --- queries ---
     // totalSize = data size of the values and pictures; 20 when the count
