@@ -359,6 +359,34 @@ TEST_F(ArchiveFixture, DeletingACategoryRemovesItsWholeSubtree) {
     EXPECT_EQ(lib.deleteObject(kForm), 8);
 }
 
+// Look-ups go through indexes: a delete followed by as many adds leaves the
+// lists as long as before, and every look-up must still see the change.
+TEST_F(ArchiveFixture, LookupsFollowDeletesAndAddsOfTheSameCount) {
+    const int a = 100000002, b = 100000003, c = 100000004, d = 100000005;
+    for (int id : {a, b})
+        ASSERT_EQ(lib.addObject(category(id, kTop)), 0);
+    addItem(200000001, a);
+    addItem(200000002, b);
+    ASSERT_NE(lib.findCategory(b), nullptr);
+    ASSERT_NE(lib.findItem(200000002), nullptr);
+
+    ASSERT_EQ(lib.deleteObject(a), 0); // takes item 200000001 along
+    ASSERT_EQ(lib.addObject(category(c, kTop)), 0);
+    addItem(200000003, c);
+    EXPECT_EQ(lib.findCategory(a), nullptr);
+    EXPECT_EQ(lib.findItem(200000001), nullptr);
+    ASSERT_NE(lib.findCategory(c), nullptr);
+    EXPECT_EQ(lib.findCategory(c)->getId(), c);
+    EXPECT_EQ(lib.findItem(200000003)->getCategoryId(), c);
+    EXPECT_EQ(lib.findCategory(b)->getId(), b);
+
+    ASSERT_EQ(lib.deleteObject(b), 0);
+    ASSERT_EQ(lib.addObject(category(d, kTop)), 0);
+    EXPECT_TRUE(lib.idExists(DLObject::KIND_CATEGORY, d));
+    EXPECT_FALSE(lib.idExists(DLObject::KIND_CATEGORY, b));
+    EXPECT_EQ(lib.checkConsistency(), 0);
+}
+
 TEST_F(ArchiveFixture, CopyItemMakesANewIdAndSharesFiles) {
     ASSERT_EQ(lib.addObject(category(100000002, 0)), 0);
     Item* source = addItem(200000001, kTop);
