@@ -145,6 +145,27 @@ public:
     void OnFileSave();
     void OnFileSaveAs();
 
+    // Archive commands: new and open (each asks first about unsaved changes).
+    void OnFileNewWallet();
+    void OnFileOpenWallet();
+
+    // Clipboard and delete. DoPaste moves (op 1 drag, 3 cut) or copies (2
+    // drag, 4 copy) a category or an item into the target (the root, a
+    // category, or an item's category); false when refused.
+    void OnEditCutCopy(int op);
+    void OnEditPaste();
+    void OnEditDelete();
+    bool DoPaste(int sourceId, int targetId, int op, bool byDrop);
+    // The object Paste puts things into: the current one, or with nothing
+    // selected in the list the category the list shows.
+    int PasteTargetId() const;
+    // Up one level in the tree.
+    void OnViewUpLevel();
+    // Help: the user's guide, the web page, the update check.
+    void OnHelpUsersGuide();
+    void OnHelpDevelopersOnTheWeb();
+    void OnHelpCheckVersion();
+
     // Starts, restarts or stops the two frame timers from the options.
     void ArmAutoSaveTimer();
     void ArmAutoLockTimer();
@@ -273,6 +294,19 @@ private:
     void RegisterArchiveCommands();
     void RegisterEditCommands();
     void RegisterViewCommands();
+    void RegisterClipboardCommands();
+    void RegisterHelpCommands();
+    // Ends a temporary tree selection (a context menu on another node).
+    void EndTempSelection();
+    // Replaces the item panes by the list when they show the object (or an
+    // item inside the category) that is about to go or move.
+    void DropItemPanesOf(int id);
+    bool ClipboardInsideCategory(int categoryId);
+    // Asks whether to save unsaved changes first; false: stop (Cancel, or a
+    // save that failed or was cancelled).
+    bool SaveChangesFirst(const QString& question);
+    // Makes the views show the archive that the document now holds.
+    void ShowNewArchive();
     // Sets an update object's text to the menu text of a language key.
     static void SetMenuText(CCmdUI* ui, const char16_t* key);
     int m_nBusy = 0;

@@ -1,12 +1,16 @@
 // Archive commands: new, open, save, save as, exit.
 #include "CQuorvaneDoc.h"
 
+#include "CAppFolders.h"
 #include "CCmdUI.h"
 #include "CFileDlg.h"
 #include "CMainFrame.h"
 #include "CMessageBox.h"
+#include "CNewWalletDlg.h"
 #include "CSaveProgressDlg.h"
+#include "CSettingsStore.h"
 #include "CStrConv.h"
+#include "CViewTree.h"
 #include "CommandIds.h"
 #include "CommandText.h"
 #include "LangText.h"
@@ -90,11 +94,17 @@ void CQuorvaneDoc::OnFileSaveAs() {
     if (!path.toLower().contains(QStringLiteral(".arch"))) {
         path += QStringLiteral(".arch");
     }
+    int code = 0;
     {
         CSaveProgressDlg dlg(m_dataLib, g_pMainFrame);
         dlg.Create();
-        DoSave(path);
+        code = DoSave(path);
         m_dataLib.setProgressContext(nullptr);
+    }
+    // A failed save leaves the archive where it was: so do the option and
+    // the root's name.
+    if (code != 0) {
+        return;
     }
     m_strOpenFile = path;
     if (m_pTreeCtrl != nullptr && m_pTreeCtrl->topLevelItemCount() > 0) {
@@ -106,6 +116,8 @@ void CQuorvaneDoc::OnFileSaveAs() {
 }
 
 void CQuorvaneDoc::RegisterArchiveCommands() {
+    AddCommand(ID_MENU_FILE_NEWWALLET, [this] { OnFileNewWallet(); });
+    AddCommand(ID_MENU_FILE_OPENWALLET, [this] { OnFileOpenWallet(); });
     AddCommand(ID_MENU_FILE_SAVE, [this] { OnFileSave(); });
     AddCommand(ID_MENU_FILE_SAVEAS, [this] { OnFileSaveAs(); });
     AddUpdate(ID_MENU_FILE_NEWITEM, [this](CCmdUI* ui) {
@@ -133,4 +145,85 @@ void CQuorvaneDoc::RegisterArchiveCommands() {
         ui->Enable(m_nTreeType != kObjSearchNode);
     });
     AddUpdate(ID_APP_EXIT, [](CCmdUI* ui) { SetMenuText(ui, u"ID_APP_EXIT"); });
+}
+
+// ------------------------------------------------------------ new and open
+
+bool CQuorvaneDoc::SaveChangesFirst(const QString& question) {
+    if (!m_dataLib.isModified() && !m_bItemFieldsEdited) {
+        return true;
+    }
+    const int answer = CMessageBox::Show(g_pMainFrame, question, CMessageBox::AppTitle(),
+                                         MB_YESNOCANCEL | MB_ICONEXCLAMATION);
+    if (answer == IDCANCEL) {
+        return false;
+    }
+    if (answer == IDYES) {
+        OnFileSave();
+        // Go on only when the save went through.
+        return !m_dataLib.isModified() && !m_bItemFieldsEdited;
+    }
+    return true;
+}
+
+void CQuorvaneDoc::ShowNewArchive() {
+    RefreshEncryptedIds();
+    if (m_pTreeView == nullptr) {
+        return;
+    }
+    m_pTreeView->OnInitialUpdate();
+    if (QTreeWidgetItem* root = m_pTreeView->topLevelItem(0)) {
+        m_pTreeView->setCurrentItem(nullptr);
+        m_pTreeView->setCurrentItem(root);
+    }
+}
+
+void CQuorvaneDoc::OnFileOpenWallet() {
+    if (IsBusy()) {
+        return;
+    }
+    if (!SaveChangesFirst(QStringLiteral(
+            "Changes are not saved into archive.\n\nDo you want to save before opening new wallet ?"))) {
+        return;
+    }
+    CFileDlg fileDlg;
+    if (!fileDlg.OpenFile(m_strOpenFile, kArchiveFilter, g_pMainFrame)) {
+        return;
+    }
+    m_strOpenFile = fileDlg.GetPathName();
+    SaveSettings();
+    // The item panes go before the records they show.
+    if (g_pMainFrame != nullptr) {
+        g_pMainFrame->ShowListView();
+    }
+    m_bItemFieldsEdited = false;
+    m_bReopen = true;
+    OnNewDocument();
+    ShowNewArchive();
+    m_bReopen = false;
+}
+
+void CQuorvaneDoc::OnFileNewWallet() {
+    if (IsBusy()) {
+        return;
+    }
+    if (!SaveChangesFirst(GetLangText(u"STR_NEWWALLET_WARNING"))) {
+        return;
+    }
+    CNewWalletDlg dlg(m_dataLib, CAppFolders::AppDir() + QStringLiteral("Forms"), g_pMainFrame);
+    if (dlg.DoModal() != IDOK) {
+        return;
+    }
+    {
+        CSettingsStore store;
+        store.WriteText(QStringLiteral("OpenFile"), QString());
+    }
+    if (g_pMainFrame != nullptr) {
+        g_pMainFrame->ShowListView();
+    }
+    m_bItemFieldsEdited = false;
+    m_dataLib.newArchive(true, CStrConv::ToDL(dlg.m_strResult), kBuiltInFormsId, DLString(u"XMLFORMS"));
+    m_bOpenFailed = false;
+    OnNewDocument();
+    ShowNewArchive();
 }

@@ -1,10 +1,13 @@
 // View, tools and help commands.
 #include "CQuorvaneDoc.h"
 
+#include "CAppFolders.h"
+#include "CAppInfo.h"
 #include "CCategoryDlg.h"
 #include "CChangePasswordDlg.h"
 #include "CFormManagerDlg.h"
 #include "CItemPropertiesSheet.h"
+#include "CLinkStatic.h"
 #include "CViewTree.h"
 
 #include "CCmdUI.h"
@@ -47,6 +50,7 @@ void OnViewProperties(CQuorvaneDoc& doc) {
 
 void CQuorvaneDoc::RegisterViewCommands() {
     AddCommand(ID_MENU_VIEW_PROPERTIES, [this] { OnViewProperties(*this); });
+    RegisterHelpCommands();
     AddCommand(ID_MENU_TOOLS_CHANGEPASSWORD, [this] {
         BusyScope busy(this);
         CChangePasswordDlg dlg(m_dataLib, g_pMainFrame);
@@ -170,4 +174,45 @@ void CQuorvaneDoc::RunFormManager() {
     // OK and Cancel both replace or free form and field records: the views
     // look the current item's form and fields up again by id.
     UpdateAllViews(m_pTreeView, 0);
+}
+
+// ------------------------------------------------------------- up level
+
+void CQuorvaneDoc::OnViewUpLevel() {
+    if (m_pTreeView == nullptr) {
+        return;
+    }
+    QTreeWidgetItem* node = m_pTreeView->currentItem();
+    QTreeWidgetItem* parent = node != nullptr ? node->parent() : nullptr;
+    if (parent == nullptr) {
+        return;
+    }
+    const bool listHadFocus = m_nFocusPane == kPaneList;
+    m_pTreeView->setCurrentItem(parent);
+    if (!listHadFocus && m_pTreeView != nullptr) {
+        m_pTreeView->setFocus();
+    }
+}
+
+// ----------------------------------------------------------------- help
+// The result of opening is not shown: a page that cannot be opened is simply
+// not opened.
+
+void CQuorvaneDoc::OnHelpUsersGuide() {
+    CLinkStatic::GotoURL(CAppInfo::UsersGuideUrl(CAppFolders::Help()).toString());
+}
+
+void CQuorvaneDoc::OnHelpDevelopersOnTheWeb() {
+    CLinkStatic::GotoURL(CAppInfo::WebPageUrl().toString());
+}
+
+void CQuorvaneDoc::OnHelpCheckVersion() {
+    CLinkStatic::GotoURL(CAppInfo::CheckVersionUrl().toString());
+}
+
+void CQuorvaneDoc::RegisterHelpCommands() {
+    AddCommand(ID_MENU_VIEW_UPLEVEL, [this] { OnViewUpLevel(); });
+    AddCommand(ID_MENU_HELP_USERSGUIDE, [this] { OnHelpUsersGuide(); });
+    AddCommand(ID_MENU_HELP_DEVELOPERSONTHEWEB, [this] { OnHelpDevelopersOnTheWeb(); });
+    AddCommand(ID_MENU_HELP_CHECKVERSION, [this] { OnHelpCheckVersion(); });
 }

@@ -58,6 +58,9 @@ void CRowColorDelegate::initStyleOption(QStyleOptionViewItem* option, const QMod
     const int kind = RowKind(id);
 
     if (m_target == Target::List) {
+        if (index.sibling(index.row(), 0).data(kDropRowRole).toBool()) {
+            option->state |= QStyle::State_Selected;
+        }
         const bool selected = (option->state & QStyle::State_Selected) != 0;
         const CMainFrame::RowColors c = g_pMainFrame->ListRowColors(id, kind, selected);
         if (c.bold) {

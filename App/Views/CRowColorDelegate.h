@@ -20,6 +20,9 @@
 class CRowColorDelegate : public QStyledItemDelegate {
 public:
     enum class Target { Tree, List };
+    // A list row that a drag would drop into carries true under this role
+    // (column 0) and is drawn as selected.
+    static constexpr int kDropRowRole = Qt::UserRole + 10;
 
     explicit CRowColorDelegate(Target target, QObject* parent = nullptr);
 

@@ -2,6 +2,7 @@
 
 #include "CCmdUI.h"
 #include "CDateFormat.h"
+#include "CItemDropTarget.h"
 #include "CMainFrame.h"
 #include "CModeListCtrl.h"
 #include "CNameOrder.h"
@@ -110,6 +111,7 @@ CViewList::CViewList(QWidget* parent) : QWidget(parent) {
     AddCommand(ID_MENU_VIEWLIST_OPEN_CAT, [this] { OpenSelected(); });
     AddCommand(ID_MENU_VIEW_VIEWLIST, [this] { OnDropDown(); });
     AddUpdate(ID_MENU_VIEW_VIEWLIST, [](CCmdUI* ui) { ui->Enable(true); });
+    new CItemDropTarget(this);
 }
 
 CViewList::~CViewList() {

@@ -1,5 +1,6 @@
 #include "CViewTree.h"
 
+#include "CItemDropTarget.h"
 #include "CMainFrame.h"
 #include "CModeListCtrl.h"
 #include "CNameOrder.h"
@@ -21,6 +22,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -47,6 +49,7 @@ CViewTree::CViewTree(QWidget* parent) : QTreeWidget(parent) {
     });
     connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* n) { OnItemExpanded(n); });
     connect(this, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* n) { OnItemCollapsed(n); });
+    new CItemDropTarget(this);
 }
 
 CViewTree::~CViewTree() {
@@ -205,25 +208,39 @@ void CViewTree::FillCategory(QTreeWidgetItem* parent, int categoryId, bool onlyM
     if (depth < 0 || doc == nullptr || parent == nullptr) {
         return;
     }
+    // A record's node can only sit under its parent's node: the parent's
+    // children are all that need looking at (a whole-tree search per record
+    // made refilling a category of thousands of items quadratic).
+    std::unordered_set<int> present;
+    int added = 0;
+    if (onlyMissing) {
+        for (int i = 0; i < parent->childCount(); ++i) {
+            present.insert(NodeId(parent->child(i)));
+        }
+    }
     const DLArray<Category*> cats = doc->m_dataLib.getChildCategories(categoryId);
     for (int i = 0; i < cats.getCount(); ++i) {
         const Category* c = cats[i];
-        if (onlyMissing && FindNodeById(c->getId()) != nullptr) {
+        if (onlyMissing && present.count(c->getId()) != 0) {
             continue;
         }
         QTreeWidgetItem* node = NewNode(parent, CStrConv::ToQ(c->getName()), c->getIcon(), c->getId(), true);
         FillCategory(node, c->getId(), onlyMissing, depth - 1);
+        ++added;
     }
     const DLArray<Item*> items = doc->m_dataLib.getCategoryItems(categoryId);
     for (int i = 0; i < items.getCount(); ++i) {
         const Item* it = items[i];
-        if (onlyMissing && FindNodeById(it->getId()) != nullptr) {
+        if (onlyMissing && present.count(it->getId()) != 0) {
             continue;
         }
         NewNode(parent, CStrConv::ToQ(it->getName()), it->getIcon(), it->getId(), false);
+        ++added;
     }
     // One sort at the end gives the order the per-insert sorts would.
-    SortChildren(parent);
+    if (added > 0) {
+        SortChildren(parent);
+    }
 }
 
 QTreeWidgetItem* CViewTree::FindNodeById(int id, QTreeWidgetItem* start) const {
@@ -582,18 +599,38 @@ void CViewTree::RefreshCategory(int categoryId) {
     if (doc == nullptr || node == nullptr) {
         return;
     }
-    bool missing = false;
-    const DLArray<Category*> cats = doc->m_dataLib.getChildCategories(categoryId);
-    for (int i = 0; i < cats.getCount() && !missing; ++i) {
-        missing = FindNodeById(cats[i]->getId()) == nullptr;
+    FillCategory(node, categoryId, true, kFillDepth);
+}
+
+bool CViewTree::MoveNode(int id, int destId) {
+    QTreeWidgetItem* node = FindNodeById(id);
+    QTreeWidgetItem* dest = FindNodeById(destId);
+    QTreeWidgetItem* parent = node != nullptr ? node->parent() : nullptr;
+    if (parent == nullptr || dest == nullptr || dest == node || IsAncestor(dest, node)) {
+        return false;
     }
-    const DLArray<Item*> items = doc->m_dataLib.getCategoryItems(categoryId);
-    for (int i = 0; i < items.getCount() && !missing; ++i) {
-        missing = FindNodeById(items[i]->getId()) == nullptr;
+    std::vector<QTreeWidgetItem*> open;
+    std::vector<QTreeWidgetItem*> stack{node};
+    while (!stack.empty()) {
+        QTreeWidgetItem* n = stack.back();
+        stack.pop_back();
+        if (n->isExpanded()) {
+            open.push_back(n);
+            for (int i = 0; i < n->childCount(); ++i) {
+                stack.push_back(n->child(i));
+            }
+        }
     }
-    if (missing) {
-        FillCategory(node, categoryId, true, kFillDepth);
+    {
+        const QSignalBlocker block(this);
+        parent->takeChild(parent->indexOfChild(node));
+        dest->addChild(node);
+        for (QTreeWidgetItem* n : open) {
+            n->setExpanded(true);
+        }
     }
+    SortChildren(dest);
+    return true;
 }
 
 QTreeWidgetItem* CViewTree::CopySubtree(QTreeWidgetItem* node, QTreeWidgetItem* newParent,

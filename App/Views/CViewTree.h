@@ -39,6 +39,11 @@ public:
     QTreeWidgetItem* AddSearchResultNode(const QString& text);
     void CollapseLockedCategories();
     void RefreshCategory(int categoryId);
+    // Moves the node of an id with its whole subtree under the node of
+    // destId, sorted in, keeping which nodes are expanded. One move, however
+    // many nodes the subtree holds. False when either node is missing or the
+    // move would put the node into its own subtree.
+    bool MoveNode(int id, int destId);
     QTreeWidgetItem* CopySubtree(QTreeWidgetItem* node, QTreeWidgetItem* newParent, QTreeWidgetItem* after);
     bool IsAncestor(QTreeWidgetItem* node, QTreeWidgetItem* possibleAncestor) const;
     // Categories before items, then names without case (ASCII folding); any

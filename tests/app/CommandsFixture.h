@@ -1,0 +1,121 @@
+#pragma once
+// A running program on a new, empty archive (no options sheet, no message at
+// start), with helpers that add records and select tree nodes. Used by the
+// command and drag-and-drop tests.
+
+#include "GuiTest.h"
+
+#include "CAppFolders.h"
+#include "CMainFrame.h"
+#include "CModeListCtrl.h"
+#include "COptions.h"
+#include "CQuorvaneApp.h"
+#include "CQuorvaneDoc.h"
+#include "CSettingsStore.h"
+#include "CViewList.h"
+#include "CViewTree.h"
+
+#include <memory>
+
+class CommandsTest : public GuiTest {
+protected:
+    void SetUp() override {
+        GuiTest::SetUp();
+        COptions o;
+        o.SetDefaultSettings(CAppFolders::AppDir());
+        o.m_strOpenFile.clear();
+        {
+            CSettingsStore store;
+            o.SaveSettings(store, o.m_nViewTreeSize, o.m_rcWindow);
+        }
+        m_app = std::make_unique<CQuorvaneApp>();
+        ASSERT_TRUE(m_app->InitInstance());
+        Flush();
+        ASSERT_GT(Lib().getFormCount(), 0);
+        m_nForm = Lib().getFormAt(0)->getId();
+    }
+    void TearDown() override {
+        m_app.reset();
+        GuiTest::TearDown();
+    }
+
+    CQuorvaneDoc& Doc() { return *m_app->GetDoc(); }
+    DataLib& Lib() { return Doc().m_dataLib; }
+    CMainFrame& Frame() { return *m_app->GetFrame(); }
+    CViewTree& Tree() { return *Doc().m_pTreeView; }
+    CViewList* ListPane() { return dynamic_cast<CViewList*>(Frame().GetRightPane()); }
+
+    int AddCategory(const char16_t* name, int parent, int encrypted = 0) {
+        auto* c = new Category(&Lib());
+        const int id = Lib().newId(DLObject::KIND_CATEGORY);
+        c->setId(id);
+        c->setName(DLString(name));
+        c->setParent(parent);
+        c->setDefaultForm(m_nForm);
+        c->setEncrypted(encrypted, false);
+        EXPECT_EQ(Lib().addObject(c), 0);
+        return id;
+    }
+    int AddItem(const char16_t* name, int category) {
+        auto* it = new Item(&Lib());
+        const int id = Lib().newId(DLObject::KIND_ITEM);
+        it->setId(id);
+        it->setName(DLString(name));
+        it->setForm(m_nForm);
+        it->setCategory(category);
+        it->setLockState(Item::LOCK_PLAIN);
+        EXPECT_EQ(Lib().addObject(it), 0);
+        return id;
+    }
+    // Rebuilds the tree from the archive and selects the root.
+    void Refill() {
+        Tree().OnInitialUpdate();
+        Select(0);
+    }
+    // Selects the node of an id in the tree, with the focus in the tree.
+    void Select(int id) {
+        QTreeWidgetItem* n = Tree().FindNodeById(id);
+        ASSERT_NE(n, nullptr) << id;
+        Doc().m_nFocusPane = kPaneTree;
+        Tree().setCurrentItem(n);
+        Tree().SetCurrentNode(n);
+        Flush();
+    }
+    // Selects a row of the list (the list then has the focus).
+    void SelectInList(int id) {
+        CViewList* list = ListPane();
+        ASSERT_NE(list, nullptr);
+        Doc().m_nFocusPane = kPaneList;
+        const int row = list->FindItemById(id);
+        ASSERT_GE(row, 0) << id;
+        list->List()->SelectRow(row);
+        list->SetCurrentItem(row);
+    }
+    int ParentOf(int id) {
+        if (const Category* c = Lib().findCategory(id)) {
+            return c->getParent();
+        }
+        const Item* it = Lib().getItemCount() > 0 ? Lib().findItem(id) : nullptr;
+        return it != nullptr ? it->getCategoryId() : -1;
+    }
+    int CountNamed(const char16_t* name, int parent) {
+        int n = 0;
+        const DLArray<Category*> cats = Lib().getChildCategories(parent);
+        for (int i = 0; i < cats.getCount(); ++i) {
+            n += cats[i]->getName() == DLString(name) ? 1 : 0;
+        }
+        const DLArray<Item*> items = Lib().getCategoryItems(parent);
+        for (int i = 0; i < items.getCount(); ++i) {
+            n += items[i]->getName() == DLString(name) ? 1 : 0;
+        }
+        return n;
+    }
+    // The tree's parent node id of an object's node (-1 without a node).
+    int TreeParentOf(int id) {
+        QTreeWidgetItem* n = Tree().FindNodeById(id);
+        return n == nullptr || n->parent() == nullptr ? -1 : CViewTree::NodeId(n->parent());
+    }
+
+    std::unique_ptr<CQuorvaneApp> m_app;
+    int m_nForm = 0;
+};
