@@ -12,6 +12,7 @@
 #include "Item.h"
 #include "XmlReader.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <new>
@@ -257,8 +258,21 @@ int XmlDataParser::run(DLBuffer* text) {
     reader->endElementHandler = &XmlDataParser::onEndElement;
     reader->charactersHandler = &XmlDataParser::onCharacters;
 
-    DLBuffer empty;
-    const int ok = XmlReader_Parse(reader, DLXmlReadBuffer, text ? text : &empty, nullptr);
+    int ok = 0;
+    if (mode == ItemMode || !text) {
+        // The reader's own copy of an item's deciphered text is wiped when freed.
+        DLBuffer empty;
+        ok = XmlReader_Parse(reader, DLXmlReadBuffer, text ? text : &empty, nullptr);
+    } else {
+        // data.xml is parsed where it lies, from the buffer's cursor to its end,
+        // and the cursor ends past what was read, as when the text is pulled.
+        static const unsigned char kNothing = 0;
+        const DLBuffer& in = *text;
+        const int start = std::min(in.getPosition(), in.getSize());
+        const int size = in.getSize() - start;
+        ok = XmlReader_ParseBytes(reader, size > 0 ? in.getData(start) : &kNothing, size_t(size), nullptr);
+        text->setPosition(std::max(in.getPosition(), in.getSize()));
+    }
     if (!ok && reader->errorCode != XML_ERR_ABORTED)
         fail(DL_ERR_XML_PARSE, DLString::fromUtf8(reader->errorMessage));
 
