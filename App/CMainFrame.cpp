@@ -367,7 +367,12 @@ void CMainFrame::RebuildToolBar(int mode) {
                 (m_toolButtons[i]->isEnabled() ? 1 : 0) | (m_toolButtons[i]->isChecked() ? 2 : 0);
         }
     }
-    m_pToolBar->clear(); // deletes the actions it made
+    // clear() only removes the actions; they belong to the toolbar and
+    // would pile up (still wired to their commands) at every rebuild.
+    m_pToolBar->clear();
+    for (QAction* old : m_toolButtons) {
+        delete old;
+    }
     m_toolButtons.clear();
     for (int i = 0; i < 12; ++i) {
         const ToolButtonDef& b = kToolBarButtons[i];
@@ -392,9 +397,9 @@ void CMainFrame::RebuildToolBar(int mode) {
         action->setChecked((m_toolStates[i] & 2) != 0);
         m_pToolBar->addAction(action);
         if (QWidget* w = m_pToolBar->widgetForAction(action)) {
-            w->setFixedSize(kButtonWidth, kButtonHeight);
             w->installEventFilter(this);
         }
+        FitToolButton(action);
         connect(action, &QAction::hovered, this, [this, id = b.id] { SetMessageId(id); });
         m_toolButtons.push_back(action);
     }
@@ -436,7 +441,22 @@ void CMainFrame::SetPasswordButtonImage(int image) {
 void CMainFrame::SetToolBarLabel(int index, const QString& text) {
     if (QAction* a = ToolBarButton(index); a != nullptr && a->text() != text) {
         a->setText(text);
+        FitToolButton(a);
     }
+}
+
+void CMainFrame::FitToolButton(QAction* action) {
+    QWidget* w = m_pToolBar->widgetForAction(action);
+    if (w == nullptr) {
+        return;
+    }
+    // As wide as the label needs in the current font (never elided), at
+    // least the classic 60 pixels.
+    w->setMinimumSize(0, 0);
+    w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    const int textWidth = w->fontMetrics().horizontalAdvance(action->text()) + 10;
+    const int width = std::max({kButtonWidth, w->sizeHint().width(), textWidth});
+    w->setFixedSize(width, kButtonHeight);
 }
 
 QStringList CMainFrame::ToolBarLabels() const {
@@ -536,29 +556,31 @@ void CMainFrame::OnTimer(int nIDEvent) {
 }
 
 void CMainFrame::DeferTimerWork(int nIDEvent) {
-    if (std::find(m_deferred.begin(), m_deferred.end(), nIDEvent) != m_deferred.end()) {
-        return;
+    if (std::find(m_deferred.begin(), m_deferred.end(), nIDEvent) == m_deferred.end()) {
+        m_deferred.push_back(nIDEvent);
     }
-    const bool bWasEmpty = m_deferred.empty();
-    m_deferred.push_back(nIDEvent);
-    if (!bWasEmpty) {
-        return;
+    if (m_pDeferRetry == nullptr) {
+        m_pDeferRetry = new QTimer(this);
+        m_pDeferRetry->setInterval(kDeferRetryMs);
+        connect(m_pDeferRetry, &QTimer::timeout, this, [this] {
+            if (m_deferred.empty()) {
+                m_pDeferRetry->stop();
+                return;
+            }
+            if (m_pDoc->IsBusy() || QApplication::activeModalWidget() != nullptr) {
+                return;
+            }
+            m_pDeferRetry->stop();
+            std::vector<int> work;
+            work.swap(m_deferred);
+            for (int id : work) {
+                RunTimerWork(id);
+            }
+        });
     }
-    auto* retry = new QTimer(this);
-    retry->setInterval(kDeferRetryMs);
-    connect(retry, &QTimer::timeout, this, [this, retry] {
-        if (m_pDoc->IsBusy() || QApplication::activeModalWidget() != nullptr) {
-            return;
-        }
-        retry->stop();
-        retry->deleteLater();
-        std::vector<int> work;
-        work.swap(m_deferred);
-        for (int id : work) {
-            RunTimerWork(id);
-        }
-    });
-    retry->start();
+    if (!m_pDeferRetry->isActive()) {
+        m_pDeferRetry->start();
+    }
 }
 
 void CMainFrame::RunTimerWork(int nIDEvent) {
@@ -603,6 +625,9 @@ void CMainFrame::OnInputEvent(QObject* watched, QEvent* event) {
     CFrameWnd::OnInputEvent(watched, event);
     if (m_pDoc != nullptr && m_pDoc->m_bAutoLock) {
         m_pDoc->ArmAutoLockTimer();
+        // A lock that waited for a save or a dialog is postponed as well: the
+        // user is here.
+        m_deferred.erase(std::remove(m_deferred.begin(), m_deferred.end(), kAutoLockTimer), m_deferred.end());
     }
 }
 

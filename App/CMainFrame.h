@@ -44,6 +44,7 @@ class CQuorvaneDoc;
 class CView;
 class QLabel;
 class QMenu;
+class QTimer;
 class QToolBar;
 
 class CMainFrame : public CFrameWnd {
@@ -87,6 +88,8 @@ public:
     void SetPasswordButtonImage(int image);
     int PasswordButtonImage() const { return m_nPasswordImage; }
     void SetToolBarLabel(int index, const QString& text);
+    // Sizes a toolbar button to its label (at least 60 pixels wide).
+    void FitToolButton(QAction* action);
     QMenu* CreateContextMenu(int resource, int index);
     // The display-mode menu under the toolbar's view button (above `fallback`
     // when the toolbar has none), as the list and search views open it.
@@ -153,6 +156,7 @@ private:
     QMenu* m_pViewListMenu = nullptr;
     QMenu* m_pViewItemMenu = nullptr;
     std::vector<int> m_deferred;
+    QTimer* m_pDeferRetry = nullptr;
 };
 
 extern CMainFrame* g_pMainFrame;

@@ -6,12 +6,27 @@
 #include "CQuorvaneDoc.h"
 #include "CView.h"
 #include "CommandIds.h"
+#include "PlatformMessagePump.h"
+
+#include <QCoreApplication>
+
+namespace {
+// During a save the archive writer calls this between pieces: the window
+// repaints, the progress dialog moves and timers run (the frame defers their
+// work); user input waits until the save is over.
+void PumpMessages(void*) {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+} // namespace
 
 CQuorvaneApp::CQuorvaneApp() {
     AddCommand(ID_MENU_HELP_APPABOUT, [this] { OnAppAbout(); });
 }
 
 CQuorvaneApp::~CQuorvaneApp() {
+    if (PlatformMessagePump::getHook() == &PumpMessages) {
+        PlatformMessagePump::setHook(nullptr);
+    }
     // The frame (and its views) goes before the document.
     m_pFrame.reset();
     m_pDoc.reset();
@@ -23,6 +38,7 @@ bool CQuorvaneApp::InitInstance() {
     m_skin.SetStartMode(0);
     m_skin.Start(1);
     g_pSkin = &m_skin;
+    PlatformMessagePump::setHook(&PumpMessages);
 
     m_pDoc = std::make_unique<CQuorvaneDoc>();
     m_pFrame = std::make_unique<CMainFrame>(m_pDoc.get());

@@ -68,12 +68,17 @@ void CQuorvaneDoc::LoadSettings() {
 void CQuorvaneDoc::SaveSettings() {
     CSettingsStore store;
     int treeWidth = m_nViewTreeSize;
-    std::optional<Rect> rect;
+    // Every value is written each time: a store that lacks one of them reads
+    // as a first start. The rectangle holds the frame's position and the
+    // size of its inside, the two things move() and resize() take back.
+    std::optional<Rect> rect = m_rcWindow;
     if (g_pMainFrame != nullptr) {
         treeWidth = g_pMainFrame->TreeWidth();
-        if (!g_pMainFrame->isMinimized() && g_pMainFrame->isVisible()) {
-            const QRect g = g_pMainFrame->frameGeometry();
-            rect = Rect{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
+        if (!g_pMainFrame->isMinimized() && !g_pMainFrame->isMaximized() && g_pMainFrame->isVisible()) {
+            const QPoint at = g_pMainFrame->frameGeometry().topLeft();
+            const QSize size = g_pMainFrame->size();
+            rect = Rect{at.x(), at.y(), at.x() + size.width(), at.y() + size.height()};
+            m_rcWindow = *rect;
         }
     }
     COptions::SaveSettings(store, treeWidth, rect);
@@ -105,9 +110,23 @@ bool CQuorvaneDoc::OnNewDocument() {
                 frame->move(r.topLeft());
             }
         } else {
-            frame->move(m_rcWindow.left, m_rcWindow.top);
-            frame->resize(std::max(1, m_rcWindow.right - m_rcWindow.left),
-                          std::max(1, m_rcWindow.bottom - m_rcWindow.top));
+            // Kept on the screen: a stored rectangle from a larger or another
+            // screen is shrunk and moved into the available area.
+            QRect r(m_rcWindow.left, m_rcWindow.top, std::max(1, m_rcWindow.right - m_rcWindow.left),
+                    std::max(1, m_rcWindow.bottom - m_rcWindow.top));
+            if (QScreen* screen = QGuiApplication::screenAt(r.center()) != nullptr
+                                      ? QGuiApplication::screenAt(r.center())
+                                      : QGuiApplication::primaryScreen()) {
+                const QRect avail = screen->availableGeometry();
+                const int frameW = std::max(0, frame->frameGeometry().width() - frame->width());
+                const int frameH = std::max(0, frame->frameGeometry().height() - frame->height());
+                r.setWidth(std::min(r.width(), avail.width() - frameW));
+                r.setHeight(std::min(r.height(), avail.height() - frameH));
+                r.moveLeft(std::clamp(r.left(), avail.left(), avail.right() + 1 - r.width() - frameW));
+                r.moveTop(std::clamp(r.top(), avail.top(), avail.bottom() + 1 - r.height() - frameH));
+            }
+            frame->move(r.topLeft());
+            frame->resize(r.size());
         }
         // 5. the tree column
         frame->OuterSplitter().SetColumnInfo(0, m_nViewTreeSize, 0);

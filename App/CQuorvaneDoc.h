@@ -140,10 +140,15 @@ public:
     // returns the data library's code. OnFileSave saves with the progress
     // dialog (a never-saved archive or one whose open failed goes to Save as).
     int DoSave(const QString& path);
+    // Locks an unlocked archive, or asks for the password and unlocks a
+    // locked one. The data library's code; -1 when cancelled or refused.
+    int OnViewLockUnlock();
     // Runs the Find dialog; the tree adds a search node for the text.
     void OnEditFind();
     void OnFileSave();
     void OnFileSaveAs();
+    // Where Save as starts: the archive's file, else the documents folder.
+    QString SaveAsStartPath() const;
 
     // Archive commands: new and open (each asks first about unsaved changes).
     void OnFileNewWallet();

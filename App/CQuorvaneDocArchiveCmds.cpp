@@ -16,7 +16,10 @@
 #include "LangText.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QPointer>
+#include <QStandardPaths>
 #include <QTreeWidget>
 
 namespace {
@@ -82,12 +85,21 @@ void CQuorvaneDoc::OnFileSave() {
     }
 }
 
+QString CQuorvaneDoc::SaveAsStartPath() const {
+    if (!m_strOpenFile.isEmpty()) {
+        return m_strOpenFile;
+    }
+    // No file yet: the user's documents, not wherever the program was started.
+    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !docs.isEmpty() && QFileInfo(docs).isDir() ? docs + u'/' : QDir::homePath() + u'/';
+}
+
 void CQuorvaneDoc::OnFileSaveAs() {
     if (IsBusy()) {
         return;
     }
     CFileDlg fileDlg;
-    if (!fileDlg.SaveFile(m_strOpenFile, kArchiveFilter, g_pMainFrame)) {
+    if (!fileDlg.SaveFile(SaveAsStartPath(), kArchiveFilter, g_pMainFrame)) {
         return;
     }
     QString path = fileDlg.GetPathName();

@@ -8,10 +8,12 @@
 #include "CFormManagerDlg.h"
 #include "CItemPropertiesSheet.h"
 #include "CLinkStatic.h"
+#include "CViewSearchResult.h"
 #include "CViewTree.h"
 
 #include "CCmdUI.h"
 #include "CMainFrame.h"
+#include "CMessageBox.h"
 #include "CommandIds.h"
 #include "CommandText.h"
 #include "LangText.h"
@@ -48,7 +50,53 @@ void OnViewProperties(CQuorvaneDoc& doc) {
 }
 } // namespace
 
+int CQuorvaneDoc::OnViewLockUnlock() {
+    // Never in the middle of a save: the writer reads the records.
+    if (m_dataLib.saveInProgress) {
+        return -1;
+    }
+    int code = 0;
+    if (m_dataLib.hasLockedItems()) {
+        if (AskPassword() != IDOK) {
+            return -1;
+        }
+        m_bReloadItem = true;
+        code = m_dataLib.decryptItems();
+    } else {
+        // Edits still in the item form go into the item before it is enciphered.
+        if (m_bItemFieldsEdited && m_fnStoreItemEdits) {
+            m_fnStoreItemEdits();
+        }
+        code = m_dataLib.encryptPendingItems(false);
+        if (m_pTreeView != nullptr) {
+            m_pTreeView->CollapseLockedCategories();
+        }
+    }
+    if (code != 0) {
+        CMessageBox::AfxMessageBox(QStringLiteral("Cannot lock/unlock"), MB_OK);
+    }
+    m_bLockStateChanged = true;
+    RefreshEncryptedIds();
+    if (IsSelectionLocked(false)) {
+        if (m_nCurrentType == kObjItem && m_dataLib.hasLockedItems()) {
+            m_bSkipPasswordOnce = true;
+        }
+        SetUpdateHint(ViewUpdateHint::Refresh, 0, -1, QString(), -1, 0);
+        if (m_pTreeView != nullptr) {
+            m_pTreeView->OnUpdate(nullptr, 0, nullptr);
+        }
+    }
+    if (m_pSearchView != nullptr) {
+        m_pSearchView->Refresh();
+    }
+    if (g_pMainFrame != nullptr) {
+        g_pMainFrame->RequestIdleUpdate();
+    }
+    return code;
+}
+
 void CQuorvaneDoc::RegisterViewCommands() {
+    AddCommand(ID_MENU_VIEW_LOCKUNLOCKARCHIVE, [this] { OnViewLockUnlock(); });
     AddCommand(ID_MENU_VIEW_PROPERTIES, [this] { OnViewProperties(*this); });
     RegisterHelpCommands();
     AddCommand(ID_MENU_TOOLS_CHANGEPASSWORD, [this] {

@@ -2,7 +2,12 @@
 
 #include "CModalRunner.h"
 
-CDialog::CDialog(QWidget* parent) : QDialog(parent) {}
+CDialog::CDialog(QWidget* parent)
+    : QDialog(parent,
+              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
+    // A dialog frame: title and close box, no minimise, maximise or help
+    // buttons (a dialog that has no close box sets its own flags).
+}
 
 CDialog::~CDialog() = default;
 

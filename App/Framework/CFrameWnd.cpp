@@ -85,9 +85,11 @@ QAction* CFrameWnd::CreateCommandAction(int nID, const QString& text, QObject* p
     auto* action = new QAction(text, parent);
     SetCommandId(action, nID);
     QPointer<CFrameWnd> self(this);
-    connect(action, &QAction::triggered, this, [self, nID] {
+    // The id is read when the action fires: SetCommandId may change it after
+    // the action was made (a context menu's first entry, for example).
+    connect(action, &QAction::triggered, this, [self, action] {
         if (self) {
-            self->RunCommand(nID);
+            self->RunCommand(CommandIdOf(action));
         }
     });
     return action;

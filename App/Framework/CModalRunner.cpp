@@ -36,10 +36,17 @@ int CModalRunner::Run(QDialog* dlg) {
     Script script = std::move(s.scripts.front());
     s.scripts.pop_front();
     QPointer<QDialog> guard(dlg);
+    // Window-modal, as exec() would make it: while the script runs the
+    // program sees a modal dialog (timers wait for it).
+    const Qt::WindowModality modality = dlg->windowModality();
+    if (modality == Qt::NonModal) {
+        dlg->setWindowModality(Qt::WindowModal);
+    }
     dlg->show();
     const int result = script(dlg);
     if (guard) {
         guard->hide();
+        guard->setWindowModality(modality);
         guard->setResult(result);
     }
     return result;

@@ -3,7 +3,8 @@
 // does any other QDialog the program runs, a QColorDialog for example:
 // `QColorDialog dlg(initial, this); if (CModalRunner::Run(&dlg) == QDialog::Accepted) ...`).
 //
-// Scripted mode (tests): the dialog is shown without a nested event loop and
+// Scripted mode (tests): the dialog is shown window-modal (so that
+// QApplication::activeModalWidget() finds it) without a nested event loop and
 // the next queued script decides it: the script gets the dialog (controls in
 // place, OnInitDialog done), may drive it, and returns the result code
 // (IDOK, IDCANCEL or a dialog's own). With no script queued the dialog is

@@ -1,5 +1,7 @@
 #include "CViewList.h"
 
+#include "CommandText.h"
+
 #include "CCmdUI.h"
 #include "CDateFormat.h"
 #include "CItemDropTarget.h"
@@ -109,6 +111,10 @@ CViewList::CViewList(QWidget* parent) : QWidget(parent) {
     });
     AddCommand(ID_MENU_VIEWLIST_OPEN_ITEM, [this] { OpenSelected(); });
     AddCommand(ID_MENU_VIEWLIST_OPEN_CAT, [this] { OpenSelected(); });
+    AddUpdate(ID_MENU_VIEWLIST_OPEN_ITEM,
+              [](CCmdUI* ui) { ui->SetText(GetMenuText(QStringLiteral("ID_MENU_VIEWLIST_OPEN_ITEM"))); });
+    AddUpdate(ID_MENU_VIEWLIST_OPEN_CAT,
+              [](CCmdUI* ui) { ui->SetText(GetMenuText(QStringLiteral("ID_MENU_VIEWLIST_OPEN_CAT"))); });
     AddCommand(ID_MENU_VIEW_VIEWLIST, [this] { OnDropDown(); });
     AddUpdate(ID_MENU_VIEW_VIEWLIST, [](CCmdUI* ui) { ui->Enable(true); });
     new CItemDropTarget(this);

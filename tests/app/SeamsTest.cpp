@@ -2,13 +2,18 @@
 
 #include "GuiTest.h"
 
+#include "CAutoSaveDlg.h"
 #include "CDialog.h"
 #include "CDialogUnits.h"
+#include "CFindDlg.h"
 #include "CMessageBox.h"
 #include "CModalRunner.h"
 #include "CTimerScale.h"
 
 #include <QLineEdit>
+
+#include <functional>
+#include <memory>
 
 namespace {
 using SeamsTest = GuiTest;
@@ -115,3 +120,24 @@ TEST(TimerScaleTest, MinutesToMsClamps) {
     CTimerScale::SetMsPerMinute(saved);
 }
 } // namespace
+
+TEST(DialogFrames, DialogsHaveACloseBoxOnlyAndTheAutoSavePromptNone) {
+    struct Case {
+        const char* what;
+        std::function<QDialog*()> make;
+        bool closeBox;
+    };
+    const Case cases[] = {
+        {"find", [] { return static_cast<QDialog*>(new CFindDlg); }, true},
+        {"auto-save prompt", [] { return static_cast<QDialog*>(new CAutoSaveDlg); }, false},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<QDialog> dlg(c.make());
+        const Qt::WindowFlags f = dlg->windowFlags();
+        EXPECT_TRUE(f.testFlag(Qt::CustomizeWindowHint)) << c.what;
+        EXPECT_FALSE(f.testFlag(Qt::WindowMinimizeButtonHint)) << c.what;
+        EXPECT_FALSE(f.testFlag(Qt::WindowMaximizeButtonHint)) << c.what;
+        EXPECT_FALSE(f.testFlag(Qt::WindowContextHelpButtonHint)) << c.what;
+        EXPECT_EQ(f.testFlag(Qt::WindowCloseButtonHint), c.closeBox) << c.what;
+    }
+}

@@ -7,6 +7,7 @@
 #include "CAppFolders.h"
 #include "CAutoSaveDlg.h"
 #include "CCmdUI.h"
+#include "CFileDialogSeam.h"
 #include "CMainFrame.h"
 #include "CMessageBox.h"
 #include "CModalRunner.h"
@@ -14,23 +15,35 @@
 #include "CProbeCmdUI.h"
 #include "CQuorvaneApp.h"
 #include "CQuorvaneDoc.h"
+#include "CSaveProgressDlg.h"
 #include "CSettingsStore.h"
 #include "CStrConv.h"
 #include "CTimerScale.h"
 #include "CView.h"
+#include "CViewTree.h"
+#include "Category.h"
 #include "CommandIds.h"
 #include "CommandText.h"
+#include "File.h"
+#include "Item.h"
 #include "LangText.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -149,7 +162,7 @@ TEST_F(StartupTest, FirstStartTakesDefaultsAndAsksForOptions) {
     ASSERT_NE(Frame().ToolBar(), nullptr);
     EXPECT_EQ(Frame().ToolBarLabels().size(), 12);
     EXPECT_EQ(Frame().ToolBarLabels()[2], BuiltIn(u"ID_MENU_FILE_SAVE_TB"));
-    EXPECT_EQ(Frame().ToolBar()->widgetForAction(Frame().ToolBarButton(0))->width(), 60);
+    EXPECT_GE(Frame().ToolBar()->widgetForAction(Frame().ToolBarButton(0))->width(), 60);
     EXPECT_EQ(Frame().menuBar()->actions().size(), 5);
     EXPECT_EQ(Frame().menuBar()->actions()[0]->text(), BuiltIn(u"ID_MENU_FILE"));
     EXPECT_EQ(Frame().MessageText(), BuiltIn(u"ID_IDLE"));
@@ -159,6 +172,67 @@ TEST_F(StartupTest, FirstStartTakesDefaultsAndAsksForOptions) {
         dir.isEmpty() ? TempPath("startup.png") : QString::fromLocal8Bit(dir) + "/startup.png";
     QDir().mkpath(QFileInfo(out).absolutePath());
     EXPECT_TRUE(Frame().grab().save(out));
+}
+
+TEST_F(StartupTest, FirstStartOpensTheShippedSampleArchive) {
+    QDir().mkpath(CAppFolders::AppDir() + "Archives");
+    ASSERT_TRUE(
+        QFile::copy(QStringLiteral(QV_SAMPLE_ARCHIVE), CAppFolders::AppDir() + "Archives/sample.arch"));
+    Start();
+    EXPECT_TRUE(Doc().m_bFirstRun);
+    EXPECT_TRUE(CMessageBox::Log().empty()) << "no error about a missing file";
+    const DataLib& lib = Doc().m_dataLib;
+    EXPECT_FALSE(lib.isNew());
+    EXPECT_GE(lib.getChildCategories(0).getCount(), 3);
+    EXPECT_GE(lib.getCategoryItems(0).getCount(), 1);
+    EXPECT_GE(lib.getItemCount(), 5);
+    EXPECT_FALSE(lib.isAnythingEncrypted());
+    EXPECT_EQ(Doc().m_pTreeView->topLevelItem(0)->text(0), "sample");
+    const QString dir = QStringLiteral(QV_ARTIFACT_DIR);
+    QDir().mkpath(dir);
+    Frame().resize(900, 620);
+    Flush();
+    Frame().grab().save(dir + QStringLiteral("/first-start.png"));
+}
+
+TEST_F(StartupTest, WindowRectangleComesBackAsStoredAndStaysOnTheScreen) {
+    const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Case {
+        const char* what;
+        COptions::Rect stored;
+        QRect expected; // position and inside size
+    };
+    const Case cases[] = {
+        {"as stored",
+         {avail.left() + 20, avail.top() + 30, avail.left() + 320, avail.top() + 230},
+         QRect(avail.left() + 20, avail.top() + 30, 300, 200)},
+        {"off the screen",
+         {avail.right() + 500, avail.bottom() + 500, avail.right() + 800, avail.bottom() + 700},
+         QRect(avail.right() + 1 - 300, avail.bottom() + 1 - 200, 300, 200)},
+        {"larger than the screen", {0, 0, avail.width() + 400, avail.height() + 300}, avail},
+    };
+    for (const Case& c : cases) {
+        StoreOptions([&](COptions& o) {
+            o.m_strOpenFile.clear();
+            o.m_rcWindow = c.stored;
+        });
+        for (int start = 0; start < 2; ++start) {
+            Start();
+            const QRect got(Frame().frameGeometry().topLeft(), Frame().size());
+            EXPECT_EQ(got, c.expected) << c.what << ", start " << start;
+            Doc().SaveSettings();
+            m_app.reset();
+            Flush();
+        }
+    }
+    // A store written while the frame is hidden still holds every value.
+    StoreOptions([](COptions& o) { o.m_strOpenFile.clear(); });
+    Start();
+    Frame().hide();
+    Doc().SaveSettings();
+    m_app.reset();
+    Start();
+    EXPECT_FALSE(Doc().m_bFirstRun);
 }
 
 TEST_F(StartupTest, EmptyOpenFileMakesNewArchiveSilentlyAndSkinSetsCaption) {
@@ -287,6 +361,167 @@ TEST_F(StartupTest, AutoLockRestartedByInputOnly) {
     EXPECT_TRUE(Frame().IsTimerRunning(kAutoLockTimer));
 }
 
+TEST_F(StartupTest, AutoLockLocksAfterItsMinutesAndInputPostponesIt) {
+    CTimerScale::SetMsPerMinute(20);
+    StoreOptions([](COptions& o) {
+        o.m_strOpenFile.clear();
+        o.m_bAutoLock = true;
+        o.m_nAutoLockMinutes = 1;
+    });
+    Start();
+    // An unlocked archive: an encrypted category with an item marked for
+    // locking, the password held.
+    DataLib& lib = Doc().m_dataLib;
+    auto* cat = new Category(&lib);
+    const int catId = lib.newId(DLObject::KIND_CATEGORY);
+    cat->setId(catId);
+    cat->setName(DLString(u"Secret"));
+    cat->setParent(0);
+    cat->setEncrypted(1, false);
+    cat->setDefaultForm(lib.getFormAt(0)->getId());
+    ASSERT_EQ(lib.addObject(cat), 0);
+    auto* item = new Item(&lib);
+    item->setId(lib.newId(DLObject::KIND_ITEM));
+    item->setName(DLString(u"pin"));
+    item->setForm(lib.getFormAt(0)->getId());
+    item->setCategory(catId);
+    item->setLockState(Item::LOCK_PENDING);
+    ASSERT_EQ(lib.addObject(item), 0);
+    auto unlock = [&] {
+        lib.password = DLString(u"pw");
+        ASSERT_EQ(lib.decryptItems(), 0);
+        ASSERT_FALSE(lib.hasLockedItems());
+    };
+    auto waitLocked = [&] {
+        for (int i = 0; i < 200 && !lib.hasLockedItems(); ++i) {
+            QTest::qWait(10);
+        }
+        return lib.hasLockedItems();
+    };
+    unlock();
+    Doc().ArmAutoLockTimer();
+
+    // No input: the real timer runs the Lock command, which locks.
+    ASSERT_TRUE(waitLocked());
+    EXPECT_FALSE(lib.hasPassword());
+    EXPECT_TRUE(Frame().IsTimerRunning(kAutoLockTimer)) << "keeps running";
+
+    // While a modal dialog is up the lock waits; a key press in the dialog
+    // postpones it, and after the dialog nothing locks until the minutes pass.
+    unlock();
+    CTimerScale::SetMsPerMinute(1000000);
+    Doc().ArmAutoLockTimer();
+    CModalRunner::Queue([&](QDialog* d) {
+        EXPECT_NE(QApplication::activeModalWidget(), nullptr);
+        Frame().OnTimer(kAutoLockTimer);
+        EXPECT_TRUE(Frame().HasDeferredTimerWork());
+        QTest::keyClick(d, Qt::Key_Shift);
+        EXPECT_FALSE(Frame().HasDeferredTimerWork()) << "input postpones a waiting lock";
+        return IDCANCEL;
+    });
+    Doc().AskPassword();
+    // The same while a save runs (a busy scope stands for it).
+    {
+        CQuorvaneDoc::BusyScope busy(&Doc());
+        Frame().OnTimer(kAutoLockTimer);
+        EXPECT_TRUE(Frame().HasDeferredTimerWork());
+        QTest::mouseMove(Frame().ToolBar(), QPoint(3, 3));
+        EXPECT_FALSE(Frame().HasDeferredTimerWork());
+    }
+    QTest::qWait(3 * 200); // longer than the deferred work's retry period
+    EXPECT_FALSE(lib.hasLockedItems());
+    // Without input, a waiting lock runs once the save is over.
+    {
+        CQuorvaneDoc::BusyScope busy(&Doc());
+        Frame().OnTimer(kAutoLockTimer);
+    }
+    EXPECT_TRUE(waitLocked());
+}
+
+TEST_F(StartupTest, LongSaveRepaintsShowsProgressAndDefersTimers) {
+    CTimerScale::SetMsPerMinute(1000000); // the test fires the timers itself
+    StoreOptions([](COptions& o) { o.m_strOpenFile.clear(); });
+    Start();
+    DataLib& lib = Doc().m_dataLib;
+    auto* item = new Item(&lib);
+    const int itemId = lib.newId(DLObject::KIND_ITEM);
+    item->setId(itemId);
+    item->setName(DLString(u"scan"));
+    item->setForm(lib.getFormAt(0)->getId());
+    item->setCategory(0);
+    item->setLockState(Item::LOCK_PLAIN);
+    ASSERT_EQ(lib.addObject(item), 0);
+    // Attachments that take many pieces to write.
+    QByteArray bytes(3 * 1024 * 1024, Qt::Uninitialized);
+    quint32 x = 12345;
+    for (char& c : bytes) {
+        x = x * 1103515245u + 12345u;
+        c = static_cast<char>(x >> 24);
+    }
+    for (const char* name : {"a.bin", "b.bin"}) {
+        QFile f(TempPath(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        ASSERT_EQ(lib.findItem(itemId)->addFile(CStrConv::ToDL(f.fileName())), 0);
+    }
+
+    // Save as: the file dialog starts in the user's folders, not the
+    // program's, and the save lets timers and painting through.
+    int ticks = 0;
+    bool deferredDuringSave = false;
+    std::vector<int> progress;
+    bool dialogShown = false;
+    QTimer probe;
+    probe.setInterval(0);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        if (!lib.saveInProgress) {
+            return;
+        }
+        if (++ticks == 1) {
+            Frame().OnTimer(kAutoSaveTimer);
+            Frame().OnTimer(kAutoLockTimer);
+            deferredDuringSave = Frame().HasDeferredTimerWork();
+        }
+        if (auto* dlg = Frame().findChild<CSaveProgressDlg*>(); dlg != nullptr && dlg->isVisible()) {
+            dialogShown = true;
+            if (auto* bar = dlg->findChild<QProgressBar*>()) {
+                progress.push_back(bar->value());
+            }
+        }
+    });
+    probe.start();
+    const QString arch = TempPath(QStringLiteral("big.arch"));
+    CFileDialogSeam::QueueAnswer(arch);
+    Doc().OnFileSaveAs();
+    ASSERT_EQ(CFileDialogSeam::Log().size(), 1u);
+    const QString start = CFileDialogSeam::Log()[0].initialPath;
+    EXPECT_FALSE(start.isEmpty());
+    EXPECT_NE(QFileInfo(start).absolutePath(), QFileInfo(CAppFolders::AppDir()).absolutePath());
+    EXPECT_TRUE(QFileInfo(start).isDir()) << start.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(arch));
+    EXPECT_GT(ticks, 10) << "the event loop ran during the save";
+    EXPECT_TRUE(deferredDuringSave);
+    EXPECT_TRUE(dialogShown);
+
+    // Save with progress: the bar moves while the records are copied.
+    ticks = 0;
+    progress.clear();
+    lib.setModified();
+    Doc().OnFileSave();
+    probe.stop();
+    EXPECT_FALSE(lib.isModified());
+    EXPECT_GT(ticks, 10);
+    ASSERT_GE(progress.size(), 2u);
+    EXPECT_LT(progress.front(), progress.back());
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    // The deferred work ran after the save and started no save of its own.
+    for (int i = 0; i < 50 && Frame().HasDeferredTimerWork(); ++i) {
+        QTest::qWait(20);
+    }
+    EXPECT_FALSE(Frame().HasDeferredTimerWork());
+}
+
 TEST_F(StartupTest, LanguageLayersAndSwitching) {
     QDir().mkpath(CAppFolders::Language());
     QFile f(CAppFolders::Language() + "Test.lng");
@@ -316,6 +551,68 @@ TEST_F(StartupTest, LanguageLayersAndSwitching) {
     EXPECT_TRUE(Frame().ToolBarButton(2)->isEnabled());
     EXPECT_FALSE(Frame().ToolBarButton(4)->isEnabled());
     g_Lang() = DLLang();
+}
+
+TEST_F(StartupTest, ToolbarRebuildsKeepTwelveButtonsWithWholeLabels) {
+    StoreOptions([](COptions& o) { o.m_strOpenFile.clear(); });
+    Start();
+    auto checkButtons = [&](const char* language) {
+        int commands = 0;
+        for (QAction* a : Frame().ToolBar()->findChildren<QAction*>(Qt::FindDirectChildrenOnly)) {
+            commands += CFrameWnd::CommandIdOf(a) != 0 ? 1 : 0;
+        }
+        EXPECT_EQ(commands, 12) << language << ": every rebuild replaces the twelve actions";
+        for (int i = 0; i < 12; ++i) {
+            QAction* a = Frame().ToolBarButton(i);
+            QWidget* w = Frame().ToolBar()->widgetForAction(a);
+            ASSERT_NE(w, nullptr);
+            EXPECT_GE(w->width(), 60);
+            EXPECT_GE(w->width(), w->sizeHint().width()) << language << " " << a->text().toStdString();
+            EXPECT_LT(w->fontMetrics().horizontalAdvance(a->text()), w->width())
+                << language << " " << a->text().toStdString();
+        }
+    };
+    checkButtons("English");
+    const QString german = QStringLiteral(QV_SOURCE_DIR "/runtime/Language/Deutsch.lng");
+    ASSERT_EQ(Doc().m_lang.loadFile(CStrConv::ToDL(german), DLString(u"Deutsch")), 0);
+    Doc().CopyLanguageToGlobal();
+    for (int i = 0; i < 3; ++i) {
+        Doc().ApplyLanguage();
+    }
+    Frame().RebuildToolBar(-1);
+    Frame().resize(1200, 600);
+    Flush();
+    checkButtons("German");
+    // A label changed by an update handler is fitted as well.
+    Frame().SetToolBarLabel(9, QStringLiteral("A much longer label than before"));
+    QWidget* lock = Frame().ToolBar()->widgetForAction(Frame().ToolBarButton(9));
+    EXPECT_LT(lock->fontMetrics().horizontalAdvance(Frame().ToolBarButton(9)->text()), lock->width());
+    Frame().SetToolBarLabel(9, GetLangText(u"ID_MENU_VIEW_LOCKUNLOCKARCHIVE"));
+    const QString dir = QStringLiteral(QV_ARTIFACT_DIR);
+    QDir().mkpath(dir);
+    Frame().grab().save(dir + QStringLiteral("/toolbar-german.png"));
+    g_Lang() = DLLang();
+}
+
+TEST_F(StartupTest, ContextMenuEntryRunsTheIdItCarriesWhenTriggered) {
+    StoreOptions([](COptions& o) { o.m_strOpenFile.clear(); });
+    Start();
+    std::vector<int> ran;
+    CView* right = Frame().ReplaceRightPane(Frame().CreatePaneView(CMainFrame::PaneKind::List));
+    right->AddCommand(40990, [&] { ran.push_back(40990); });
+    right->AddCommand(40991, [&] { ran.push_back(40991); });
+    QMenu* menu = Frame().CreateContextMenu(CMainFrame::kContextMenus, 1);
+    QAction* first = menu->actions().first();
+    CFrameWnd::SetCommandId(first, 40990);
+    first->trigger();
+    CFrameWnd::SetCommandId(first, 40991);
+    first->trigger();
+    EXPECT_EQ(ran, (std::vector<int>{40990, 40991}));
+    // The list's Open entry gets its text from the list's update handler.
+    CFrameWnd::SetCommandId(first, ID_MENU_VIEWLIST_OPEN_CAT);
+    Frame().UpdateMenu(menu);
+    EXPECT_EQ(first->text(), GetMenuText(QStringLiteral("ID_MENU_VIEWLIST_OPEN_CAT")));
+    delete menu;
 }
 
 TEST_F(StartupTest, PasswordPromptOkFollowsTheEdit) {
