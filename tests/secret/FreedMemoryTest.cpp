@@ -45,6 +45,14 @@ void inspect(const void* block, size_t size);
 } // namespace
 
 #if defined(__SANITIZE_ADDRESS__)
+#define QV_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QV_UNDER_ASAN 1
+#endif
+#endif
+
+#if defined(QV_UNDER_ASAN)
 // AddressSanitizer owns malloc and operator delete; it offers a hook that
 // sees every block before it is released.
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*mallocHook)(const volatile void*, size_t),
