@@ -13,15 +13,13 @@ CComboEx::CComboEx(QWidget* parent) : QWidget(parent) {
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Base);
     setMouseTracking(true);
-    // A click must not move the focus first: that would close the open list before the press could.
-    setFocusPolicy(Qt::TabFocus);
+    // A click gives the focus to the control itself (never to the list under it) before the press
+    // arrives; the open list ignores losing the focus to its owner.
+    setFocusPolicy(Qt::StrongFocus);
     QWidget::hide();
 }
 
 CComboEx::~CComboEx() {
-    if (QWidget::mouseGrabber() == this) {
-        releaseMouse();
-    }
     // The list belongs to our parent; it goes with us.
     delete list;
 }
@@ -156,13 +154,9 @@ void CComboEx::OpenList() {
     list->show();
     list->raise();
     list->setFocus(Qt::PopupFocusReason);
-    grabMouse();
 }
 
 void CComboEx::CloseList() {
-    if (QWidget::mouseGrabber() == this) {
-        releaseMouse();
-    }
     listShown = false;
     if (list != nullptr) {
         list->hide();
@@ -190,25 +184,14 @@ void CComboEx::mousePressEvent(QMouseEvent* event) {
     const QPoint pos = event->position().toPoint();
     if (!listShown) {
         if (!buttonRect.contains(pos) && !textRect.contains(pos)) {
-            QWidget::mousePressEvent(event);
+            event->accept();
             return;
         }
         OpenList();
         return;
     }
-    // The list is open and we hold the mouse: a click on an item picks it.
-    int picked = -1;
-    if (list != nullptr && list->isVisible()) {
-        const QPoint inList = list->viewport()->mapFromGlobal(event->globalPosition().toPoint());
-        if (list->viewport()->rect().contains(inList)) {
-            const QModelIndex index = list->indexAt(inList);
-            picked = index.isValid() ? index.row() : -1;
-        }
-    }
+    // A press on the control while the list is open closes it (a pick is a click in the list itself).
     CloseList();
-    if (picked >= 0) {
-        TakeSelection(picked);
-    }
 }
 
 // The second press of a double click has already come as a press: the extra event would open the list
@@ -217,8 +200,9 @@ void CComboEx::mouseDoubleClickEvent(QMouseEvent* event) {
     event->accept();
 }
 
+// Mouse events end here: the parent (a list's viewport) must not take them for its own clicks.
 void CComboEx::mouseReleaseEvent(QMouseEvent* event) {
-    QWidget::mouseReleaseEvent(event);
+    event->accept();
     buttonPressed = false;
     buttonHot = true;
     update(buttonRect);
@@ -233,20 +217,7 @@ void CComboEx::mouseMoveEvent(QMouseEvent* event) {
             update(buttonRect);
         }
     }
-    if (listShown && list != nullptr) {
-        const QPoint inList = list->viewport()->mapFromGlobal(event->globalPosition().toPoint());
-        if (list->viewport()->rect().contains(inList)) {
-            const QModelIndex index = list->indexAt(inList);
-            if (index.isValid() && index.row() != lastHot) {
-                lastHot = index.row();
-                list->setCurrentRow(lastHot);
-                if (g_pSkin != nullptr) {
-                    g_pSkin->UpdateWindowSkin(list);
-                }
-            }
-        }
-    }
-    QWidget::mouseMoveEvent(event);
+    event->accept();
 }
 
 // Enter and Escape act on release; their presses must not reach the dialog (its default button or its
@@ -285,6 +256,17 @@ void CComboEx::OnPopupKillFocus() {
 
 void CComboEx::OnPopupCancel() {
     CloseList();
+}
+
+void CComboEx::OnPopupHot(int row) {
+    if (list == nullptr || row < 0 || row == lastHot) {
+        return;
+    }
+    lastHot = row;
+    list->setCurrentRow(row);
+    if (g_pSkin != nullptr) {
+        g_pSkin->UpdateWindowSkin(list);
+    }
 }
 
 void CComboEx::OnPopupAccept() {

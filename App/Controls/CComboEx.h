@@ -9,9 +9,10 @@
 //     m_typeCombo.AddString(...);
 //     connect(&m_typeCombo, &CComboEx::selChange, ...);   // a pick from the list
 //
-// A pick (a click on the open list or Enter in it) emits selChange with the
-// fixed notification id 1045, whatever the control's own id is; Escape, a click
-// outside the list or the list losing the focus close it without one.
+// A pick (a click on a row of the open list or Enter in it) emits selChange
+// with the fixed notification id 1045, whatever the control's own id is;
+// Escape, a click on the control or the list losing the focus close it
+// without one. The pointer over the open list selects the row under it.
 
 #include <QBrush>
 #include <QFont>
@@ -50,6 +51,8 @@ public:
     void OnPopupKillFocus();
     void OnPopupCancel();
     void OnPopupAccept();
+    // The pointer moved over a row of the open list: it becomes the list's selection.
+    void OnPopupHot(int row);
 
 Q_SIGNALS:
     void selChange(int nNotifyId);

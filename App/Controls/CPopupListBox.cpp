@@ -2,7 +2,9 @@
 
 #include "CComboEx.h"
 
+#include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 
 CPopupListBox::CPopupListBox(QWidget* parent) : QListWidget(parent) {
     setObjectName(QStringLiteral("CPopupListBox"));
@@ -11,11 +13,30 @@ CPopupListBox::CPopupListBox(QWidget* parent) : QListWidget(parent) {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setUniformItemSizes(true);
+    setMouseTracking(true);
+}
+
+void CPopupListBox::mousePressEvent(QMouseEvent* event) {
+    const QModelIndex index = indexAt(event->position().toPoint());
+    event->accept();
+    if (owner != nullptr && index.isValid() && event->button() == Qt::LeftButton) {
+        setCurrentRow(index.row());
+        owner->OnPopupAccept();
+    }
+}
+
+void CPopupListBox::mouseMoveEvent(QMouseEvent* event) {
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (owner != nullptr && index.isValid()) {
+        owner->OnPopupHot(index.row());
+    }
+    event->accept();
 }
 
 void CPopupListBox::focusOutEvent(QFocusEvent* event) {
     QListWidget::focusOutEvent(event);
-    if (owner != nullptr) {
+    // A click on the owner moves the focus there first; the owner's press handling closes the list.
+    if (owner != nullptr && QApplication::focusWidget() != owner) {
         owner->OnPopupKillFocus();
     }
 }

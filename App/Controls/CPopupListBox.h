@@ -1,7 +1,8 @@
 #pragma once
 // The drop-down list of a CComboEx. It is a child of the combo's parent (so it
-// may reach outside the combo) and tells its owner when it loses the focus and
-// when Enter or Escape is released in it.
+// may reach outside the combo) and tells its owner when it loses the focus,
+// when Enter or Escape is released in it, when the pointer moves over a row
+// and when a row is clicked.
 
 #include <QListWidget>
 
@@ -17,4 +18,6 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
 };

@@ -248,11 +248,12 @@ QString CFormManagerDlg::FormUses(Form* form) const {
 void CFormManagerDlg::FitColumns() {
     // The usual widths, widened where a header or (for the type column) a type name needs more; the lists
     // are made wide enough to show every column.
+    // A type cell also makes room for the chooser's arrow button.
     auto fit = [](QTreeWidget* list, int column, int width, const QStringList& cells) {
         const QFontMetrics header = list->header()->fontMetrics();
         int need = header.horizontalAdvance(list->headerItem()->text(column)) + 16;
         for (const QString& cell : cells) {
-            need = std::max(need, list->fontMetrics().horizontalAdvance(cell) + 12);
+            need = std::max(need, list->fontMetrics().horizontalAdvance(cell) + 24);
         }
         list->setColumnWidth(column, std::max(width, need));
     };

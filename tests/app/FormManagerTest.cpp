@@ -62,7 +62,24 @@ protected:
     CComboEx* m_combo = nullptr;
 };
 
+// Counts the mouse events that reach a widget.
+class MouseCounter : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonRelease) {
+            ++count;
+        }
+        return false;
+    }
+};
+
 TEST_F(ComboExTest, ListHeightAndPlacement) {
+    // The parent (in the forms manager a list's viewport) never sees the control's clicks.
+    MouseCounter parentClicks;
+    m_parent->installEventFilter(&parentClicks);
     const int itemHeight = m_combo->GetList()->sizeHintForRow(0);
     EXPECT_EQ(m_combo->GetListHeight(), itemHeight * 5 + 5);
 
@@ -78,6 +95,8 @@ TEST_F(ComboExTest, ListHeightAndPlacement) {
     ClickButton();
     EXPECT_TRUE(m_combo->IsListAbove());
     EXPECT_EQ(m_combo->GetList()->geometry().bottom() + 1, 170);
+    EXPECT_EQ(parentClicks.count, 0);
+    m_parent->removeEventFilter(&parentClicks);
 }
 
 TEST_F(ComboExTest, PickEscapeAndOutsideClick) {
@@ -92,11 +111,14 @@ TEST_F(ComboExTest, PickEscapeAndOutsideClick) {
     EXPECT_EQ(picks.count(), 0);
     EXPECT_EQ(m_combo->GetText(), QStringLiteral("Password"));
 
-    // A click on an item of the open list picks it.
+    // The pointer over a row selects it; a click on a row of the open list picks it.
     ClickButton();
+    QWidget* rows = m_combo->GetList()->viewport();
     const QRect item = m_combo->GetList()->visualItemRect(m_combo->GetList()->item(3));
-    const QPoint global = m_combo->GetList()->viewport()->mapToGlobal(item.center());
-    QTest::mouseClick(m_combo, Qt::LeftButton, {}, m_combo->mapFromGlobal(global));
+    QTest::mouseMove(rows, m_combo->GetList()->visualItemRect(m_combo->GetList()->item(2)).center());
+    EXPECT_EQ(m_combo->GetList()->currentRow(), 2);
+    EXPECT_EQ(picks.count(), 0);
+    QTest::mouseClick(rows, Qt::LeftButton, {}, item.center());
     EXPECT_FALSE(m_combo->IsListShown());
     ASSERT_EQ(picks.count(), 1);
     EXPECT_EQ(picks[0][0].toInt(), CComboEx::kNotifyId);
