@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <algorithm>
+
 CAboutDlg::CAboutDlg(QWidget* parent) : CDialog(parent) {
     setObjectName(QStringLiteral("CAboutDlg"));
     setWindowTitle(QStringLiteral("About Quorvane"));
@@ -29,7 +31,10 @@ CAboutDlg::CAboutDlg(QWidget* parent) : CDialog(parent) {
     m_pMail->setObjectName(QStringLiteral("link1083"));
     m_pMail->setText(CAppInfo::SupportMail());
     m_pMail->setGeometry(du.MapDialogRect(69, 34, 90, 9));
-    text(QStringLiteral("for support"), 160, 34, 50);
+    // The address is as wide as its text; "for support" follows it.
+    m_pMail->resize(m_pMail->fontMetrics().horizontalAdvance(m_pMail->text()) + 2, m_pMail->height());
+    QLabel* after = text(QStringLiteral("for support"), 160, 34, 50);
+    after->move(std::max(after->x(), m_pMail->geometry().right() + du.ToPixelsX(3)), after->y());
     m_pWeb = new CLinkStatic(QString(), this);
     m_pWeb->setObjectName(QStringLiteral("link1082"));
     m_pWeb->setText(CAppInfo::WebSite());
