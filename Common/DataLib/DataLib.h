@@ -170,6 +170,9 @@ public:
     int exportFile(int id, const DLString& targetPath);
     KitImage* getFileAsImage(int id, int* err);
     int checkFiles(bool keepEncrypted);
+    // The encryption a record of no item gets from the records that use it as
+    // their sound or background (checkFiles).
+    int looksEncryption(int fileId, bool anyLocked, int current) const;
     // Ids of the items that refer to the attached-file record (DataLib.cpp).
     DLArray<int> getFileReferences(int fileId) const;
     // Whether any item or form other than `except` refers to the record (DataLib.cpp).

@@ -207,6 +207,29 @@ KitImage* DataLib::getFileAsImage(int id, int* err) {
     return code == DL_OK ? image.release() : nullptr;
 }
 
+int DataLib::looksEncryption(int fileId, bool anyLocked, int current) const {
+    // An item's sound or background picture is enciphered with the item, so
+    // an encrypted item never has its look stored in the clear; forms' and
+    // plain items' looks are plain. While items are locked their references
+    // may not be readable: a record no readable record claims keeps its state.
+    int encrypted = -1;
+    for (const auto& item : itemList) {
+        if (item->getSoundId() != fileId && item->getBackgroundImage() != fileId)
+            continue;
+        const int lock = item->getLockState();
+        if (lock == Item::LOCK_LOCKED || lock == Item::LOCK_PENDING)
+            return 1;
+        encrypted = 0;
+    }
+    for (const auto& form : formList) {
+        if (form->getSoundId() == fileId || form->getBackgroundImage() == fileId)
+            encrypted = 0;
+    }
+    if (encrypted < 0)
+        return anyLocked ? current : 0;
+    return encrypted;
+}
+
 int DataLib::checkFiles(bool keepEncrypted) {
     const bool anyLocked = hasLockedItems();
     const bool anythingEncrypted = isAnythingEncrypted();
@@ -246,7 +269,7 @@ int DataLib::checkFiles(bool keepEncrypted) {
             const bool referenced = id != 0 && (!referrersTo(id).empty() || formFiles.count(id) != 0);
             if (referenced || keepTest || anyLocked) {
                 if (file->state == File::STATE_NEW || file->state == File::STATE_STORED)
-                    file->encrypted = 0;
+                    file->encrypted = looksEncryption(id, anyLocked, file->encrypted);
             } else {
                 drop(u"Form for file doesn't exist!");
             }

@@ -636,6 +636,42 @@ TEST_F(ArchiveFixture, SharedFilesAreDeletedOnlyWithTheirLastReference) {
     EXPECT_EQ(lib.markFileDeleted(600000099), 4);
 }
 
+// A sound or background of no item is stored as its users are: enciphered
+// when an encrypted item uses it, plain for plain items and forms.
+TEST_F(ArchiveFixture, ItemLooksFollowTheirItemsEncryption) {
+    struct Case {
+        int lock; // -1: only the form uses the record
+        bool background;
+        int encrypted;
+    } const cases[] = {
+        {Item::LOCK_PLAIN, false, 0},
+        {Item::LOCK_PENDING, false, 1},
+        {Item::LOCK_PENDING, true, 1},
+        {Item::LOCK_LOCKED, false, 1},
+        {-1, false, 0},
+        {-1, true, 0},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        ++n;
+        const int fileId = 600000000 + n;
+        File* file = addFileRecord(fileId, 6);
+        file->encrypted = c.encrypted ? 0 : 1; // the check must set it either way
+        Form* user = lib.findForm(kForm);
+        if (c.lock >= 0)
+            user = addItem(200000000 + n, kTop, c.lock);
+        if (c.background)
+            user->setBackgroundImage(fileId);
+        else
+            user->setSound(fileId);
+        ASSERT_EQ(lib.checkFiles(false), 0);
+        EXPECT_EQ(file->state, File::STATE_NEW) << n;
+        EXPECT_EQ(file->encrypted, c.encrypted) << n;
+        user->setSound(0);
+        user->setBackgroundImage(0);
+    }
+}
+
 TEST_F(ArchiveFixture, ClearAndDestructionFreeEverything) {
     chain(4);
     addFileRecord(500000001, 5);
