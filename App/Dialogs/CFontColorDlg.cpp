@@ -152,7 +152,8 @@ CFontColorDlg::CFontColorDlg(FontChoice& choice, const QString& caption, const F
     main->addLayout(buttons);
     CDialogLayout::Install(this, main, du, 260, 160);
 
-    connect(m_pFaces, &QListWidget::currentRowChanged, this, [this] {
+    // The selected entry is the face; the current one may only have the focus.
+    connect(m_pFaces, &QListWidget::itemSelectionChanged, this, [this] {
         if (!m_bUpdating) {
             m_bFaceTouched = true;
             UpdatePreview(kFaceOrStyle);
@@ -265,6 +266,11 @@ CColorPopupWnd* CFontColorDlg::GetPopup() const {
     return m_popup.data();
 }
 
+QString CFontColorDlg::SelectedFace() const {
+    const QList<QListWidgetItem*> selected = m_pFaces->selectedItems();
+    return selected.isEmpty() ? QString() : selected.first()->text();
+}
+
 bool CFontColorDlg::ValidateSize() const {
     const int v = SizeValue(m_pSize->currentText());
     return v >= kMinSize && v <= kMaxSize;
@@ -278,8 +284,7 @@ void CFontColorDlg::SizeError() {
 }
 
 bool CFontColorDlg::UpdatePreview(Source source) {
-    const QListWidgetItem* faceItem = m_pFaces->currentItem();
-    QString face = faceItem != nullptr ? faceItem->text() : QString();
+    QString face = SelectedFace();
     if (face.isEmpty() || (!m_bFaceTouched && !m_bFaceExact)) {
         face = m_choice.face; // the record's face is still the one in use
     }
@@ -345,9 +350,9 @@ void CFontColorDlg::OnOK() {
         SizeError();
         return;
     }
-    const QListWidgetItem* faceItem = m_pFaces->currentItem();
-    if (faceItem != nullptr && (m_bFaceTouched || m_bFaceExact)) {
-        m_choice.face = faceItem->text();
+    const QString face = SelectedFace();
+    if (!face.isEmpty() && (m_bFaceTouched || m_bFaceExact)) {
+        m_choice.face = face;
     }
     m_choice.size = SizeValue(m_pSize->currentText());
     m_choice.bold = m_pBold->isChecked();

@@ -71,6 +71,7 @@ public:
 private:
     enum Source { kFaceOrStyle = 0, kSizeList = 1, kSizeEdit = 2 };
     bool UpdatePreview(Source source);
+    QString SelectedFace() const;
     void ApplyPreviewColours();
     void OnStyleClicked(QCheckBox* box);
     void OnChooseColor();

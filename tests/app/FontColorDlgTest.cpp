@@ -8,8 +8,10 @@
 #include "CMessageBox.h"
 #include "DialogChecks.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QFontDatabase>
 #include <QLineEdit>
 #include <QListWidget>
@@ -159,6 +161,8 @@ TEST_F(FontColorDlgTest, FaceMatching) {
     FontChoice missing = Start();
     missing.face = Start().face.left(3) + QStringLiteral("NoSuchFace");
     Open(missing);
+    QFocusEvent focus(QEvent::FocusIn, Qt::TabFocusReason); // gives the list a current row, not a choice
+    QApplication::sendEvent(Faces(), &focus);
     ASSERT_TRUE(Ok());
     EXPECT_EQ(m_choice.face, missing.face);
     Open(missing);
