@@ -41,7 +41,7 @@ private:
     int m_icon = 1;
     int m_encrypted = ENCRYPTED_UNSET;
     int m_defaultForm = 0;
-    int m_statTotalSize = 0;
+    int64_t m_statTotalSize = 0;
     int m_statSubcategories = 0;
     int m_statItems = 0;
     bool m_walking = false; // guards the recursive walks against parent cycles

@@ -3,11 +3,13 @@
 #include "DLChecksum.h"
 #include "DLError.h"
 #include "DLUtf.h"
+#include "PlatformAtomicFile.h"
 #include "PlatformFile.h"
 #include "PlatformSecure.h"
 
 #include <algorithm>
 #include <cstring>
+#include <sys/stat.h>
 
 DLBuffer::DLBuffer(int n, const void* bytes) {
     if (n <= 0)
@@ -122,23 +124,20 @@ DLString DLBuffer::toUtf8String() const {
 
 int DLBuffer::saveToFile(const DLString& path) const {
     const std::string target = path.toUtf8();
-    FILE* f = PlatformFile::open(target, "wb");
-    if (!f)
+    // Only a regular file is ever replaced: a device, a pipe or a folder of
+    // that name is left alone.
+    struct stat st;
+    if (::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
         return -1;
-    bool ok = true;
+    // Through a temporary file renamed into place: a failed write leaves an
+    // existing file as it was and no half-written file behind.
+    PlatformAtomicFile out;
+    if (!out.create(target))
+        return -1;
     const int size = getSize();
-    for (int offset = 0; ok && offset < size; offset += 10000) {
-        const size_t piece = static_cast<size_t>(std::min(10000, size - offset));
-        ok = std::fwrite(m_bytes->data() + offset, 1, piece, f) == piece;
-    }
-    ok = (std::fflush(f) == 0) && ok;
-    ok = (std::fclose(f) == 0) && ok;
-    if (!ok) {
-        // A full disk must not look like success, nor leave half a file.
-        PlatformFile::remove(target);
-        return -1;
-    }
-    return 0;
+    if (size > 0 && !out.write(m_bytes->data(), static_cast<size_t>(size)))
+        return -1; // the temporary file goes with `out`
+    return out.commit() ? 0 : -1;
 }
 
 int DLBuffer::appendFromFile(FILE* stream, int n) {

@@ -45,7 +45,9 @@ public:
     void setPosition(int position) { m_position = position < 0 ? 0 : position; }
     DLString toString() const;
     DLString toUtf8String() const;
-    // 0, or -1 when the file cannot be written completely (then no file is left).
+    // 0, or -1 when the file cannot be written completely: then an existing
+    // file keeps its content and nothing new is left. Only regular files are
+    // written (a device or pipe of that name: -1, untouched).
     int saveToFile(const DLString& path) const;
     // Appends n bytes (n > 0) or the rest of the stream (n <= 0): 0, 40 or 47.
     int appendFromFile(FILE* stream, int n);

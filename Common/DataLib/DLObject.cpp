@@ -3,6 +3,7 @@
 #include "DataLib.h"
 
 #include <ctime>
+#include <string>
 
 DLObject::DLObject(DataLib* owner, int kind) : m_owner(owner), m_kind(kind) {}
 
@@ -11,14 +12,52 @@ DLObject::~DLObject() = default;
 int DLObject::setId(int id) {
     if (id < 1)
         return DL_ERR_BAD_ID;
+    if (m_owner && id != m_id) {
+        // A stored record keeps the archive's look-ups right, and its id unique.
+        const int code = m_owner->recordIdChanging(*this, id);
+        if (code != DL_OK)
+            return code;
+    }
     m_id = id;
     return DL_OK;
 }
 
+DLString DLObject::normalizeName(const DLString& name) {
+    // The XML reader's rule for attribute values: white space at both ends
+    // dropped, each inner run of it made one space. Characters that no XML
+    // document may hold are written as U+FFFD, so they are kept as that.
+    const std::u16string_view in = name.view();
+    std::u16string out;
+    out.reserve(in.size());
+    bool pendingSpace = false;
+    for (size_t i = 0; i < in.size(); ++i) {
+        char16_t c = in[i];
+        if (c == u' ' || c == u'\t' || c == u'\n' || c == u'\r') {
+            pendingSpace = !out.empty();
+            continue;
+        }
+        if (pendingSpace)
+            out.push_back(u' ');
+        pendingSpace = false;
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < in.size() && in[i + 1] >= 0xDC00 && in[i + 1] <= 0xDFFF) {
+            out.push_back(c);
+            out.push_back(in[++i]);
+            continue;
+        }
+        if (c < 0x20 || c == 0xFFFE || c == 0xFFFF || (c >= 0xD800 && c <= 0xDFFF))
+            c = 0xFFFD;
+        out.push_back(c);
+    }
+    if (std::u16string_view(out) == in)
+        return name;
+    return DLString::fromUtf16(out);
+}
+
 int DLObject::setName(const DLString& name) {
-    if (name.isEmpty())
+    DLString normalized = normalizeName(name);
+    if (normalized.isEmpty())
         return DL_ERR_EMPTY_NAME;
-    m_name = name;
+    m_name = std::move(normalized);
     markModified();
     return DL_OK;
 }

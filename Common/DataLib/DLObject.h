@@ -29,10 +29,16 @@ public:
 
     int getId() const { return m_id; }
     // Below 1: 9 (not recorded), nothing changes. Never marks the archive modified.
+    // A category, item or form that the archive holds cannot take an id that
+    // another record of its kind has: 11 (not recorded), nothing changes.
     int setId(int id);
     DLString getName() const { return m_name; }
-    // Empty: 10 (not recorded).
+    // Kept as the XML reader will give it back (see normalizeName); empty
+    // after that: 10 (not recorded), nothing changes.
     int setName(const DLString& name);
+    // A name as an XML attribute value reads back: white space (space, tab,
+    // CR, LF) dropped at both ends and each inner run of it made one space.
+    static DLString normalizeName(const DLString& name);
 
     int32_t getDateCreated() const { return m_dateCreated; }
     int32_t getDateLastModified() const { return m_dateLastModified; }

@@ -37,6 +37,9 @@ DataLib::~DataLib() {
 }
 
 int DataLib::clear() {
+    // Nothing reached through the message pump changes records during a save.
+    if (saveInProgress)
+        return fail(DL_ERR_GENERAL);
     itemList.clear();
     invalidateItemIndex();
     formList.clear();
@@ -192,6 +195,31 @@ bool DataLib::idExists(int kind, int id) const {
     default:
         return false;
     }
+}
+
+int DataLib::recordIdChanging(const DLObject& record, int newId) {
+    const int oldId = record.getId();
+    bool stored = false;
+    switch (record.getKind()) {
+    case DLObject::KIND_CATEGORY:
+        stored = findById(categoryList, oldId) == &record;
+        break;
+    case DLObject::KIND_ITEM:
+        stored = itemById(oldId) == &record;
+        break;
+    case DLObject::KIND_FORM:
+        stored = findById(formList, oldId) == &record;
+        break;
+    default:
+        break;
+    }
+    if (!stored)
+        return DL_OK;
+    if (idExists(record.getKind(), newId))
+        return DL_ERR_DUPLICATE_ID;
+    if (record.getKind() == DLObject::KIND_ITEM)
+        invalidateItemIndex(); // built again from the new id at the next look-up
+    return DL_OK;
 }
 
 DLArray<Category*> DataLib::getChildCategories(int parentId) const {
@@ -352,6 +380,8 @@ int DataLib::addCategoryChecked(Category* c, int flags) {
 }
 
 int DataLib::addObject(DLObject* obj) {
+    if (saveInProgress)
+        return fail(DL_ERR_GENERAL);
     if (!obj)
         return fail(DL_ERR_WRONG_KIND);
     switch (obj->getKind()) {
@@ -400,6 +430,8 @@ int DataLib::addObject(DLObject* obj) {
 }
 
 int DataLib::addCategory(Category* c) {
+    if (saveInProgress)
+        return fail(DL_ERR_GENERAL);
     if (!c || c->getKind() != DLObject::KIND_CATEGORY)
         return fail(DL_ERR_WRONG_KIND);
     return addCategoryChecked(c, 9);
@@ -417,6 +449,8 @@ void DataLib::collectSubtree(int rootId, std::vector<int>& ids) const {
 }
 
 int DataLib::deleteObject(int id) {
+    if (saveInProgress)
+        return fail(DL_ERR_GENERAL);
     switch (getIdType(id)) {
     case DLObject::KIND_CATEGORY: {
         if (!idExists(DLObject::KIND_CATEGORY, id))
@@ -448,6 +482,8 @@ int DataLib::deleteObject(int id) {
 }
 
 int DataLib::copyObject(int sourceId, int targetCategoryId) {
+    if (saveInProgress)
+        return fail(DL_ERR_GENERAL);
     switch (getIdType(sourceId)) {
     case DLObject::KIND_CATEGORY: {
         if (targetCategoryId != 0 && !findCategory(targetCategoryId))
@@ -473,6 +509,8 @@ int DataLib::copyObject(int sourceId, int targetCategoryId) {
 }
 
 int DataLib::copyItem(Item* source, int categoryId) {
+    if (saveInProgress)
+        return fail(DL_ERR_GENERAL);
     if (!source)
         return fail(DL_ERR_NOT_FOUND);
     auto copy = std::make_unique<Item>(this);
@@ -509,6 +547,8 @@ int DataLib::copyItem(Item* source, int categoryId) {
 }
 
 int DataLib::copyCategory(Category* source, int parentId) {
+    if (saveInProgress)
+        return fail(DL_ERR_GENERAL);
     if (!source)
         return fail(DL_ERR_NOT_FOUND);
     // Take the subtree first so that copies made on the way (a copy into the
@@ -566,6 +606,8 @@ int DataLib::copyCategoryTree(Category* source, int parentId, const std::vector<
 }
 
 int DataLib::updateItem(Item* edited) {
+    if (saveInProgress)
+        return fail(DL_ERR_GENERAL);
     if (!edited)
         return fail(DL_ERR_NO_ITEMS);
     Item* stored = itemById(edited->getId());
@@ -634,6 +676,8 @@ File* DataLib::findFile(int id, int* err) {
 }
 
 int DataLib::markFileDeleted(int id) {
+    if (saveInProgress)
+        return fail(DL_ERR_GENERAL);
     File* file = lookupFile(id);
     if (!file)
         return fail(DL_ERR_NOT_FOUND);

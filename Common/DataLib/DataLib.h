@@ -66,6 +66,9 @@ public:
     // A new unused id of the kind; 0 when the kind is full or not 1..6.
     int newId(int kind);
     bool idExists(int kind, int id) const;
+    // DLObject::setId's check before a record's id changes: 0, or 11 when the
+    // record is a stored category, item or form and the new id is taken.
+    int recordIdChanging(const DLObject& record, int newId);
     // Reseeds the id generator (open and new do it with the time).
     void seedRandom(uint32_t seed) { m_random.seed(seed); }
     // A draw from 0..32767 of the archive's generator (also for temp names).
@@ -138,6 +141,12 @@ public:
     int validateItem(Item* item);
     // The data.xml text, ending with a line feed.
     DLGrowableBuffer buildDataXml();
+    // Reads data.xml text back with the archive's own parser and consistency
+    // check and compares the result with the records (kinds, ids, names,
+    // value counts, file ids): 0, or 19 with a description naming the first
+    // record that does not read back (DataLibReadBack.cpp). save() calls it
+    // before anything is written.
+    int checkReadBack(const DLGrowableBuffer& text);
 
     // ------------------------------------------- passwords (DataLibPassword.cpp)
     int unlock(const DLString& pw);

@@ -77,13 +77,18 @@ int DataLib::open(const DLString& path) {
     int code = DL_OK;
     if (path.equalsNoCase(DLString(kSamplePath))) {
         buildSampleData();
+        // Built in memory, never read from a file: a save must ask for a name.
+        neverSaved = true;
     } else {
         DLArchive reader(DLArchive::settingsOf(*this));
         DLBuffer text;
         code = reader.open(path, text);
         if (code == DL_OK) {
             XmlDataParser parser(this);
-            code = parser.parseArchive(&text);
+            // A data.xml that does not read is a damaged archive: 47, as any
+            // other failed read of the archive file.
+            if (parser.parseArchive(&text) != DL_OK)
+                code = DL_ERR_READ;
         }
         // The reader may stop with change tracking switched off.
         trackModifications = true;
@@ -148,7 +153,9 @@ int DataLib::validateItem(Item* item) {
         if (value->getFileId() == 0)
             continue;
         if (const File* file = lookupFile(value->getFileId())) {
-            value->setValue(file->getName());
+            // A record without a name of its own leaves the shown text alone.
+            if (!file->getName().isEmpty())
+                value->setValue(file->getName());
         } else {
             fail(DL_ERR_GENERAL, DLString(u"No file found for item field!"));
             value->setValue(DLString());
@@ -178,14 +185,27 @@ int DataLib::save(const DLString& targetFolder, const DLString& targetFileName) 
         if (wasLocked && (code = decryptItems()) != DL_OK)
             return fail(code);
         checkFiles(false);
-        if ((code = encryptPendingItems(true)) != DL_OK)
-            return fail(code);
+        if ((code = encryptPendingItems(true)) != DL_OK) {
+            // Marked items are never written in the clear: nothing is saved,
+            // and an unlocked archive stays unlocked.
+            const DLString why = getErrorCount() > 0 ? getError(getErrorCount() - 1).description : DLString();
+            if (!wasLocked)
+                decryptItems();
+            return fail(code, why);
+        }
         text = buildDataXml();
+        // Compared while the records are as they were written.
+        const int readBack = checkReadBack(text);
         if (!wasLocked && (code = decryptItems()) != DL_OK)
             return fail(code);
+        if (readBack != DL_OK)
+            return readBack;
     } else {
         checkFiles(true);
         text = buildDataXml();
+        // Never replace an archive with one that would not open as it is now.
+        if ((code = checkReadBack(text)) != DL_OK)
+            return code;
     }
     if (text.getSize() == 0)
         return fail(DL_ERR_GENERAL);
@@ -193,9 +213,18 @@ int DataLib::save(const DLString& targetFolder, const DLString& targetFileName) 
 
     std::vector<DLArchiveEntry> entries;
     bool readsCurrentFile = false;
+    const bool keyHeld = !password.isEmpty() || !newPassword.isEmpty();
     for (const auto& file : fileList) {
         entries.push_back(DLArchive::entryOf(*file));
         readsCurrentFile = readsCurrentFile || file->state == File::STATE_STORED;
+        // A record that must be enciphered anew needs the password: ask for
+        // it before anything is written.
+        const bool rewrite =
+            file->state == File::STATE_NEW ||
+            (file->state == File::STATE_STORED && ((file->encrypted == 0) != (file->storedEncryption == 0) ||
+                                                   passwordChanged || filesNeedReencoding || neverSaved));
+        if (!keyHeld && rewrite && file->encrypted != 0)
+            return fail(DL_ERR_PASSWORD);
     }
     std::vector<DLArchiveRecord> written;
     {
@@ -238,6 +267,9 @@ int DataLib::saveCurrent() {
     // A partly read archive is never saved over the file it came from.
     if (partiallyRead)
         return fail(DL_ERR_GENERAL);
+    // The sample archive has no file of its own: it is saved with save as.
+    if (folder.isEmpty() && fileName.equalsNoCase(DLString(kSamplePath)))
+        return fail(DL_ERR_GENERAL, DLString(u"The sample archive must be saved under a name"));
     return save(folder, fileName);
 }
 

@@ -79,6 +79,8 @@ int DataLib::addFile(int itemId, int itemFieldId, const DLString& path, int type
     auto file = std::make_unique<File>();
     file->setId(id);
     file->originalName = path;
+    // The name that the archive writes for the record and that reopens.
+    file->setName(path.getFileName());
     file->itemID = itemId;
     file->type = type;
     file->state = File::STATE_NEW;
@@ -305,10 +307,13 @@ int DataLib::checkFiles(bool keepEncrypted) {
             continue;
         }
         if (file->state == File::STATE_NEW || file->state == File::STATE_STORED) {
-            int encrypted = 0;
+            // Copies share records: a record that a plain item shows is
+            // readable through it anyway, so it is enciphered only when every
+            // item that refers to it is encrypted.
+            int encrypted = 1;
             for (Item* item : referrers.empty() ? std::vector<Item*>{owner} : referrers) {
-                if (item->getLockState() == Item::LOCK_LOCKED || item->getLockState() == Item::LOCK_PENDING)
-                    encrypted = 1;
+                if (item->getLockState() != Item::LOCK_LOCKED && item->getLockState() != Item::LOCK_PENDING)
+                    encrypted = 0;
             }
             file->encrypted = encrypted;
         }

@@ -40,6 +40,8 @@ void keepDates(const Form& original, Form& copy) {
 } // namespace
 
 int DataLib::beginFormsEdit() {
+    if (saveInProgress)
+        return fail(DL_ERR_GENERAL);
     deletedFormIds.release();
     formBackupList.clear();
     formsEditEmptiedValues.clear();
@@ -64,6 +66,8 @@ int DataLib::beginFormsEdit() {
 }
 
 int DataLib::deleteForm(int formId) {
+    if (saveInProgress)
+        return fail(DL_ERR_GENERAL);
     if (getIdType(formId) != DLObject::KIND_FORM)
         return fail(DL_ERR_WRONG_KIND);
     size_t index = 0;
@@ -88,6 +92,11 @@ int DataLib::deleteForm(int formId) {
 }
 
 DLArray<int> DataLib::commitFormsEdit(int* err) {
+    if (saveInProgress) {
+        if (err)
+            *err = fail(DL_ERR_GENERAL);
+        return {};
+    }
     DLArray<int> deletedItems;
     formBackupList.clear();
     formsEditActive = false;
@@ -118,6 +127,8 @@ DLArray<int> DataLib::commitFormsEdit(int* err) {
 }
 
 int DataLib::cancelFormsEdit() {
+    if (saveInProgress)
+        return fail(DL_ERR_GENERAL);
     // Without a backup there is nothing to go back to: keep the forms.
     if (!formsEditActive)
         return DL_OK;
@@ -143,6 +154,8 @@ void DataLib::noteValueEmptied(int itemId, int fieldId, const DLString& text) {
 }
 
 int DataLib::loadFormsFromResource(int resourceId, const DLString& resourceType) {
+    if (saveInProgress)
+        return fail(DL_ERR_GENERAL);
     const DLString name = DLString::format(u"#%d", resourceId);
     const unsigned char* data = nullptr;
     size_t size = 0;
@@ -206,6 +219,8 @@ int readFormsDocument(const DLString& path, DLBuffer& document) {
 } // namespace
 
 int DataLib::loadFormsFromFile(const DLString& path) {
+    if (saveInProgress)
+        return fail(DL_ERR_GENERAL);
     try {
         DLBuffer document;
         const int code = readFormsDocument(path, document);

@@ -95,16 +95,27 @@ int DataLib::decryptItems() {
 }
 
 int DataLib::encryptItemsMarked(std::vector<Item*>& enciphered) {
+    // An item that cannot be enciphered stays plain and marked; the others
+    // are enciphered all the same. The first failure is reported by name.
+    int first = DL_OK;
+    DLString firstName;
     for (const auto& item : itemList) {
         if (item->getLockState() != Item::LOCK_PENDING)
             continue;
         if (password.isEmpty())
             return fail(DL_ERR_PASSWORD);
         const int code = item->encrypt(password);
-        if (code != DL_OK)
-            return fail(code);
+        if (code != DL_OK) {
+            if (first == DL_OK) {
+                first = code;
+                firstName = item->getName();
+            }
+            continue;
+        }
         enciphered.push_back(item.get());
     }
+    if (first != DL_OK)
+        return fail(first, DLString::format(u"Item \"%s\" could not be enciphered", firstName));
     return DL_OK;
 }
 
@@ -122,18 +133,14 @@ int DataLib::encryptPendingItems(bool keepPassword) {
     for (const auto& item : itemList)
         anyEncrypted = anyEncrypted || item->getLockState() != Item::LOCK_PLAIN;
     std::vector<Item*> enciphered;
+    // One item that fails does not keep the others in the clear.
     const int code = encryptItemsMarked(enciphered);
-    if (code != DL_OK) {
-        // All or nothing: the items enciphered so far become plain again.
-        restoreEnciphered(enciphered, password);
-        return code;
-    }
     if (!keepPassword && anyEncrypted) {
         password = DLString();
         passwordHash = 0;
         passwordChanged = false;
     }
-    return DL_OK;
+    return code;
 }
 
 int DataLib::changePassword(const DLString& oldPw, const DLString& newPw) {

@@ -267,6 +267,11 @@ int FormsParser::readForm(XmlArray* attributes) {
             form->setIcon(parseNumber(a.value));
         }
     }
+    // A form must have a name that reads back: no name attribute is an empty name.
+    if (form->getName().isEmpty()) {
+        fail(DL_ERR_EMPTY_NAME, DLString(u"Parsing Form.name"));
+        return 1;
+    }
     formIdCounter += kIdStep;
     form->setId(formIdCounter);
     currentForm = std::move(form);
@@ -358,6 +363,10 @@ int FormsParser::readField(XmlArray* attributes) {
                 }
             }
         }
+    }
+    if (field->getName().isEmpty()) {
+        fail(DL_ERR_EMPTY_NAME, DLString(u"Parsing Form.name"));
+        return 1;
     }
     fieldIdCounter += kIdStep;
     field->setId(fieldIdCounter);

@@ -96,7 +96,7 @@ public:
     // totalSize = data size of the values and pictures; 20 when the count
     // fails, 43 for a null out.
     int getStatistics(DLStatistics* out);
-    int getDataSize() const { return m_dataSize; }
+    int64_t getDataSize() const { return m_dataSize; }
     // "Outer/Inner" category path; "" when the owner or a category is missing.
     DLString getPath();
 
@@ -111,7 +111,7 @@ public:
 private:
     int countDataSize();
 
-    int m_dataSize = 0;
+    int64_t m_dataSize = 0;
     int m_formId = 0;
     int m_categoryId = 0;
     int m_lockState = LOCK_NEW;

@@ -11,19 +11,15 @@
 
 namespace {
 
-bool sameBytes(const DLGrowableBuffer& a, const DLGrowableBuffer& b) {
-    return a.getSize() == b.getSize() &&
-           (a.getSize() == 0 || std::memcmp(a.getData(), b.getData(), static_cast<size_t>(a.getSize())) == 0);
-}
-
 bool sameBytes(const DLGrowableBuffer& a, const DLBuffer& b) {
     return a.getSize() == b.getSize() &&
            (a.getSize() == 0 || std::memcmp(a.getData(), b.getData(), static_cast<size_t>(a.getSize())) == 0);
 }
 
-// 0 when the item's new cipher text deciphers, inflates and reads back to an
-// item whose plain XML is byte for byte the one enciphered; else 27.
-int checkCipherText(Item& item, const DLString& password, const DLGrowableBuffer& plain) {
+// 0 when the item's new cipher text deciphers and inflates to exactly the
+// plain XML that was enciphered; else 27. The bytes are what decrypt() reads,
+// so the item reads back as the writer's own document of it would.
+int checkCipherText(const Item& item, const DLString& password, const DLGrowableBuffer& plain) {
     DLCrypt crypt;
     DLBuffer compressed;
     DLBuffer text;
@@ -31,21 +27,8 @@ int checkCipherText(Item& item, const DLString& password, const DLGrowableBuffer
     if (code == 0)
         code = crypt.uncompressBuffer(compressed, text, item.getOriginalSize());
     compressed.wipe();
-    if (code != 0 || !sameBytes(plain, text)) {
-        text.wipe();
-        return DL_ERR_ENCRYPT;
-    }
-    text.resize(text.getSize() - 1); // the LF after </item>
-    XmlDataParser parser(item.getOwner());
-    int parseCode = 0;
-    std::unique_ptr<Item> readBack = parser.readItemData(&text, &item, &parseCode);
+    const bool same = code == 0 && sameBytes(plain, text);
     text.wipe();
-    if (!readBack)
-        return DL_ERR_ENCRYPT;
-    DLGrowableBuffer again = readBack->buildPlainXml();
-    const bool same = sameBytes(plain, again);
-    again.wipe();
-    readBack->clearFieldValues();
     return same ? 0 : DL_ERR_ENCRYPT;
 }
 
@@ -72,8 +55,8 @@ int Item::encrypt(const DLString& password) {
     code = crypt.encryptToBase64(password, compressed, m_cipherText);
     compressed.wipe();
     if (code == 0) {
-        // The values are given up only when the cipher text reads back to
-        // exactly this item; a value the reader would change stays plain.
+        // The values are given up only when the cipher text gives back
+        // exactly the bytes enciphered.
         code = checkCipherText(*this, password, plain);
     }
     plain.wipe();

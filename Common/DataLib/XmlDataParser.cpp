@@ -801,6 +801,11 @@ int XmlDataParser::endItem(const char* text) {
     const int code = owner->updateItem(item.get());
     if (code != 0)
         return stop(code, u"Updating item failed");
+    // The target changes only now that the whole item has been read.
+    if (targetItem) {
+        for (int id : item->getFiles())
+            targetItem->addFileId(id);
+    }
     return 0;
 }
 
@@ -827,7 +832,7 @@ int XmlDataParser::endChoice(const char* text) {
 }
 
 int XmlDataParser::endItemFiles() {
-    Item* target = mode == ItemMode && !keepItem ? targetItem : currentItem.get();
+    Item* target = currentItem.get();
     if (!target)
         return stop(DL_ERR_NO_CURRENT_RECORD, u"Item");
     for (int id : pendingFileIds)

@@ -3,13 +3,17 @@
 #include "DLErrorHolder.h"
 #include "DLGrowableBuffer.h"
 #include "DLStringMap.h"
+#include "PlatformAtomicFile.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
+#include <sys/stat.h>
 
 TEST(DLArray, CopiesAreIndependent) {
     DLArray<int> a;
@@ -189,10 +193,33 @@ TEST_F(DLBufferFileTest, SaveToFile) {
     EXPECT_EQ(b.saveToFile(DLString(target.c_str())), 0);
     EXPECT_EQ(std::filesystem::file_size(target), 25000u);
     EXPECT_EQ(b.saveToFile(DLString((dir / "missing" / "x").c_str())), -1);
-    if (std::filesystem::exists("/dev/full")) {
-        // A full device reports failure instead of success.
-        EXPECT_EQ(b.saveToFile(DLString("/dev/full")), -1);
-    }
+}
+
+bool failWrites(PlatformAtomicFile::Step step, void*) {
+    return step == PlatformAtomicFile::StepWrite;
+}
+
+TEST_F(DLBufferFileTest, FailedSaveToFileTouchesNothingItDidNotCreate) {
+    const DLBuffer b(5, "fresh");
+    const auto existing = writeFile("old.bin", 10);
+    const std::string before = [&] {
+        std::ifstream in(existing, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    PlatformAtomicFile::setFailureHook(failWrites);
+    EXPECT_EQ(b.saveToFile(DLString(existing.c_str())), -1);
+    EXPECT_EQ(b.saveToFile(DLString((dir / "new.bin").c_str())), -1);
+    PlatformAtomicFile::setFailureHook(nullptr);
+    std::ifstream in(existing, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), before);
+    EXPECT_FALSE(std::filesystem::exists(dir / "new.bin"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1); // no temporary file left
+
+    // A special file of that name (here a pipe) is refused and stays what it was.
+    const auto pipe = dir / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_EQ(b.saveToFile(DLString(pipe.c_str())), -1);
+    EXPECT_TRUE(std::filesystem::is_fifo(pipe));
 }
 
 TEST(DLErrorHolder, RecordsAndCap) {

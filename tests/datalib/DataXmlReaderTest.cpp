@@ -416,6 +416,13 @@ TEST_F(ItemMode, BrokenTextLeavesTheItemLocked) {
     EXPECT_EQ(target->getFieldValueCount(), 0);
 }
 
+TEST_F(ItemMode, BrokenTextAfterTheFilesAddsNoFile) {
+    EXPECT_EQ(parse("<item><files><file id=\"600000002\"/></files><fields><field id=\"400000001\">a"), 19);
+    EXPECT_EQ(target->getFiles().getCount(), 1);
+    ASSERT_EQ(parse("<item><files><file id=\"600000002\"/></files></item>"), 0);
+    EXPECT_EQ(target->getFiles().getCount(), 2);
+}
+
 TEST_F(ItemMode, ReadItemDataLeavesTheTargetAlone) {
     const std::string text = "<item><fields><field id=\"400000001\">x</field></fields></item>";
     DLBuffer buffer(static_cast<int>(text.size()), text.data());

@@ -297,6 +297,11 @@ TEST(FormsParser, RecordsAndStops) {
         {R"(<form name="A"><field name="a"/></form><form name="B"><field/></form>)", 7,
          "No attributes for Form field", 1},
         {R"(<form name="A"><field name=""/></form>)", 10, "Parsing Form.name", 0},
+        // Names that read back empty, or no name at all, are no names.
+        {R"(<form name=" &#9; " icon="1"/>)", 10, "Parsing Form.name", 0},
+        {R"(<form icon="1"><field name="a"/></form>)", 10, "Parsing Form.name", 0},
+        {R"(<form name="A"><field type="text"/></form>)", 10, "Parsing Form.name", 0},
+        {R"(<form name="A"><field name="&#10;"/></form>)", 10, "Parsing Form.name", 0},
         {R"(<form name="A"><nameFont/></form>)", 7, "No attributes 2 for Form", 0},
         {R"(<form name="A"><background/></form>)", 7, "No attributes 2 for Form", 0},
         {R"(<form name="A"><field name="a"><valueFont/></field></form>)", 7,

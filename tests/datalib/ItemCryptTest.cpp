@@ -147,18 +147,15 @@ TEST_F(ItemCrypt, RoundTripKeepsEverything) {
     }
 }
 
-// The reader turns "&rnl;" typed into a value into a CR: such an item is not
-// locked, so nothing is lost at the next lock or save.
-TEST_F(ItemCrypt, ValueThatWouldNotReadBackKeepsTheItemPlain) {
+// "&rnl;" and "&nnl;" typed into a value read back as CR and LF, in a locked
+// item as in the archive's own text: such an item locks like any other.
+TEST_F(ItemCrypt, LineEndMarkersTypedIntoAValueFollowTheReadersRule) {
     Item* item = lib.findItem(kRichItem);
-    ASSERT_EQ(item->setFieldValue(400000001, DLString(u"typed &rnl; here")), 0);
-    const auto before = valuesOf(*item);
-    EXPECT_EQ(item->encrypt(DLString(u"pw")), DL_ERR_ENCRYPT);
-    EXPECT_EQ(item->getLastErrorCode(), DL_ERR_ENCRYPT);
-    EXPECT_EQ(item->getLockState(), Item::LOCK_PLAIN);
-    EXPECT_EQ(valuesOf(*item), before);
-    EXPECT_EQ(item->getCipherText().getSize(), 0);
-    EXPECT_EQ(item->getOriginalSize(), 0);
+    ASSERT_EQ(item->setFieldValue(400000001, DLString(u"typed &rnl; and &nnl; here")), 0);
+    ASSERT_EQ(item->encrypt(DLString(u"pw")), 0);
+    EXPECT_EQ(item->getLockState(), Item::LOCK_LOCKED);
+    ASSERT_EQ(item->decrypt(DLString(u"pw")), 0);
+    EXPECT_TRUE(item->getFieldText(400000001).equals(u"typed \r and \n here"));
 }
 
 // originalSize comes from the document: a wrong one never makes decrypt

@@ -151,9 +151,31 @@ TEST(RecordsSetters, IdAndNameRefusalsChangeNothingAndRecordNothing) {
     EXPECT_EQ(c.setId(-3), 9);
     EXPECT_EQ(c.getId(), 100000005);
     ASSERT_EQ(c.setName(u"Bank"), 0);
-    EXPECT_EQ(c.setName(DLString()), 10);
-    EXPECT_TRUE(c.getName().equals(u"Bank"));
+    for (const char16_t* blank : {u"", u" ", u"\t", u" \r\n \t"}) {
+        EXPECT_EQ(c.setName(blank), 10);
+        EXPECT_TRUE(c.getName().equals(u"Bank"));
+    }
     EXPECT_EQ(c.getErrorCount(), 0);
+}
+
+TEST(RecordsSetters, NamesAreKeptAsTheReaderGivesThemBack) {
+    const std::pair<const char16_t*, const char16_t*> cases[] = {
+        {u"Bank", u"Bank"},
+        {u"  Bank  ", u"Bank"},
+        {u"My\t\tbank\r\ncards", u"My bank cards"},
+        {u"a \n b", u"a b"},
+        {u"\u00a0x\u00a0", u"\u00a0x\u00a0"},                               // only XML white space counts
+        {u"bell\u0007 \xd800 \U0001F511", u"bell\ufffd \ufffd \U0001F511"}, // as the writer stores them
+    };
+    DataLib lib;
+    for (const auto& [given, kept] : cases) {
+        Item item(&lib);
+        Field field(&lib);
+        ASSERT_EQ(item.setName(given), 0);
+        ASSERT_EQ(field.setName(given), 0);
+        EXPECT_TRUE(item.getName().equals(kept)) << item.getName().toUtf8();
+        EXPECT_TRUE(field.getName().equals(kept));
+    }
 }
 
 TEST(RecordsSetters, EverySetterButSetIdMarksTheArchiveWhileTracking) {
@@ -496,6 +518,45 @@ TEST_F(RecordsFixture, ItemStatisticsCountValuesAndPictures) {
 
     item->setForm(300000099);
     EXPECT_EQ(item->getStatistics(&stats), 20);
+}
+
+TEST_F(RecordsFixture, CategoryStatisticsSumPastTwoGigabytes) {
+    for (int i = 0; i < 2; ++i) {
+        Item* item = addItem(200000001 + i, kTop);
+        auto* picture = new File();
+        picture->setId(500000001 + i);
+        picture->type = File::TYPE_PICTURE;
+        picture->plainSize = 2000000000;
+        ASSERT_EQ(lib.addObject(picture), 0);
+        item->setFieldValue(kImage, u"a.png");
+        item->findFieldValue(kImage)->setFileId(500000001 + i);
+    }
+    DLStatistics stats;
+    ASSERT_EQ(lib.findCategory(kTop)->getStatistics(&stats), 0);
+    EXPECT_EQ(stats.totalSize, 2 * (2000000000LL + 5));
+}
+
+TEST_F(RecordsFixture, StoredRecordIdChangesKeepLookUpsRight) {
+    Item* first = addItem(200000001, kTop);
+    addItem(200000002, kTop);
+    ASSERT_EQ(first->setId(200000009), 0);
+    EXPECT_EQ(lib.findItem(200000009), first);
+    EXPECT_EQ(lib.findItem(200000001), nullptr);
+    EXPECT_TRUE(lib.idExists(DLObject::KIND_ITEM, 200000009));
+    EXPECT_FALSE(lib.idExists(DLObject::KIND_ITEM, 200000001));
+    // A second record with the new id is refused, and so is taking another's id.
+    auto* clash = new Item(&lib);
+    clash->setId(200000009);
+    clash->setName(u"Clash");
+    clash->setForm(kForm);
+    clash->setCategory(kTop);
+    EXPECT_NE(lib.addObject(clash), 0);
+    delete clash;
+    EXPECT_EQ(first->setId(200000002), 11);
+    EXPECT_EQ(first->getId(), 200000009);
+    EXPECT_EQ(lib.findCategory(kTop)->setId(kTop), 0);
+    EXPECT_EQ(lib.findForm(kEmptyForm)->setId(kForm), 11);
+    EXPECT_EQ(lib.checkConsistency(), 0);
 }
 
 TEST_F(RecordsFixture, ItemFileList) {

@@ -1,0 +1,238 @@
+// What a save writes opens again as it was saved, and what cannot be written
+// that way is refused before the old archive is touched.
+#include "ArchiveBuilder.h"
+#include "DLArchive.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kForm = 300000010, kText = 400000011, kPassword = 400000012, kImage = 400000015;
+constexpr int kPlainCat = 100000010, kSecretCat = 100000020;
+constexpr int kPlainItem = 200000001, kSecretItem = 200000002;
+
+std::string readAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeAll(const fs::path& p, const std::string& bytes) {
+    std::ofstream out(p, std::ios::binary);
+    out << bytes;
+}
+
+class DataSafetyTest : public ::testing::Test {
+protected:
+    fs::path dir;
+    DataLib lib;
+
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("qv_safety_" + std::to_string(::getpid()) + "_" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    DLString path(const char* name) const { return DLString((dir / name).c_str()); }
+    size_t entries() const { return static_cast<size_t>(std::distance(fs::directory_iterator(dir), {})); }
+
+    // A plain and an encrypted category with one item each.
+    void fill() {
+        ASSERT_EQ(lib.newArchive(true, DLString(u"English (Default)"), 168, DLString(u"XMLFORMS")), 0);
+        ArchiveBuilder b(lib);
+        b.form(kForm, u"Card", {{kText, 1}, {kPassword, 2}, {kImage, 5}});
+        b.category(kPlainCat, u"Plain", 0, kForm, 0);
+        b.category(kSecretCat, u"Secret", 0, kForm, 1);
+        b.item(kPlainItem, u"Open", kPlainCat, kForm, {{kText, u"visible"}});
+        b.item(kSecretItem, u"Hidden", kSecretCat, kForm, {{kText, u"secret text"}, {kPassword, u"p@ss"}});
+    }
+    Item* item(int id) { return lib.findItem(id); }
+
+    // An archive file whose data.xml is the given text.
+    void writeArchiveWithText(const char* name, const std::string& xml) {
+        DataLib empty;
+        DLArchive writer(DLArchive::settingsOf(empty));
+        DLGrowableBuffer text;
+        text.append(xml.data(), static_cast<int>(xml.size()));
+        std::vector<DLArchiveRecord> written;
+        ASSERT_EQ(writer.setPath(DLString(dir.c_str()), DLString(name)), 0);
+        ASSERT_EQ(writer.createTempFile(), 0);
+        ASSERT_EQ(writer.writeHead(), 0);
+        ASSERT_EQ(writer.writeData(text), 0);
+        ASSERT_EQ(writer.writeFiles({}, written), 0);
+        ASSERT_EQ(writer.commit(), 0);
+    }
+};
+
+TEST_F(DataSafetyTest, NamesReopenAsTheyWereSaved) {
+    fill();
+    ASSERT_EQ(lib.findCategory(kPlainCat)->setName(u"  Bank \t\t cards "), 0);
+    ASSERT_EQ(item(kPlainItem)->setName(u"\r\nMy\r\ncard"), 0);
+    for (const char16_t* blank : {u" ", u"\t", u"\r\n"}) {
+        EXPECT_EQ(lib.findCategory(kSecretCat)->setName(blank), 10);
+        EXPECT_EQ(lib.findForm(kForm)->getFieldAt(0)->setName(blank), 10);
+    }
+    ASSERT_EQ(lib.unlock(DLString(u"pw")), 0);
+    ASSERT_EQ(lib.saveAs(path("names.arch")), 0);
+    DataLib reopened;
+    ASSERT_EQ(reopened.open(path("names.arch")), 0);
+    EXPECT_TRUE(reopened.findCategory(kPlainCat)->getName().equals(u"Bank cards"));
+    EXPECT_TRUE(reopened.findCategory(kSecretCat)->getName().equals(u"Secret"));
+    EXPECT_TRUE(reopened.findItem(kPlainItem)->getName().equals(u"My card"));
+}
+
+// A value holding the archive's own line-end markers as typed text locks and
+// saves like any other; it reads back under the reader's line-end rule.
+TEST_F(DataSafetyTest, LineEndMarkersInAMarkedItemNeverBlockLockingOrSaving) {
+    fill();
+    ArchiveBuilder(lib).item(200000003, u"Marker", kSecretCat, kForm, {{kText, u"a&rnl;b&nnl;c"}});
+    ASSERT_EQ(lib.unlock(DLString(u"pw")), 0);
+    ASSERT_EQ(lib.encryptPendingItems(true), 0);
+    EXPECT_EQ(item(kSecretItem)->getLockState(), Item::LOCK_LOCKED);
+    EXPECT_EQ(item(200000003)->getLockState(), Item::LOCK_LOCKED);
+    ASSERT_EQ(lib.saveAs(path("markers.arch")), 0);
+
+    DataLib reopened;
+    ASSERT_EQ(reopened.open(path("markers.arch")), 0);
+    ASSERT_EQ(reopened.unlock(DLString(u"pw")), 0);
+    ASSERT_EQ(reopened.decryptItems(), 0);
+    EXPECT_TRUE(reopened.findItem(200000003)->getFieldText(kText).equals(u"a\rb\nc"));
+    EXPECT_TRUE(reopened.findItem(kSecretItem)->getFieldText(kPassword).equals(u"p@ss"));
+}
+
+TEST_F(DataSafetyTest, PictureNameSurvivesSavesOfAnUnlockedArchive) {
+    fill();
+    writeAll(dir / "face.png", "not really a picture");
+    ASSERT_EQ(item(kSecretItem)->attachFieldFile(kImage, 5, DLString((dir / "face.png").c_str())), 0);
+    ASSERT_EQ(lib.unlock(DLString(u"pw")), 0);
+    for (int save = 0; save < 2; ++save) {
+        ASSERT_EQ(lib.saveAs(path("pictures.arch")), 0);
+        EXPECT_TRUE(item(kSecretItem)->getFieldText(kImage).equals(u"face.png")) << save;
+    }
+    DataLib reopened;
+    ASSERT_EQ(reopened.open(path("pictures.arch")), 0);
+    ASSERT_EQ(reopened.unlock(DLString(u"pw")), 0);
+    ASSERT_EQ(reopened.decryptItems(), 0);
+    EXPECT_TRUE(reopened.findItem(kSecretItem)->getFieldText(kImage).equals(u"face.png"));
+}
+
+// A new file of a locked item must be enciphered: without the password the
+// save asks for it before anything is written.
+TEST_F(DataSafetyTest, FileToEncipherWithoutPasswordIsRefusedBeforeTheDisk) {
+    fill();
+    ASSERT_EQ(lib.unlock(DLString(u"pw")), 0);
+    ASSERT_EQ(lib.saveAs(path("w.arch")), 0);
+    const std::string saved = readAll(dir / "w.arch");
+    writeAll(dir / "note.txt", "secret note");
+    ASSERT_EQ(item(kSecretItem)->addFile(DLString((dir / "note.txt").c_str())), 0);
+    ASSERT_EQ(lib.encryptPendingItems(false), 0);
+    ASSERT_FALSE(lib.hasPassword());
+    const size_t before = entries();
+    EXPECT_EQ(lib.saveCurrent(), 29);
+    EXPECT_EQ(readAll(dir / "w.arch"), saved);
+    EXPECT_EQ(entries(), before); // no temporary file
+    ASSERT_EQ(lib.unlock(DLString(u"pw")), 0);
+    EXPECT_EQ(lib.saveCurrent(), 0);
+}
+
+TEST_F(DataSafetyTest, SampleArchiveIsNeverSavedInPlace) {
+    const fs::path cwd = fs::current_path();
+    fs::current_path(dir); // a refused save must not leave a file here
+    ASSERT_EQ(lib.open(DLString(u"auto_generated_data")), 0);
+    EXPECT_TRUE(lib.isNew());
+    EXPECT_NE(lib.saveCurrent(), 0);
+    const size_t left = entries();
+    fs::current_path(cwd);
+    EXPECT_EQ(left, 0u);
+}
+
+// Copies share attached-file records: a copy put into an encrypted category
+// must not make the plain original's picture unreadable without the password.
+TEST_F(DataSafetyTest, RecordSharedWithAPlainItemStaysPlain) {
+    fill();
+    writeAll(dir / "face.png", "picture bytes");
+    ASSERT_EQ(item(kPlainItem)->attachFieldFile(kImage, 5, DLString((dir / "face.png").c_str())), 0);
+    const int picture = item(kPlainItem)->findFieldValue(kImage)->getFileId();
+    ASSERT_EQ(lib.copyObject(kPlainItem, kSecretCat), 0);
+    ASSERT_EQ(lib.unlock(DLString(u"pw")), 0);
+    ASSERT_EQ(lib.saveAs(path("shared.arch")), 0);
+
+    DataLib reopened;
+    ASSERT_EQ(reopened.open(path("shared.arch")), 0);
+    int err = -1;
+    const DLBuffer data = reopened.getFileData(picture, &err);
+    EXPECT_EQ(err, 0);
+    EXPECT_EQ(data.getSize(), 13);
+}
+
+TEST_F(DataSafetyTest, DataXmlThatDoesNotParseOpensWith47) {
+    writeArchiveWithText("broken.arch", "<?xml version=\"1.0\"?><data><categories><category");
+    EXPECT_EQ(lib.open(path("broken.arch")), 47);
+}
+
+// Timers that run during a save reach the archive through the progress
+// callback's message pump: nothing they do may change the records.
+TEST_F(DataSafetyTest, EveryRecordChangeIsRefusedWhileASaveRuns) {
+    fill();
+    writeAll(dir / "note.txt", "note");
+    ASSERT_EQ(item(kPlainItem)->addFile(DLString((dir / "note.txt").c_str())), 0);
+    const int file = item(kPlainItem)->getFiles()[0];
+    ASSERT_EQ(lib.unlock(DLString(u"pw")), 0);
+    struct Probe {
+        DataLib* lib;
+        int file;
+        std::vector<std::pair<const char*, int>> codes;
+    } probe{&lib, file, {}};
+    lib.setProgressContext(&probe);
+    lib.setProgressCallback([](void* context, int, DLString) {
+        auto* p = static_cast<Probe*>(context);
+        if (!p->codes.empty())
+            return 0;
+        DataLib& l = *p->lib;
+        auto* extra = new Category(&l);
+        extra->setId(100000099);
+        extra->setName(u"Extra");
+        extra->setDefaultForm(kForm);
+        extra->setEncrypted(0, false);
+        const int added = l.addObject(extra);
+        if (added != 0)
+            delete extra;
+        auto* edited = new Item(&l);
+        edited->setId(kPlainItem);
+        edited->setName(u"Edited");
+        edited->setForm(kForm);
+        edited->setCategory(kPlainCat);
+        const int updated = l.updateItem(edited);
+        delete edited;
+        int commitCode = 0;
+        l.commitFormsEdit(&commitCode);
+        p->codes = {{"addObject", added},
+                    {"deleteObject", l.deleteObject(kPlainItem)},
+                    {"copyObject", l.copyObject(kPlainItem, kPlainCat)},
+                    {"updateItem", updated},
+                    {"markFileDeleted", l.markFileDeleted(p->file)},
+                    {"beginFormsEdit", l.beginFormsEdit()},
+                    {"deleteForm", l.deleteForm(kForm)},
+                    {"commitFormsEdit", commitCode},
+                    {"clear", l.clear()}};
+        return 0;
+    });
+    ASSERT_EQ(lib.saveAs(path("busy.arch")), 0);
+    lib.setProgressCallback(nullptr);
+    ASSERT_FALSE(probe.codes.empty());
+    for (const auto& [operation, code] : probe.codes)
+        EXPECT_EQ(code, 20) << operation;
+    EXPECT_EQ(lib.getCategoryCount(), 2);
+    EXPECT_EQ(lib.getItemCount(), 2);
+    EXPECT_TRUE(item(kPlainItem)->getName().equals(u"Open"));
+    EXPECT_EQ(lib.lookupFile(file)->state, File::STATE_STORED);
+}
+
+} // namespace
