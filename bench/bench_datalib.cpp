@@ -91,8 +91,21 @@ int main(int argc, char** argv) {
     lib.unlock(DLString(u"bench password"));
     t = Clock::now();
     const int saved = lib.saveAs(path);
-    std::printf("save (unlocked):      %8.3f s  (code %d, %lld bytes)\n", seconds(t), saved,
+    const double saveTime = seconds(t);
+    std::printf("save (unlocked):      %8.3f s  (code %d, %lld bytes)\n", saveTime, saved,
                 static_cast<long long>(std::filesystem::file_size(dir / "bench.arch")));
+    {
+        // The read-back check that the save made, on the text it wrote: the
+        // marked items locked, as the save had them.
+        lib.encryptPendingItems(true);
+        const DLGrowableBuffer written = lib.buildDataXml();
+        t = Clock::now();
+        const int readBack = lib.checkReadBack(written);
+        const double readBackTime = seconds(t);
+        lib.decryptItems();
+        std::printf("  of which read-back: %8.3f s  (code %d, %.1f%% of the save)\n", readBackTime, readBack,
+                    100.0 * readBackTime / saveTime);
+    }
 
     DataLib opened;
     t = Clock::now();

@@ -22,12 +22,17 @@ if ls fuzz/*.cpp >/dev/null 2>&1; then
   for src in fuzz/*.cpp; do
     name=$(basename "$src" .cpp)
     corpus="fuzz/corpus/$name"
+    # Targets that save and reopen whole archives per run get fewer runs.
+    runs=${QV_FUZZ_RUNS:-20000}
+    case "$name" in
+    fuzz_open_archive | fuzz_datalib_model) runs=${QV_FUZZ_RUNS:-5000} ;;
+    esac
     mkdir -p "build/fuzz/work/$name"
     echo "== fuzzing $name"
     if [ -d "$corpus" ]; then
-      "build/fuzz/fuzz/$name" -runs="${QV_FUZZ_RUNS:-20000}" -max_len=65536 "build/fuzz/work/$name" "$corpus"
+      "build/fuzz/fuzz/$name" -runs="$runs" -max_len=65536 "build/fuzz/work/$name" "$corpus"
     else
-      "build/fuzz/fuzz/$name" -runs="${QV_FUZZ_RUNS:-20000}" -max_len=65536 "build/fuzz/work/$name"
+      "build/fuzz/fuzz/$name" -runs="$runs" -max_len=65536 "build/fuzz/work/$name"
     fi
   done
 fi

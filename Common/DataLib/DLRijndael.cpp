@@ -382,7 +382,10 @@ DLRijndael::Path detectPath() {
         return DLRijndael::Tables;
     // The library checks that the system saves the 512-bit registers.
     __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("vaes"))
+    // VAES from CPUID leaf 7 (ECX bit 9): clang 14 has no "vaes" for the builtin.
+    unsigned eax7 = 0, ebx7 = 0, ecx7 = 0, edx7 = 0;
+    const bool vaes = __get_cpuid_count(7, 0, &eax7, &ebx7, &ecx7, &edx7) && (ecx7 & (1u << 9));
+    if (__builtin_cpu_supports("avx512f") && vaes)
         return DLRijndael::Wide;
     return DLRijndael::AesNi;
 }

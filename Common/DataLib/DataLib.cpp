@@ -310,6 +310,9 @@ int DataLib::validateObject(DLObject* obj, int flags) {
             return fail(DL_ERR_BAD_ID);
         if (idExists(DLObject::KIND_CATEGORY, id))
             return fail(DL_ERR_DUPLICATE_ID);
+        // A record without a name would not read back.
+        if (category->getName().isEmpty())
+            return fail(DL_ERR_EMPTY_NAME);
         if (!(flags & 8) && category->getParent() != 0 && !findCategory(category->getParent()))
             return fail(DL_ERR_NO_PARENT);
         if (!findById(formList, category->getDefaultForm()))
@@ -323,6 +326,8 @@ int DataLib::validateObject(DLObject* obj, int flags) {
             return fail(DL_ERR_BAD_ID);
         if (idExists(DLObject::KIND_ITEM, id))
             return fail(DL_ERR_DUPLICATE_ID);
+        if (item->getName().isEmpty())
+            return fail(DL_ERR_EMPTY_NAME);
         if (item->getLockState() == Item::LOCK_LOCKED && item->getCipherText().isEmpty())
             return fail(DL_ERR_NO_CIPHER_TEXT);
         if (item->getCategoryId() != 0 && !findCategory(item->getCategoryId()))
@@ -336,13 +341,19 @@ int DataLib::validateObject(DLObject* obj, int flags) {
             return fail(DL_ERR_FORM_NO_FIELDS);
         return DL_OK;
     }
-    if (dynamic_cast<Form*>(obj)) {
+    if (auto* form = dynamic_cast<Form*>(obj)) {
         if (id <= 0)
             return fail(DL_ERR_BAD_ID);
         if (idExists(DLObject::KIND_FORM, id))
             return fail(DL_ERR_DUPLICATE_ID);
         if (idExists(DLObject::KIND_FIELD, id))
             return DL_ERR_DUPLICATE_ID; // not recorded
+        if (form->getName().isEmpty())
+            return fail(DL_ERR_EMPTY_NAME);
+        for (int i = 0; i < form->getFieldCount(); ++i) {
+            if (form->getFieldAt(i)->getName().isEmpty())
+                return fail(DL_ERR_EMPTY_NAME);
+        }
         return DL_OK;
     }
     if (auto* file = dynamic_cast<File*>(obj)) {

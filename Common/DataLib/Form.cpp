@@ -41,6 +41,8 @@ int Form::addField(Field* field) {
         return fail(DL_ERR_BAD_ID);
     if (m_owner->idExists(KIND_FIELD, field->getId()) || hasField(field->getId()))
         return fail(DL_ERR_DUPLICATE_ID);
+    if (field->getName().isEmpty())
+        return fail(DL_ERR_EMPTY_NAME); // it would not read back
     m_fields.emplace_back(field);
     markModified();
     return DL_OK;

@@ -79,6 +79,18 @@ TEST_F(DataSafetyTest, NamesReopenAsTheyWereSaved) {
         EXPECT_EQ(lib.findCategory(kSecretCat)->setName(blank), 10);
         EXPECT_EQ(lib.findForm(kForm)->getFieldAt(0)->setName(blank), 10);
     }
+    // Records that were never given a name are not taken either.
+    auto* nameless = new Category(&lib);
+    nameless->setId(100000099);
+    nameless->setDefaultForm(kForm);
+    nameless->setEncrypted(0, false);
+    EXPECT_EQ(lib.addObject(nameless), 10);
+    delete nameless;
+    auto* field = new Field(&lib);
+    field->setId(400000099);
+    EXPECT_EQ(lib.findForm(kForm)->addField(field), 10);
+    delete field;
+
     ASSERT_EQ(lib.unlock(DLString(u"pw")), 0);
     ASSERT_EQ(lib.saveAs(path("names.arch")), 0);
     DataLib reopened;
@@ -151,6 +163,21 @@ TEST_F(DataSafetyTest, SampleArchiveIsNeverSavedInPlace) {
     const size_t left = entries();
     fs::current_path(cwd);
     EXPECT_EQ(left, 0u);
+}
+
+// The sample's fields have no names and its records no encryption state: what
+// a save would write does not read back, so an existing file stays as it was.
+TEST_F(DataSafetyTest, SaveThatWouldNotReadBackLeavesTheOldArchive) {
+    fill();
+    ASSERT_EQ(lib.unlock(DLString(u"pw")), 0);
+    ASSERT_EQ(lib.saveAs(path("kept.arch")), 0);
+    const std::string saved = readAll(dir / "kept.arch");
+    DataLib sample;
+    ASSERT_EQ(sample.open(DLString(u"AUTO_GENERATED_DATA")), 0);
+    EXPECT_EQ(sample.saveAs(path("kept.arch")), 19);
+    EXPECT_FALSE(sample.getError(sample.getErrorCount() - 1).description.isEmpty());
+    EXPECT_EQ(readAll(dir / "kept.arch"), saved);
+    EXPECT_EQ(entries(), 1u);
 }
 
 // Copies share attached-file records: a copy put into an encrypted category
