@@ -310,15 +310,15 @@ int DataLib::validateObject(DLObject* obj, int flags) {
             return fail(DL_ERR_BAD_ID);
         if (idExists(DLObject::KIND_CATEGORY, id))
             return fail(DL_ERR_DUPLICATE_ID);
-        // A record without a name would not read back.
-        if (category->getName().isEmpty())
-            return fail(DL_ERR_EMPTY_NAME);
         if (!(flags & 8) && category->getParent() != 0 && !findCategory(category->getParent()))
             return fail(DL_ERR_NO_PARENT);
         if (!findById(formList, category->getDefaultForm()))
             return fail(DL_ERR_NO_DEFAULT_FORM);
         if (category->getEncrypted() == Category::ENCRYPTED_UNSET)
             return fail(DL_ERR_ENCRYPTED_UNSET);
+        // A record without a name would not read back.
+        if (category->getName().isEmpty())
+            return fail(DL_ERR_EMPTY_NAME);
         return DL_OK;
     }
     if (auto* item = dynamic_cast<Item*>(obj)) {
@@ -326,8 +326,6 @@ int DataLib::validateObject(DLObject* obj, int flags) {
             return fail(DL_ERR_BAD_ID);
         if (idExists(DLObject::KIND_ITEM, id))
             return fail(DL_ERR_DUPLICATE_ID);
-        if (item->getName().isEmpty())
-            return fail(DL_ERR_EMPTY_NAME);
         if (item->getLockState() == Item::LOCK_LOCKED && item->getCipherText().isEmpty())
             return fail(DL_ERR_NO_CIPHER_TEXT);
         if (item->getCategoryId() != 0 && !findCategory(item->getCategoryId()))
@@ -339,6 +337,8 @@ int DataLib::validateObject(DLObject* obj, int flags) {
             return fail(DL_ERR_ENCRYPTED_UNSET);
         if (item->getFieldValueCount() > 0 && form->getFieldCount() == 0)
             return fail(DL_ERR_FORM_NO_FIELDS);
+        if (item->getName().isEmpty())
+            return fail(DL_ERR_EMPTY_NAME);
         return DL_OK;
     }
     if (auto* form = dynamic_cast<Form*>(obj)) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <set>
 #include <vector>
 
@@ -200,10 +202,13 @@ TEST_F(ArchiveFixture, ValidateCategoryFirstFailingCodeWins) {
         {100000002, 100000099, 0, -1, 1, 16}, {100000002, 100000099, 0, -1, 9, 17}, // flag 8 skips the parent
         {100000002, 0, 300000099, -1, 1, 17}, {100000002, 0, kForm, -1, 1, 31},
         {100000002, kTop, kForm, 0, 1, 0},    {100000002, 100000099, kForm, 1, 8, 0},
+        {-100000002, kTop, kForm, 0, 1, 10}, // no name (a negative id here: the same id, unnamed)
     };
     for (const Case& c : cases) {
         Category probe(&lib);
-        probe.setId(c.id);
+        probe.setId(std::abs(c.id));
+        if (c.id >= 0)
+            probe.setName(u"Probe");
         probe.setParent(c.parent);
         probe.setDefaultForm(c.form);
         probe.setEncrypted(c.encrypted, false);
@@ -230,10 +235,13 @@ TEST_F(ArchiveFixture, ValidateItemFirstFailingCodeWins) {
         {200000002, kTop, kEmptyForm, 0, false, true, 32},
         {200000002, kTop, kForm, 0, false, true, 0},
         {200000002, 0, kForm, 2, false, false, 0},
+        {-200000002, 0, kForm, 2, false, false, 10}, // no name
     };
     for (const Case& c : cases) {
         Item probe(&lib);
-        probe.setId(c.id);
+        probe.setId(std::abs(c.id));
+        if (c.id >= 0)
+            probe.setName(u"Probe");
         probe.setCategory(c.category);
         probe.setForm(c.form);
         probe.setLockState(c.lock);
@@ -250,10 +258,13 @@ TEST_F(ArchiveFixture, ValidateFormFileAndOtherKinds) {
     struct FormCase {
         int id, code;
         bool recorded;
-    } forms[] = {{0, 9, true}, {kForm, 11, true}, {kText, 11, false}, {300000010, 0, false}};
+    } forms[] = {
+        {0, 9, true}, {kForm, 11, true}, {kText, 11, false}, {300000010, 0, false}, {-300000010, 10, true}};
     for (const FormCase& c : forms) {
         Form probe(&lib);
-        probe.setId(c.id);
+        probe.setId(std::abs(c.id));
+        if (c.id >= 0)
+            probe.setName(u"Probe");
         lib.clearErrors();
         EXPECT_EQ(lib.validateObject(&probe, 1), c.code) << c.id;
         EXPECT_EQ(lib.getErrorCount(), c.recorded ? 1 : 0) << c.id;
@@ -692,6 +703,7 @@ TEST_F(ArchiveFixture, ClearAndDestructionFreeEverything) {
     auto other = std::make_unique<DataLib>();
     auto* form = new Form(other.get());
     form->setId(kForm);
+    form->setName(u"Form");
     ASSERT_EQ(other->addObject(form), 0);
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -260,10 +261,13 @@ TEST_F(RecordsFixture, AddFieldCodes) {
         {empty, kText, 11},      // a field of another form has it
         {empty, 400000100, 0},   // fresh
         {empty, 400000100, 11},  // already in this form
+        {empty, -400000101, 10}, // no name
     };
     for (const Case& c : cases) {
         auto* field = new Field(&lib); // id 0 until set
-        field->setId(c.id);
+        field->setId(std::abs(c.id));
+        if (c.id >= 0)
+            field->setName(u"Probe");
         const int code = c.target->addField(field);
         EXPECT_EQ(code, c.code) << c.id;
         if (code != 0)
