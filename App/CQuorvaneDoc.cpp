@@ -2,8 +2,10 @@
 
 #include "CAppFolders.h"
 #include "CCmdUI.h"
+#include "CColorRef.h"
 #include "CMainFrame.h"
 #include "CMessageBox.h"
+#include "CModeListCtrl.h"
 #include "CPasswordDlg.h"
 #include "CResources.h"
 #include "CSetPasswordDlg.h"
@@ -91,16 +93,9 @@ bool CQuorvaneDoc::OnNewDocument() {
     CMainFrame* frame = g_pMainFrame;
     // 1. options
     LoadSettings();
-    // 2. skin
-    if (g_pSkin != nullptr) {
-        g_pSkin->LoadSkinFile(CAppFolders::Skins() + m_strSkinName + QStringLiteral(".skf"));
-        g_pSkin->ActivateSkin();
-        g_pSkin->Refresh(0);
-    }
+    // 2. skin, 3. caption
+    ApplySkin();
     if (frame != nullptr) {
-        // 3. caption
-        const QString title = CMessageBox::AppTitle();
-        frame->setWindowTitle(m_strSkinName == NoSkinName() ? title : QStringLiteral("     ") + title);
         // 4. placement
         if (m_rcWindow.right == 0 && m_rcWindow.bottom == 0) {
             if (QScreen* screen =
@@ -299,6 +294,40 @@ void CQuorvaneDoc::ApplyLanguage() {
     SetUpdateHint(ViewUpdateHint::Nothing, 0, -1, QString(), -1, 0);
     if (m_pListView != nullptr) {
         UpdateAllViews(nullptr);
+    }
+}
+
+void CQuorvaneDoc::ApplySkin() {
+    const bool none = m_strSkinName == NoSkinName();
+    if (g_pSkin != nullptr) {
+        if (none) {
+            g_pSkin->ClearSkin();
+        } else {
+            g_pSkin->LoadSkinFile(CAppFolders::Skins() + m_strSkinName + QStringLiteral(".skf"));
+            g_pSkin->ActivateSkin();
+        }
+        g_pSkin->Refresh(0);
+    }
+    if (g_pMainFrame != nullptr) {
+        const QString title = CMessageBox::AppTitle();
+        g_pMainFrame->setWindowTitle(none ? title : QStringLiteral("     ") + title);
+    }
+}
+
+void CQuorvaneDoc::ApplyViewColors() {
+    const QColor background = CColorRef::ToQColor(m_clrBackGround);
+    m_hBackgroundBrush = QBrush(background);
+    if (m_pTreeCtrl != nullptr) {
+        QPalette p = m_pTreeCtrl->palette();
+        p.setColor(QPalette::Base, background);
+        m_pTreeCtrl->setPalette(p);
+        m_pTreeCtrl->viewport()->update();
+    }
+    if (m_pListView != nullptr) {
+        m_pListView->List()->SetBackground(background);
+    }
+    if (m_pSearchView != nullptr) {
+        m_pSearchView->List()->SetBackground(background);
     }
 }
 

@@ -135,6 +135,12 @@ public:
     void LoadLanguage();
     void CopyLanguageToGlobal();
     void ApplyLanguage();
+    // The skin option applied: the skin loaded and activated (cleared for
+    // "None ..."), and the frame's caption set to match.
+    void ApplySkin();
+    // The colour options applied at once: the background brush and the
+    // background of the tree, list and search panes.
+    void ApplyViewColors();
 
     // Saving. DoSave(empty) saves to the current file, else under the path;
     // returns the data library's code. OnFileSave saves with the progress

@@ -6,6 +6,7 @@
 #include "CCategoryDlg.h"
 #include "CChangePasswordDlg.h"
 #include "CFormManagerDlg.h"
+#include "CGeneralPropertiesSheet.h"
 #include "CItemPropertiesSheet.h"
 #include "CLinkStatic.h"
 #include "CViewSearchResult.h"
@@ -99,6 +100,11 @@ void CQuorvaneDoc::RegisterViewCommands() {
     AddCommand(ID_MENU_VIEW_LOCKUNLOCKARCHIVE, [this] { OnViewLockUnlock(); });
     AddCommand(ID_MENU_VIEW_PROPERTIES, [this] { OnViewProperties(*this); });
     RegisterHelpCommands();
+    AddCommand(ID_MENU_TOOLS_OPTIONS, [this] {
+        BusyScope busy(this);
+        CGeneralPropertiesSheet sheet(GetLangText(u"STR_CAPTION_OPTIONS"), g_pMainFrame, 0);
+        sheet.DoModal();
+    });
     AddCommand(ID_MENU_TOOLS_CHANGEPASSWORD, [this] {
         BusyScope busy(this);
         CChangePasswordDlg dlg(m_dataLib, g_pMainFrame);

@@ -14,7 +14,8 @@ void CPropertyPage::SetModified(bool bChanged) {
     }
 }
 
-CPropertySheet::CPropertySheet(const QString& caption, QWidget* parent) : CDialog(parent) {
+CPropertySheet::CPropertySheet(const QString& caption, QWidget* parent, int firstPage)
+    : CDialog(parent), m_nFirstPage(firstPage) {
     setObjectName(QStringLiteral("CPropertySheet"));
     setWindowTitle(caption);
     m_pTabs = new QTabWidget(this);
@@ -86,6 +87,10 @@ void CPropertySheet::SetPageTitle(int index, const QString& title) {
     m_pTabs->setTabText(index, title);
 }
 
+QString CPropertySheet::GetPageTitle(int index) const {
+    return m_pTabs->tabText(index);
+}
+
 void CPropertySheet::Activate(int index) {
     m_nActive = index;
     CPropertyPage* page = m_pages[static_cast<size_t>(index)];
@@ -93,6 +98,7 @@ void CPropertySheet::Activate(int index) {
         page->m_bInitialized = true;
         page->OnInitDialog();
     }
+    page->OnSetActive();
 }
 
 bool CPropertySheet::SetActivePage(int index) {
@@ -102,10 +108,11 @@ bool CPropertySheet::SetActivePage(int index) {
 
 bool CPropertySheet::OnInitDialog() {
     if (!m_pages.empty()) {
+        const int first = m_nFirstPage >= 0 && m_nFirstPage < GetPageCount() ? m_nFirstPage : 0;
         m_bSwitching = true;
-        m_pTabs->setCurrentIndex(0);
+        m_pTabs->setCurrentIndex(first);
         m_bSwitching = false;
-        Activate(0);
+        Activate(first);
     }
     return true;
 }
@@ -135,4 +142,13 @@ void CPropertySheet::OnOK() {
     if (Apply()) {
         CDialog::OnOK();
     }
+}
+
+void CPropertySheet::OnCancel() {
+    for (CPropertyPage* page : m_pages) {
+        if (page->m_bInitialized) {
+            page->OnCancel();
+        }
+    }
+    CDialog::OnCancel();
 }
