@@ -156,6 +156,7 @@ class FormManagerTest : public GuiTest {
 protected:
     void SetUp() override {
         GuiTest::SetUp();
+        StoreReturningUserOptions();
         m_app = std::make_unique<CQuorvaneApp>();
         ASSERT_TRUE(m_app->InitInstance());
         Flush();

@@ -4,6 +4,7 @@
 #include "CFileDialogSeam.h"
 #include "CMessageBox.h"
 #include "CModalRunner.h"
+#include "COptions.h"
 #include "CSettingsStore.h"
 #include "CShellOpener.h"
 #include "CSoundPlayer.h"
@@ -35,6 +36,14 @@ void GuiTest::SetUp() {
     CSettingsStore::SetPathOverride(TempPath(QStringLiteral("config/Quorvane.ini")));
     QDir().mkpath(TempPath(QStringLiteral("app")));
     CAppFolders::SetAppDir(TempPath(QStringLiteral("app")));
+}
+
+void GuiTest::StoreReturningUserOptions() {
+    COptions o;
+    o.SetDefaultSettings(CAppFolders::AppDir());
+    CSettingsStore store;
+    o.SaveSettings(store, o.m_nViewTreeSize, o.m_rcWindow);
+    store.Sync();
 }
 
 void GuiTest::TearDown() {

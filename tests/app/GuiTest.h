@@ -25,6 +25,9 @@ protected:
     QString TempPath(const QString& name) const;
     // Runs posted events and deferred deletions.
     static void Flush();
+    // Stores the default options, as a returning user who kept them has
+    // them: the program then starts without the first-run options sheet.
+    static void StoreReturningUserOptions();
 
     QTemporaryDir m_tmp;
 };

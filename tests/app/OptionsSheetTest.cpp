@@ -57,13 +57,7 @@ protected:
         ASSERT_TRUE(skin.open(QIODevice::WriteOnly));
         skin.write("QWidget { }");
         skin.close();
-        // Options as a returning user has them: no first-run sheet.
-        COptions o;
-        o.SetDefaultSettings(CAppFolders::AppDir());
-        o.m_strOpenFile.clear();
-        CSettingsStore store;
-        o.SaveSettings(store, o.m_nViewTreeSize, o.m_rcWindow);
-        store.Sync();
+        StoreReturningUserOptions();
         m_app = std::make_unique<CQuorvaneApp>();
         ASSERT_TRUE(m_app->InitInstance());
         Flush();
@@ -200,10 +194,11 @@ TEST_F(OptionsSheetTest, EmptyMinutesKeepTheUserOnThePage) {
     Doc().m_nAutoLockMinutes = 12;
     Open();
     Ctl<QLineEdit>("edit1033")->clear();
+    const size_t shown = CMessageBox::Log().size();
     CMessageBox::QueueAnswer(IDOK);
     EXPECT_FALSE(m_sheet->SetActivePage(1));
     EXPECT_EQ(m_sheet->GetActiveIndex(), 0);
-    ASSERT_EQ(CMessageBox::Log().size(), 1u);
+    ASSERT_EQ(CMessageBox::Log().size(), shown + 1);
     EXPECT_EQ(CMessageBox::Log().back().text, "The number of minutes is not entered for  Auto Lock");
     EXPECT_EQ(Ctl<QLineEdit>("edit1033")->text(), "12");
     EXPECT_TRUE(m_sheet->SetActivePage(1));

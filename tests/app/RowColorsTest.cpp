@@ -39,6 +39,7 @@ class RowColorsTest : public GuiTest {
 protected:
     void SetUp() override {
         GuiTest::SetUp();
+        StoreReturningUserOptions();
         m_app = std::make_unique<CQuorvaneApp>();
         ASSERT_TRUE(m_app->InitInstance());
         Flush();

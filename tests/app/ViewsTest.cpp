@@ -61,6 +61,7 @@ class ViewsTest : public GuiTest {
 protected:
     void SetUp() override {
         GuiTest::SetUp();
+        StoreReturningUserOptions();
         m_app = std::make_unique<CQuorvaneApp>();
         ASSERT_TRUE(m_app->InitInstance());
         Flush();
