@@ -333,7 +333,7 @@ TEST_F(ViewsTest, ScreenshotsInEachListMode) {
     Frame().show();
     Select(0);
     ASSERT_NE(ListPane(), nullptr);
-    const QString dir = QDir::current().absoluteFilePath(QStringLiteral("screenshots"));
+    const QString dir = QStringLiteral(QV_ARTIFACT_DIR);
     QDir().mkpath(dir);
     for (int mode = 0; mode < 4; ++mode) {
         ListPane()->SetViewMode(mode);
