@@ -41,8 +41,9 @@ const char16_t* const kPlacementKeys[4] = {
     u"ID_MENU_VIEW_VIEWITEM_FIELDABOVE", u"ID_MENU_VIEW_VIEWITEM_FIELDLEFT",
     u"ID_MENU_VIEW_VIEWITEM_FIELDRIGHT", u"ID_MENU_VIEW_VIEWITEM_FIELDWITHOUT"};
 
-Item* FindCurrentItem() {
-    return g_pDoc != nullptr ? g_pDoc->m_dataLib.findItem(g_pDoc->m_nCurrentItemId) : nullptr;
+// The item the panes show, looked up by id.
+Item* ShownItem() {
+    return g_pDoc != nullptr ? g_pDoc->CurrentItem() : nullptr;
 }
 
 } // namespace
@@ -114,7 +115,7 @@ int CViewItem::MeasureLabelWidth() const {
         return 0;
     }
     const QFontMetrics fm(CFieldFormBase::CellFont(doc->m_itemFonts[2], std::max(doc->m_nLabelFontSize, 1)));
-    const DLArray<Field*> fields = FieldsOf(FindCurrentItem());
+    const DLArray<Field*> fields = FieldsOf(ShownItem());
     int widest = 0;
     for (int i = 0; i < fields.getCount(); ++i) {
         widest = std::max(widest, fm.horizontalAdvance(CStrConv::ToQ(fields[i]->getName())));
@@ -280,7 +281,7 @@ void CViewItem::PlaceForm(QWidget* title, QWidget* form) {
 
 void CViewItem::ShowItem() {
     DestroyForms();
-    const Item* item = FindCurrentItem();
+    const Item* item = ShownItem();
     if (item == nullptr || g_pDoc == nullptr) {
         return;
     }
@@ -299,7 +300,7 @@ void CViewItem::ShowItem() {
 
 void CViewItem::EditItem() {
     DestroyForms();
-    const Item* item = FindCurrentItem();
+    const Item* item = ShownItem();
     if (item == nullptr || g_pDoc == nullptr) {
         return;
     }
@@ -346,7 +347,7 @@ void CViewItem::ShowFilesPane() {
 
 void CViewItem::OnTitleChanged(const QString& text) {
     CQuorvaneDoc* doc = g_pDoc;
-    Item* item = FindCurrentItem();
+    Item* item = ShownItem();
     if (m_bSettingTitle || doc == nullptr || item == nullptr) {
         return;
     }
@@ -423,7 +424,7 @@ void CViewItem::OnEditToggle() {
 
 void CViewItem::OnPlacement(int placement) {
     CQuorvaneDoc* doc = g_pDoc;
-    Item* item = FindCurrentItem();
+    Item* item = ShownItem();
     if (doc == nullptr || item == nullptr || doc->m_bItemLocked) {
         return;
     }
@@ -454,7 +455,7 @@ void CViewItem::OnAddFile() {
         return;
     }
     const QString path = dlg.GetPathName();
-    Item* item = FindCurrentItem();
+    Item* item = ShownItem();
     if (item == nullptr || IsItemLocked(item->getId())) {
         return;
     }

@@ -41,8 +41,9 @@ QString BaseName(const QString& path) {
     return path.mid(cut + 1);
 }
 
-Item* CurrentItem() {
-    return g_pDoc != nullptr ? g_pDoc->m_dataLib.findItem(g_pDoc->m_nCurrentItemId) : nullptr;
+// The item the panes show, looked up by id.
+Item* ShownItem() {
+    return g_pDoc != nullptr ? g_pDoc->CurrentItem() : nullptr;
 }
 
 } // namespace
@@ -141,7 +142,7 @@ void CViewItemFiles::OnUpdate(CView*, long, void*) {
     }
     m_nSelectedFileId = 0;
     CQuorvaneDoc* doc = g_pDoc;
-    Item* item = CurrentItem();
+    Item* item = ShownItem();
     if (doc == nullptr || doc->m_bItemLocked || item == nullptr || CViewItem::IsItemLocked(item->getId())) {
         UpdateButtons(false, true);
         return;
@@ -211,7 +212,7 @@ void CViewItemFiles::OnAdd() {
         return;
     }
     const QString path = dlg.GetPathName();
-    Item* item = CurrentItem();
+    Item* item = ShownItem();
     if (item == nullptr || CViewItem::IsItemLocked(item->getId())) {
         return;
     }
@@ -236,7 +237,7 @@ void CViewItemFiles::OnRemove() {
                           MB_YESNO | MB_ICONEXCLAMATION) != IDYES) {
         return;
     }
-    if (Item* item = CurrentItem()) {
+    if (Item* item = ShownItem()) {
         item->removeFile(m_nSelectedFileId);
     }
     int index = m_pList->indexOfTopLevelItem(row);
