@@ -50,7 +50,11 @@ struct Program {
         c->setName(DLString(name));
         c->setParent(parent);
         c->setDefaultForm(form);
-        Lib().addObject(c);
+        c->setEncrypted(0, false);
+        if (const int code = Lib().addObject(c); code != 0) {
+            std::fprintf(stderr, "adding a category failed: %d\n", code);
+            std::exit(1);
+        }
         return id;
     }
     void AddItems(int category, int count) {
