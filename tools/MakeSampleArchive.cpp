@@ -4,6 +4,7 @@
 //     MakeSampleArchive <path of the .arch file to write>
 
 #include "Category.h"
+#include "DLFont.h"
 #include "DataLib.h"
 #include "Field.h"
 #include "Form.h"
@@ -43,9 +44,15 @@ int AddCategory(DataLib& lib, const char* name, int parent, int icon, Form* form
     return lib.addObject(c) == 0 ? id : 0;
 }
 
-// An item of the form with its first text fields filled from values.
+struct FieldValue {
+    const char* field;
+    const char* value;
+};
+
+// An item of the form with the named fields filled in. A field name that the
+// form does not have fails, so that the sample cannot drift from the forms.
 bool AddItem(DataLib& lib, const char* name, int category, Form* form, int icon,
-             std::initializer_list<const char*> values) {
+             std::initializer_list<FieldValue> values) {
     if (form == nullptr) {
         return false;
     }
@@ -56,11 +63,24 @@ bool AddItem(DataLib& lib, const char* name, int category, Form* form, int icon,
     it->setForm(form->getId());
     it->setIcon(icon);
     it->setLockState(0);
+    // What the program gives a new item with the default options.
+    it->setNameFont(DLFont(Utf8("Arial Unicode MS"), 16, 0xA00000, 0));
+    it->setValueFont(DLFont(Utf8("Arial Unicode MS"), 16, 0x400080, 0));
+    it->setBackgroundColor(0xFDFDDF);
     const DLArray<Field*> fields = form->getFields();
-    auto value = values.begin();
-    for (int i = 0; i < fields.getCount() && value != values.end(); ++i) {
-        if (fields[i]->getType() == Field::TYPE_TEXT) {
-            it->setFieldValue(fields[i]->getId(), Utf8(*value++));
+    for (const FieldValue& value : values) {
+        const DLString wanted = Utf8(value.field);
+        bool found = false;
+        for (int i = 0; i < fields.getCount() && !found; ++i) {
+            if (fields[i]->getName().equals(wanted)) {
+                it->setFieldValue(fields[i]->getId(), Utf8(value.value));
+                found = true;
+            }
+        }
+        if (!found) {
+            std::fprintf(stderr, "form %s has no field %s\n", form->getName().toUtf8().c_str(), value.field);
+            delete it;
+            return false;
         }
     }
     return lib.addObject(it) == 0;
@@ -91,16 +111,24 @@ int main(int argc, char** argv) {
     const int people = AddCategory(lib, "Contacts", 0, 6, contact);
     const int web_ = AddCategory(lib, "Web sites", 0, 8, web);
     bool ok = money != 0 && cards != 0 && people != 0 && web_ != 0;
-    ok = ok &&
-         AddItem(lib, "Current account", money, bank, 3, {"Example Bank", "DE00 1234 5678 9012 3456 78"});
-    ok = ok && AddItem(lib, "Visa card", cards, card, 4, {"Example Bank", "4111 1111 1111 1111"});
-    ok = ok && AddItem(lib, "Jane Example", people, contact, 6, {"Jane", "Example"});
-    ok = ok && AddItem(lib, "Mail account", web_, web, 8, {"mail.example.org", "jane"});
-    ok = ok && AddItem(lib, "Passport", 0, passport, 10, {"X0000000"});
-    ok = ok &&
-         AddItem(
-             lib, "Read me", 0, notes, 12,
-             {"Welcome. This sample shows categories and items; create your own archive with File > New."});
+    ok = ok && AddItem(lib, "Current account", money, bank, 3,
+                       {{"Account name", "Household"},
+                        {"Bank", "Example Bank"},
+                        {"IBAN", "DE00 1234 5678 9012 3456 78"}});
+    ok = ok && AddItem(lib, "Visa card", cards, card, 4,
+                       {{"Number", "4111 1111 1111 1111"},
+                        {"Expires", "12/2030"},
+                        {"Card Holder", "Jane Example"},
+                        {"Issuer", "Example Bank"}});
+    ok = ok && AddItem(lib, "Jane Example", people, contact, 6,
+                       {{"Name", "Jane"}, {"Surname", "Example"}, {"E-mail", "jane@example.org"}});
+    ok = ok && AddItem(lib, "Mail account", web_, web, 8,
+                       {{"Web Site", "https://mail.example.org"}, {"Username", "jane"}});
+    ok = ok && AddItem(lib, "Passport", 0, passport, 10,
+                       {{"Number", "X0000000"}, {"Surname", "Example"}, {"Given Names", "Jane"}});
+    ok = ok && AddItem(lib, "Read me", 0, notes, 12,
+                       {{"Content", "Welcome. This sample shows categories and items; "
+                                    "create your own archive with File > New."}});
     if (!ok) {
         std::fprintf(stderr, "cannot add the sample records\n");
         return 1;
