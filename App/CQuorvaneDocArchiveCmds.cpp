@@ -10,6 +10,7 @@
 #include "CSaveProgressDlg.h"
 #include "CSettingsStore.h"
 #include "CStrConv.h"
+#include "CViewItemFiles.h"
 #include "CViewTree.h"
 #include "CommandIds.h"
 #include "CommandText.h"
@@ -50,6 +51,10 @@ int CQuorvaneDoc::DoSave(const QString& path) {
     }
     if (code == 0) {
         m_bOpenFailed = false;
+        // The files pane shows the stored sizes, which only a save knows.
+        if (m_pViewItemFiles != nullptr) {
+            m_pViewItemFiles->Refresh();
+        }
     }
     if (focus != nullptr) {
         focus->setFocus();

@@ -583,6 +583,13 @@ TEST_F(ItemViewTest, FilesViewRowsRemovalAndLock) {
     CFileDialogSeam::QueueAnswer(WriteFile(QStringLiteral("z.txt"), "z"));
     Cmd(ID_MENU_VIEW_ADDFILE);
     EXPECT_EQ(list->topLevelItemCount(), 1);
+    EXPECT_EQ(list->topLevelItem(0)->text(2), QStringLiteral("0"));
+    // A save knows the stored size: the pane shows it at once.
+    CFileDialogSeam::QueueAnswer(TempPath(QStringLiteral("files.arch")));
+    Cmd(ID_MENU_FILE_SAVEAS);
+    ASSERT_FALSE(Lib().isModified());
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    EXPECT_NE(list->topLevelItem(0)->text(2), QStringLiteral("0"));
 
     // Export of the selected row.
     const QString out = TempPath(QStringLiteral("exported.txt"));
