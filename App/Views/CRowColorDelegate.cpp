@@ -79,12 +79,14 @@ void CRowColorDelegate::initStyleOption(QStyleOptionViewItem* option, const QMod
         return;
     }
 
+    // With nothing highlighted (at start-up the root is current before
+    // anything is selected) the nodes still take the option colours: drawing
+    // them in the style's defaults until the next click or resize repaints
+    // them would show two colour sets at once.
     const QModelIndex highlighted = HighlightedNode(*option);
-    if (!highlighted.isValid()) {
-        return; // nothing highlighted: the tree draws by default
-    }
     const QModelIndex node = index.sibling(index.row(), 0);
-    const CMainFrame::RowColors c = g_pMainFrame->TreeRowColors(id, kind, node == highlighted);
+    const bool isHighlighted = highlighted.isValid() && node == highlighted;
+    const CMainFrame::RowColors c = g_pMainFrame->TreeRowColors(id, kind, isHighlighted);
     if (!c.text.isValid() || !c.background.isValid()) {
         return;
     }

@@ -44,6 +44,13 @@ CViewTree::CViewTree(QWidget* parent) : QTreeWidget(parent) {
     setItemDelegate(new CRowColorDelegate(CRowColorDelegate::Target::Tree, this));
     connect(this, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current, QTreeWidgetItem*) {
         if (current != nullptr) {
+            // The view can make a node current without selecting it (the
+            // first focus, Ctrl with the arrow keys); the right pane follows
+            // the current node, so the highlight follows it too.
+            if (!current->isSelected()) {
+                selectionModel()->select(indexFromItem(current),
+                                         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            }
             OnSelectionChanged(current);
         }
     });
@@ -509,15 +516,20 @@ void CViewTree::OnItemExpanded(QTreeWidgetItem* node) {
     if (m_bInGate || doc == nullptr || !IsLockedCategory(node)) {
         return;
     }
+    // The view has no "about to expand": every way of opening a node (the
+    // branch button, a double click, the keys, a call) ends here, before the
+    // next paint. Close the node again at once, so that nothing of a locked
+    // category shows behind the password prompt, and open it only after the
+    // right password.
     m_bInGate = true;
     const int id = NodeId(node);
+    node->setExpanded(false);
     const bool unlocked = doc->AskPassword() == IDOK;
     // The dialog may have changed the tree: find the node again.
-    QTreeWidgetItem* again = FindNodeById(id);
-    if (again != nullptr) {
-        if (!unlocked) {
-            again->setExpanded(false);
-        } else if (doc->m_nCurrentId == id || doc->m_nTreeId == id) {
+    if (QTreeWidgetItem* again = FindNodeById(id); again != nullptr && unlocked) {
+        again->setExpanded(true);
+        if (doc->m_nCurrentId == id || doc->m_nTreeId == id) {
+            // Rebuild the right pane, which showed the lock notice.
             setCurrentItem(nullptr);
             setCurrentItem(again);
         }

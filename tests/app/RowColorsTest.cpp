@@ -184,13 +184,24 @@ TEST_F(RowColorsTest, TreeHighlightsSelectedOrDropTarget) {
         EXPECT_NE(n, nullptr);
         return Tree().model()->index(Tree().topLevelItem(0)->indexOfChild(n), 0, RootIndex());
     };
-    const QPalette stock = Tree().palette();
-    // Nothing selected: drawn as the tree would without the delegate.
+    // Nothing selected, as at start-up while the root is current: every node
+    // has its option colours already, none is highlighted.
+    Tree().setCurrentItem(Tree().topLevelItem(0));
     Tree().clearSelection();
+    ASSERT_TRUE(Tree().selectionModel()->selectedIndexes().isEmpty());
     {
-        const QStyleOptionViewItem o = OptionFor(&Tree(), nodeIndex(m_lockedItem), false);
-        EXPECT_EQ(o.palette.color(QPalette::Text), stock.color(QPalette::Text));
-        EXPECT_EQ(o.backgroundBrush.style(), Qt::NoBrush);
+        const struct {
+            int id;
+            COLORREF text;
+        } idle[] = {
+            {m_plainCat, kCategory}, {m_lockedCat, kEncrypt}, {m_lockedItem, kEncrypt}, {0, kCategory}};
+        for (const auto& c : idle) {
+            SCOPED_TRACE(c.id);
+            const QStyleOptionViewItem o =
+                OptionFor(&Tree(), c.id == 0 ? RootIndex() : nodeIndex(c.id), false);
+            EXPECT_EQ(o.palette.color(QPalette::Text), Q(c.text));
+            EXPECT_EQ(o.backgroundBrush.color(), Q(kBack));
+        }
     }
     Tree().setCurrentItem(catNode);
     Flush();
@@ -216,6 +227,12 @@ TEST_F(RowColorsTest, TreeHighlightsSelectedOrDropTarget) {
         EXPECT_EQ(o.backgroundBrush.color(), Q(c.back));
         EXPECT_EQ(o.font.bold(), c.bold);
     }
+    // A node made current without a selection (Ctrl with an arrow key) is
+    // selected too: the highlight stays on the node the right pane shows.
+    Tree().selectionModel()->setCurrentIndex(nodeIndex(m_plainItem), QItemSelectionModel::NoUpdate);
+    EXPECT_TRUE(Tree().FindNodeById(m_plainItem)->isSelected());
+    EXPECT_FALSE(catNode->isSelected());
+    Tree().setCurrentItem(catNode);
     // While a drag is over the tree the drop target is highlighted instead.
     auto* delegate = dynamic_cast<CRowColorDelegate*>(Tree().itemDelegate());
     ASSERT_NE(delegate, nullptr);

@@ -29,6 +29,7 @@
 #include <QStandardItemModel>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -253,10 +254,34 @@ TEST_F(ViewsTest, LockedCategoryStaysClosedWhenPasswordCancelled) {
     Refill();
     QTreeWidgetItem* node = Tree().FindNodeById(cat);
     ASSERT_NE(node, nullptr);
-    CModalRunner::Queue([](QDialog*) { return IDCANCEL; });
-    Tree().expandItem(node);
-    EXPECT_FALSE(node->isExpanded());
-    EXPECT_EQ(CModalRunner::PendingScripts(), 0);
+    // Asked before the node opens, whichever way it is opened; Cancel leaves it closed.
+    const std::function<void()> openers[] = {
+        [&] { Tree().expandItem(node); },
+        [&] {
+            Tree().setCurrentItem(node);
+            Tree().setFocus();
+            QTest::keyClick(&Tree(), Qt::Key_Right);
+        },
+        [&] {
+            // The branch button left of the node.
+            const QRect r = Tree().visualItemRect(node);
+            QTest::mouseClick(Tree().viewport(), Qt::LeftButton, {},
+                              QPoint(r.left() - Tree().indentation() / 2, r.center().y()));
+        },
+    };
+    for (const auto& open : openers) {
+        SCOPED_TRACE(&open - openers);
+        bool openDuringPrompt = true;
+        CModalRunner::Queue([&](QDialog*) {
+            openDuringPrompt = node->isExpanded();
+            return IDCANCEL;
+        });
+        open();
+        Flush();
+        EXPECT_FALSE(openDuringPrompt);
+        EXPECT_FALSE(node->isExpanded());
+        EXPECT_EQ(CModalRunner::PendingScripts(), 0);
+    }
     // Selecting it shows the lock notice instead of the list.
     Select(cat);
     auto* lock = dynamic_cast<CViewCategoryLock*>(Frame().GetRightPane());
@@ -265,6 +290,40 @@ TEST_F(ViewsTest, LockedCategoryStaysClosedWhenPasswordCancelled) {
     const QRect r = lock->Notice()->geometry();
     EXPECT_EQ(r.left(), lock->width() / 2 - r.width() / 2);
     EXPECT_EQ(r.top(), lock->height() / 2 - r.height() / 2);
+}
+
+TEST_F(ViewsTest, LockedCategoryOpensAfterTheRightPassword) {
+    DataLib& lib = Doc().m_dataLib;
+    const int cat = AddCategory(u"Secret", 0, 1);
+    const int pin = AddItem(u"pin", cat, u"1234", Item::LOCK_PENDING);
+    ASSERT_EQ(lib.unlock(DLString(u"pw")), 0);
+    ASSERT_EQ(lib.encryptPendingItems(false), 0);
+    ASSERT_TRUE(lib.hasLockedItems());
+    Doc().RefreshEncryptedIds();
+    Refill();
+    Select(cat);
+    ASSERT_NE(dynamic_cast<CViewCategoryLock*>(Frame().GetRightPane()), nullptr);
+    QTreeWidgetItem* node = Tree().FindNodeById(cat);
+    bool openDuringPrompt = true;
+    CModalRunner::Queue([&](QDialog* d) {
+        openDuringPrompt = node->isExpanded();
+        d->findChild<QLineEdit*>()->setText(QStringLiteral("pw"));
+        for (QPushButton* b : d->findChildren<QPushButton*>()) {
+            if (b->objectName() != QStringLiteral("cancel")) {
+                b->click();
+                break;
+            }
+        }
+        return d->result();
+    });
+    Tree().expandItem(node);
+    Flush();
+    EXPECT_FALSE(openDuringPrompt);
+    EXPECT_FALSE(lib.hasLockedItems());
+    EXPECT_TRUE(node->isExpanded());
+    // The selected category's pane is rebuilt: its list, no lock notice.
+    ASSERT_NE(ListPane(), nullptr);
+    EXPECT_GE(ListPane()->List()->FindRowById(pin), 0);
 }
 
 TEST_F(ViewsTest, ListRowsModesAndNoSelectionAfterRefill) {
