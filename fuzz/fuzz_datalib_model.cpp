@@ -1,5 +1,5 @@
 // Drives the open archive through a sequence of operations read from the
-// input: add, rename with any text, delete, copy, change values, attach and
+// input: add, rename with any text, delete, copy, move, change values, attach and
 // remove files, set and change the password, mark categories for locking,
 // lock, unlock, save and reopen. After every save that succeeds the archive
 // is opened again and must give back the same records, values and attached
@@ -220,15 +220,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
             break;
         }
-        case 4: { // copy
+        case 4: { // copy, or move as a drop does
             Category* target = pick(lib.getCategories(), in);
             if (!target)
                 break;
-            if (in.byte() & 1) {
-                if (Category* c = pick(lib.getCategories(), in))
+            const int how = in.byte();
+            if (how & 1) {
+                Category* c = pick(lib.getCategories(), in);
+                if (!c)
+                    break;
+                if (!(how & 2))
                     lib.copyObject(c->getId(), target->getId());
+                else if (!lib.isSameOrAncestor(c->getId(), target->getId()))
+                    c->setParent(target->getId());
             } else if (Item* i = pick(lib.getItems(), in)) {
-                lib.copyObject(i->getId(), target->getId());
+                if (!(how & 2))
+                    lib.copyObject(i->getId(), target->getId());
+                else
+                    i->setCategory(target->getId());
             }
             break;
         }

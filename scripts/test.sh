@@ -25,11 +25,7 @@ if ls fuzz/*.cpp >/dev/null 2>&1; then
     # Targets that save and reopen whole archives per run get fewer runs.
     runs=${QV_FUZZ_RUNS:-20000}
     case "$name" in
-    fuzz_open_archive) runs=${QV_FUZZ_RUNS:-5000} ;;
-    # Replays its seed corpus only: it has an open finding, kept in
-    # fuzz/findings/fuzz_datalib_model (a save that reopens with different
-    # records). Back to 5000 runs once that is mended.
-    fuzz_datalib_model) runs=${QV_FUZZ_RUNS:-0} ;;
+    fuzz_open_archive | fuzz_datalib_model) runs=${QV_FUZZ_RUNS:-5000} ;;
     esac
     mkdir -p "build/fuzz/work/$name"
     echo "== fuzzing $name"

@@ -6,9 +6,24 @@ Category::Category(DataLib* owner) : DLObject(owner, KIND_CATEGORY) {}
 
 Category::~Category() = default;
 
+bool Category::isStored() const {
+    return m_owner && m_owner->findCategory(m_id) == this;
+}
+
+bool Category::hasProtectedParent() const {
+    const Category* parent = m_owner ? m_owner->findCategory(m_parentCategory) : nullptr;
+    return parent && parent != this && parent->getEncrypted() != ENCRYPTED_NO;
+}
+
 int Category::setParent(int id) {
     m_parentCategory = id;
     markModified();
+    // The archive reader protects a category that it reads under a protected
+    // one, as adding it there does: a stored category moved under one is
+    // protected now, with its items and subcategories, so that what is saved
+    // opens again as it was.
+    if (m_encrypted != ENCRYPTED_YES && isStored() && hasProtectedParent())
+        setEncrypted(ENCRYPTED_YES, true);
     return DL_OK;
 }
 
@@ -30,10 +45,18 @@ int Category::setEncrypted(int state, bool recursive) {
     // A category met again during its own walk sits on a parent cycle.
     if (m_walking)
         return DL_OK;
-    m_walking = true;
     const int value = (state == 1 || state == 2) ? ENCRYPTED_YES : state;
+    // Everything under a protected category is protected (the archive reader
+    // makes it so): a stored category inside one cannot be made plain.
+    if (value == ENCRYPTED_NO && m_encrypted != ENCRYPTED_NO && isStored() && hasProtectedParent())
+        return fail(DL_ERR_GENERAL, DLString::format(u"The category \"%s\" is inside a protected category "
+                                                     u"and stays protected",
+                                                     getName()));
+    m_walking = true;
     const bool switches = (m_encrypted == ENCRYPTED_NO && value == ENCRYPTED_YES) ||
                           (m_encrypted == ENCRYPTED_YES && value == ENCRYPTED_NO);
+    // The own value first, so that the subcategories see it.
+    m_encrypted = value;
     if (recursive) {
         if (switches) {
             const DLArray<Item*> items = m_owner->getCategoryItems(m_id);
@@ -52,7 +75,6 @@ int Category::setEncrypted(int state, bool recursive) {
                 fail(code);
         }
     }
-    m_encrypted = value;
     m_walking = false;
     markModified();
     return DL_OK;

@@ -16,6 +16,8 @@ public:
     ~Category() override;
 
     int getParent() const { return m_parentCategory; }
+    // A stored category moved under a protected one becomes protected with
+    // its items and subcategories (as one added there does).
     int setParent(int id);
     int getIcon() const { return m_icon; }
     int setIcon(int index);
@@ -24,7 +26,9 @@ public:
     int getEncrypted() const { return m_encrypted; }
     // state 1 or 2 protect, 0 plain; recursive also reaches the category's
     // items and (always) its subcategories. Failures of children are recorded
-    // here and the walk goes on; the result is 0 (37 without owner).
+    // here and the walk goes on; the result is 0 (37 without owner; 20 when a
+    // stored category inside a protected one is to become plain: it stays
+    // protected).
     int setEncrypted(int state, bool recursive);
 
     // Sizes and counts of the whole subtree: 0; 43 for a null out (counted
@@ -35,6 +39,8 @@ public:
     int writeXml(DLXmlWriter* writer);
 
 private:
+    bool isStored() const;
+    bool hasProtectedParent() const;
     void walkStatistics(int categoryId, int budget);
 
     int m_parentCategory = 0;

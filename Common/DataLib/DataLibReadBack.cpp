@@ -39,6 +39,16 @@ public:
         return true;
     }
 
+    bool sameCategory(const Category& saved, const Category& read) {
+        if (!sameRecord(u"category", saved, read))
+            return false;
+        if (saved.getParent() != read.getParent())
+            return !differs(u"category", saved.getId(), saved.getName(), u"parent");
+        if (saved.getEncrypted() != read.getEncrypted())
+            return !differs(u"category", saved.getId(), saved.getName(), u"protection");
+        return true;
+    }
+
     // A file record's written name is the file-name part of its path.
     bool sameFile(const File& saved, const File& read) {
         if (saved.getId() != read.getId())
@@ -104,7 +114,7 @@ int DataLib::checkReadBack(const DLGrowableBuffer& text) {
     for (size_t i = 0; same && i < formList.size(); ++i)
         same = c.sameForm(*formList[i], *read.formList[i]);
     for (size_t i = 0; same && i < categoryList.size(); ++i)
-        same = c.sameRecord(u"category", *categoryList[i], *read.categoryList[i]);
+        same = c.sameCategory(*categoryList[i], *read.categoryList[i]);
     for (size_t i = 0; same && i < itemList.size(); ++i)
         same = c.sameItem(*itemList[i], *read.itemList[i]);
     size_t readFile = 0;

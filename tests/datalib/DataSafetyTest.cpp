@@ -180,6 +180,45 @@ TEST_F(DataSafetyTest, SaveThatWouldNotReadBackLeavesTheOldArchive) {
     EXPECT_EQ(entries(), 1u);
 }
 
+// The reader protects a category read under a protected one: a category
+// inside one cannot become plain, one moved there is protected with its items,
+// and a save whose protection would not read back is refused.
+TEST_F(DataSafetyTest, ProtectionOfSubcategoriesReopensAsSaved) {
+    fill();
+    constexpr int kInside = 100000030, kMoved = 100000040, kMovedItem = 200000040;
+    ArchiveBuilder b(lib);
+    b.category(kInside, u"Inside", kSecretCat, kForm);
+    b.category(kMoved, u"Moved", 0, kForm);
+    b.item(kMovedItem, u"Note", kMoved, kForm, {{kText, u"moved text"}});
+    ASSERT_EQ(lib.findCategory(kInside)->getEncrypted(), 1);
+
+    EXPECT_EQ(lib.findCategory(kInside)->setEncrypted(0, true), 20);
+    EXPECT_EQ(lib.findCategory(kInside)->getEncrypted(), 1);
+    lib.findCategory(kMoved)->setParent(kSecretCat);
+    EXPECT_EQ(lib.findCategory(kMoved)->getEncrypted(), 1);
+    EXPECT_EQ(item(kMovedItem)->getLockState(), Item::LOCK_PENDING);
+    ASSERT_EQ(lib.unlock(DLString(u"pw")), 0);
+    ASSERT_EQ(lib.saveAs(path("sub.arch")), 0);
+    DataLib reopened;
+    ASSERT_EQ(reopened.open(path("sub.arch")), 0);
+    for (int id : {kPlainCat, kSecretCat, kInside, kMoved})
+        EXPECT_EQ(reopened.findCategory(id)->getEncrypted(), lib.findCategory(id)->getEncrypted()) << id;
+    EXPECT_EQ(reopened.findItem(kMovedItem)->getLockState(), Item::LOCK_LOCKED);
+
+    // Protecting a category alone leaves a plain subcategory that the reader
+    // would protect: the save says which and keeps the old archive.
+    constexpr int kChild = 100000050;
+    b.category(kChild, u"Child", kPlainCat, kForm);
+    ASSERT_EQ(lib.findCategory(kPlainCat)->setEncrypted(1, false), 0);
+    const std::string saved = readAll(dir / "sub.arch");
+    EXPECT_EQ(lib.saveCurrent(), 19);
+    EXPECT_TRUE(
+        lib.getError(lib.getErrorCount() - 1)
+            .description.equals(u"The saved category 100000050 \"Child\" does not read back (protection)"));
+    EXPECT_EQ(readAll(dir / "sub.arch"), saved);
+    EXPECT_EQ(entries(), 1u);
+}
+
 // Copies share attached-file records: a copy put into an encrypted category
 // must not make the plain original's picture unreadable without the password.
 TEST_F(DataSafetyTest, RecordSharedWithAPlainItemStaysPlain) {
