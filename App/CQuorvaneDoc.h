@@ -143,9 +143,17 @@ public:
     void ApplyViewColors();
 
     // Saving. DoSave(empty) saves to the current file, else under the path;
-    // returns the data library's code. OnFileSave saves with the progress
-    // dialog (a never-saved archive or one whose open failed goes to Save as).
-    int DoSave(const QString& path);
+    // returns the data library's code and reports a failure, except one that
+    // only needs the password when passwordAskedNext (the caller asks for it
+    // and saves again; the auto-save only reports). OnFileSave saves with the
+    // progress dialog (a never-saved archive or one whose open failed goes to
+    // Save as).
+    int DoSave(const QString& path, bool passwordAskedNext = false);
+    // Whether a save's code means only that the password is not held.
+    bool SaveNeedsPassword(int code) const;
+    // Asks for the password a save needs: the archive's own (verified) when
+    // it has one, else a new one. False when the user cancelled.
+    bool AskSavePassword();
     // Locks an unlocked archive, or asks for the password and unlocks a
     // locked one. The data library's code; -1 when cancelled or refused.
     int OnViewLockUnlock();
@@ -316,6 +324,8 @@ private:
     // Asks whether to save unsaved changes first; false: stop (Cancel, or a
     // save that failed or was cancelled).
     bool SaveChangesFirst(const QString& question);
+    // Save to the current file with the progress dialog, the frame disabled.
+    int SaveWithProgress(bool passwordAskedNext);
     // Makes the views show the archive that the document now holds.
     void ShowNewArchive();
     // Sets an update object's text to the menu text of a language key.

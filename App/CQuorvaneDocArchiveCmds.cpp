@@ -11,9 +11,11 @@
 #include "CSettingsStore.h"
 #include "CStrConv.h"
 #include "CViewItemFiles.h"
+#include "CViewSearchResult.h"
 #include "CViewTree.h"
 #include "CommandIds.h"
 #include "CommandText.h"
+#include "DLError.h"
 #include "LangText.h"
 
 #include <QApplication>
@@ -29,31 +31,77 @@ const char16_t kArchiveFilter[] = u"Quorvane archiv file (*.arch)\0*.arch\0";
 
 // ---------------------------------------------------------------- saving
 
-int CQuorvaneDoc::DoSave(const QString& path) {
+int CQuorvaneDoc::DoSave(const QString& path, bool passwordAskedNext) {
     BusyScope busy(this);
     QPointer<QWidget> focus = QApplication::focusWidget();
     if (m_bItemFieldsEdited && m_fnStoreItemEdits) {
         m_fnStoreItemEdits();
     }
-    int code = 0;
-    if (path.isEmpty()) {
-        code = m_dataLib.saveCurrent();
-        if (code != 0) {
-            CMessageBox::Show(g_pMainFrame, QStringLiteral("Error during save"), CMessageBox::AppTitle(),
-                              MB_OK | MB_ICONERROR);
-        }
-    } else {
-        code = m_dataLib.saveAs(CStrConv::ToDL(path));
-        if (code != 0) {
-            CMessageBox::Show(g_pMainFrame, QStringLiteral("Error during save as"), CMessageBox::AppTitle(),
-                              MB_OK | MB_ICONERROR);
-        }
-    }
+    const int code = path.isEmpty() ? m_dataLib.saveCurrent() : m_dataLib.saveAs(CStrConv::ToDL(path));
     if (code == 0) {
         m_bOpenFailed = false;
         // The files pane shows the stored sizes, which only a save knows.
         if (m_pViewItemFiles != nullptr) {
             m_pViewItemFiles->Refresh();
+        }
+    } else if (!passwordAskedNext || !SaveNeedsPassword(code)) {
+        CMessageBox::Show(g_pMainFrame,
+                          path.isEmpty() ? QStringLiteral("Error during save")
+                                         : QStringLiteral("Error during save as"),
+                          CMessageBox::AppTitle(), MB_OK | MB_ICONERROR);
+    }
+    if (focus != nullptr) {
+        focus->setFocus();
+    }
+    return code;
+}
+
+bool CQuorvaneDoc::SaveNeedsPassword(int code) const {
+    return code == DL_ERR_PASSWORD && !m_dataLib.hasPassword();
+}
+
+bool CQuorvaneDoc::AskSavePassword() {
+    // An archive that already has a password (a check record or locked
+    // items) must get that one back; otherwise the user sets a new one.
+    const bool known =
+        m_dataLib.isAnythingEncrypted() && (!m_dataLib.checkRecord.isEmpty() || m_dataLib.hasLockedItems());
+    if ((known ? AskPassword() : AskNewPassword()) != IDOK) {
+        return false;
+    }
+    // The password dialogs unlock the archive: the views show it unlocked.
+    m_bLockStateChanged = true;
+    m_bReloadItem = true;
+    RefreshEncryptedIds();
+    if (IsSelectionLocked(false)) {
+        SetUpdateHint(ViewUpdateHint::Refresh, 0, -1, QString(), -1, 0);
+        if (m_pTreeView != nullptr) {
+            m_pTreeView->OnUpdate(nullptr, 0, nullptr);
+        }
+    }
+    if (m_pSearchView != nullptr) {
+        m_pSearchView->Refresh();
+    }
+    if (g_pMainFrame != nullptr) {
+        g_pMainFrame->RequestIdleUpdate();
+    }
+    return true;
+}
+
+int CQuorvaneDoc::SaveWithProgress(bool passwordAskedNext) {
+    QPointer<QWidget> focus = QApplication::focusWidget();
+    m_dataLib.setProgressCallback(&CSaveProgressDlg::ProgressCallback);
+    int code = 0;
+    {
+        CSaveProgressDlg dlg(m_dataLib, g_pMainFrame);
+        dlg.Create();
+        if (g_pMainFrame != nullptr) {
+            g_pMainFrame->setEnabled(false);
+        }
+        code = DoSave(QString(), passwordAskedNext);
+        m_dataLib.setProgressCallback(nullptr);
+        m_dataLib.setProgressContext(nullptr);
+        if (g_pMainFrame != nullptr) {
+            g_pMainFrame->setEnabled(true);
         }
     }
     if (focus != nullptr) {
@@ -70,23 +118,10 @@ void CQuorvaneDoc::OnFileSave() {
         OnFileSaveAs();
         return;
     }
-    QPointer<QWidget> focus = QApplication::focusWidget();
-    m_dataLib.setProgressCallback(&CSaveProgressDlg::ProgressCallback);
-    {
-        CSaveProgressDlg dlg(m_dataLib, g_pMainFrame);
-        dlg.Create();
-        if (g_pMainFrame != nullptr) {
-            g_pMainFrame->setEnabled(false);
-        }
-        DoSave(QString());
-        m_dataLib.setProgressCallback(nullptr);
-        m_dataLib.setProgressContext(nullptr);
-        if (g_pMainFrame != nullptr) {
-            g_pMainFrame->setEnabled(true);
-        }
-    }
-    if (focus != nullptr) {
-        focus->setFocus();
+    // A save that needs the password asks for it (with the frame enabled
+    // again) and runs once more; Cancel leaves the archive unsaved.
+    if (SaveNeedsPassword(SaveWithProgress(true)) && AskSavePassword()) {
+        SaveWithProgress(false);
     }
 }
 
@@ -107,16 +142,25 @@ void CQuorvaneDoc::OnFileSaveAs() {
     if (!fileDlg.SaveFile(SaveAsStartPath(), kArchiveFilter, g_pMainFrame)) {
         return;
     }
+    // ".arch" is looked for in the file name only: a folder named "x.arch"
+    // does not make "wallet" an archive name.
     QString path = fileDlg.GetPathName();
-    if (!path.toLower().contains(QStringLiteral(".arch"))) {
+    if (!fileDlg.GetFileName().toLower().contains(QStringLiteral(".arch"))) {
         path += QStringLiteral(".arch");
     }
-    int code = 0;
-    {
+    const auto saveAs = [&](bool passwordAskedNext) {
         CSaveProgressDlg dlg(m_dataLib, g_pMainFrame);
         dlg.Create();
-        code = DoSave(path);
+        const int result = DoSave(path, passwordAskedNext);
         m_dataLib.setProgressContext(nullptr);
+        return result;
+    };
+    int code = saveAs(true);
+    if (SaveNeedsPassword(code)) {
+        if (!AskSavePassword()) {
+            return;
+        }
+        code = saveAs(false);
     }
     // A failed save leaves the archive where it was: so do the option and
     // the root's name.
