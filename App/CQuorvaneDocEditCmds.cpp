@@ -247,6 +247,11 @@ bool CQuorvaneDoc::DoPaste(int sourceId, int targetId, int op, bool byDrop) {
         }
     }
     RefreshEncryptedIds();
+    // A drop's paste runs after the drag, when no input event is left to
+    // bring the toolbar up to date with the new selection.
+    if (g_pMainFrame != nullptr) {
+        g_pMainFrame->RequestIdleUpdate();
+    }
     return true;
 }
 

@@ -6,11 +6,14 @@
 
 #include "CItemDropTarget.h"
 #include "CModeListCtrl.h"
+#include "CommandIds.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QStandardItemModel>
+#include <QToolBar>
 #include <QTreeView>
 
 namespace {
@@ -151,6 +154,29 @@ TEST_F(DragDropTest, MoveAndCopyKeys) {
     // A refused target: the drag-over says no and nothing moves.
     EXPECT_FALSE(DragInTree(item, b));
     EXPECT_EQ(ParentOf(item), b);
+}
+
+TEST_F(DragDropTest, ToolbarFollowsTheSelectionAfterADrop) {
+    const int a = AddCategory(u"A", 0);
+    const int b = AddCategory(u"B", 0);
+    const int item = AddItem(u"card", a);
+    Refill();
+    Tree().FindNodeById(a)->setExpanded(true);
+    QAction* edit = nullptr;
+    for (QAction* action : Frame().ToolBar()->actions()) {
+        if (CFrameWnd::CommandIdOf(action) == ID_MENU_EDIT_EDITITEM) {
+            edit = action;
+        }
+    }
+    ASSERT_NE(edit, nullptr);
+    Select(item); // the item panes: Edit is on
+    Frame().UpdateToolBars();
+    ASSERT_TRUE(edit->isEnabled());
+    // The drop selects the category it went into; no input event follows.
+    ASSERT_TRUE(DragInTree(item, b));
+    Flush();
+    EXPECT_EQ(ParentOf(item), b);
+    EXPECT_FALSE(edit->isEnabled());
 }
 
 TEST_F(DragDropTest, HoveringOverACollapsedCategoryExpandsIt) {
