@@ -24,6 +24,11 @@ QPointer<QMimeData>& DragData() {
     static QPointer<QMimeData> data;
     return data;
 }
+// Set while StartDrag's drag loop runs (hand-made drag events in tests have none).
+bool& DragLoopRunning() {
+    static bool running = false;
+    return running;
+}
 const char kDragFormat[] = "application/x-quorvane-object";
 // Marks the list row shown as drop target (read by the row delegate).
 constexpr int kDropRowRole = CRowColorDelegate::kDropRowRole;
@@ -31,6 +36,9 @@ constexpr int kDropRowRole = CRowColorDelegate::kDropRowRole;
 
 CItemDropTarget::CItemDropTarget(CViewTree* tree) : QObject(tree), m_pTree(tree) {
     AttachTo(tree);
+    m_pRestTimer = new QTimer(this);
+    m_pRestTimer->setInterval(kRestRepeatMs);
+    connect(m_pRestTimer, &QTimer::timeout, this, [this] { OnPointerResting(); });
 }
 
 CItemDropTarget::CItemDropTarget(CViewList* list) : QObject(list), m_pList(list) {
@@ -127,7 +135,9 @@ bool CItemDropTarget::IsOwnDrag(const QMimeData* data) {
 void CItemDropTarget::StartDrag(QWidget* source, int id, bool fromTree) {
     auto* drag = new QDrag(source);
     drag->setMimeData(BeginDrag(id, fromTree));
+    DragLoopRunning() = true;
     drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::MoveAction);
+    DragLoopRunning() = false;
     drag->deleteLater();
     EndDrag();
 }
@@ -171,7 +181,24 @@ void CItemDropTarget::OnDragOver(QDragMoveEvent* event) {
 }
 
 bool CItemDropTarget::TreeDragOver(QDragMoveEvent* event) {
-    const QPoint pos = event->position().toPoint();
+    m_ptLastOver = event->position().toPoint();
+    if (DragLoopRunning()) {
+        m_pRestTimer->start(); // restarted by every move: it ticks only at rest
+    }
+    return TreeHover(m_ptLastOver);
+}
+
+void CItemDropTarget::OnPointerResting() {
+    if (m_pTree == nullptr || !IsOwnDrag(DragData().data()) || m_nLastNodeId < 0) {
+        if (m_pRestTimer != nullptr) {
+            m_pRestTimer->stop();
+        }
+        return;
+    }
+    TreeHover(m_ptLastOver);
+}
+
+bool CItemDropTarget::TreeHover(const QPoint& pos) {
     QTreeWidgetItem* node = m_pTree->itemAt(pos);
     if (node == nullptr) {
         return false;
@@ -257,6 +284,8 @@ void CItemDropTarget::SetListDropRow(int row) {
 
 void CItemDropTarget::OnDragLeave() {
     if (m_pTree != nullptr) {
+        m_pRestTimer->stop();
+        m_nLastNodeId = -1;
         SetTreeDropNode(-1);
     } else if (m_pList != nullptr) {
         SetListDropRow(-1);
@@ -277,6 +306,8 @@ bool CItemDropTarget::OnDrop(QDropEvent* event) {
     const int dragged = doc->m_nDragId;
     int target = -1;
     if (m_pTree != nullptr) {
+        m_pRestTimer->stop();
+        m_nLastNodeId = -1;
         target = m_nDropNodeId;
         SetTreeDropNode(-1);
     } else if (m_pList != nullptr) {

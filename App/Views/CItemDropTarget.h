@@ -27,6 +27,7 @@ class QDragEnterEvent;
 class QDragMoveEvent;
 class QDropEvent;
 class QMimeData;
+class QTimer;
 class QWidget;
 
 class CItemDropTarget : public QObject {
@@ -36,6 +37,10 @@ public:
     static constexpr int kExpandAfter = 30;
     static constexpr int kScrollAfter = 6;
     static constexpr int kScrollMargin = 40;
+    // While a drag rests over the tree, the drag-over is repeated this often
+    // (milliseconds): the window system sends drag moves only when the
+    // pointer moves, and hovering must still expand and scroll.
+    static constexpr int kRestRepeatMs = 50;
 
     explicit CItemDropTarget(CViewTree* tree);
     explicit CItemDropTarget(CViewList* list);
@@ -63,6 +68,9 @@ public:
     void OnDragOver(QDragMoveEvent* event);
     void OnDragLeave();
     bool OnDrop(QDropEvent* event);
+    // The tree's drag-over again at the last pointer position (the rest
+    // timer calls it during a real drag; tests may too).
+    void OnPointerResting();
 
     // Hover state, for tests.
     int DropNodeId() const { return m_nDropNodeId; }
@@ -77,6 +85,7 @@ private:
     QAbstractItemView* ViewOf(QObject* viewport) const;
     int IdAt(QAbstractItemView* view, const QPoint& pos) const;
     bool TreeDragOver(QDragMoveEvent* event);
+    bool TreeHover(const QPoint& pos);
     bool ListDragOver(QDragMoveEvent* event);
     void AutoScroll(const QPoint& pos);
     void SetTreeDropNode(int id);
@@ -94,6 +103,8 @@ private:
     int m_nDropNodeId = -1;
     int m_nExpandCount = 0;
     int m_nScrollCount = 0;
+    QPoint m_ptLastOver;
+    QTimer* m_pRestTimer = nullptr;
 
     // Mouse press that may start a drag.
     int m_nPressId = -1;

@@ -208,6 +208,43 @@ TEST_F(DragDropTest, HoveringOverACollapsedCategoryExpandsIt) {
     EXPECT_FALSE(Doc().m_bDragFromTree);
 }
 
+TEST_F(DragDropTest, APointerRestingOverANodeKeepsCountingDragOvers) {
+    const int a = AddCategory(u"A", 0);
+    AddCategory(u"Inner", a);
+    const int b = AddCategory(u"B", 0);
+    Refill();
+    QTreeWidgetItem* node = Tree().FindNodeById(a);
+    node->setExpanded(false);
+    CItemDropTarget* target = TreeTarget();
+    ASSERT_NE(target, nullptr);
+    // No drag over the tree yet: resting does nothing.
+    Begin(b);
+    target->OnPointerResting();
+    EXPECT_EQ(target->DropNodeId(), -1);
+    // One move onto the node, then the pointer rests there.
+    ASSERT_TRUE(Over(Tree().viewport(), NodePos(a)));
+    for (int i = 0; i < CItemDropTarget::kExpandAfter; ++i) {
+        target->OnPointerResting();
+    }
+    EXPECT_TRUE(node->isExpanded());
+    EXPECT_EQ(target->DropNodeId(), a);
+    // Once the drag has left, or is over, resting changes nothing.
+    node->setExpanded(false);
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(Tree().viewport(), &leave);
+    for (int i = 0; i <= CItemDropTarget::kExpandAfter; ++i) {
+        target->OnPointerResting();
+    }
+    EXPECT_FALSE(node->isExpanded());
+    EXPECT_EQ(target->DropNodeId(), -1);
+    ASSERT_TRUE(Over(Tree().viewport(), NodePos(a)));
+    CItemDropTarget::EndDrag();
+    for (int i = 0; i <= CItemDropTarget::kExpandAfter; ++i) {
+        target->OnPointerResting();
+    }
+    EXPECT_FALSE(node->isExpanded());
+}
+
 TEST_F(DragDropTest, DropsFromElsewhereAreRefused) {
     const int a = AddCategory(u"A", 0);
     const int b = AddCategory(u"B", 0);
