@@ -1,7 +1,9 @@
 #include "CFileDialogSeam.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #include <deque>
 
@@ -11,6 +13,7 @@ struct State {
     std::deque<std::optional<QString>> answers;
     int unexpected = 0;
     std::vector<CFileDialogSeam::Request> log;
+    QString lastFolder; // of the last path the user chose
 };
 
 State& S() {
@@ -19,9 +22,31 @@ State& S() {
 }
 } // namespace
 
+QString CFileDialogSeam::StartFolder(const QString& initialPath) {
+    if (initialPath.contains(u'/')) {
+        const QFileInfo fi(initialPath);
+        return fi.isDir() ? fi.absoluteFilePath() : fi.absolutePath();
+    }
+    const State& s = S();
+    if (!s.lastFolder.isEmpty() && QFileInfo(s.lastFolder).isDir()) {
+        return s.lastFolder;
+    }
+    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !docs.isEmpty() && QFileInfo(docs).isDir() ? docs : QDir::homePath();
+}
+
 bool CFileDialogSeam::Run(const Request& request, QWidget* parent, QString& chosenPath) {
     State& s = S();
     s.log.push_back(request);
+    const bool chosen = RunDialog(request, parent, chosenPath);
+    if (chosen && chosenPath.contains(u'/')) {
+        s.lastFolder = QFileInfo(chosenPath).absolutePath();
+    }
+    return chosen;
+}
+
+bool CFileDialogSeam::RunDialog(const Request& request, QWidget* parent, QString& chosenPath) {
+    State& s = S();
     if (s.scripted) {
         if (s.answers.empty()) {
             ++s.unexpected;
@@ -43,14 +68,10 @@ bool CFileDialogSeam::Run(const Request& request, QWidget* parent, QString& chos
     if (!request.filters.isEmpty()) {
         dlg.setNameFilters(request.filters);
     }
-    if (!request.initialPath.isEmpty()) {
-        const QFileInfo fi(request.initialPath);
-        if (fi.isDir()) {
-            dlg.setDirectory(fi.absoluteFilePath());
-        } else {
-            dlg.setDirectory(fi.absolutePath());
-            dlg.selectFile(fi.fileName());
-        }
+    dlg.setDirectory(StartFolder(request.initialPath));
+    const QFileInfo fi(request.initialPath);
+    if (!request.initialPath.isEmpty() && !fi.isDir()) {
+        dlg.selectFile(fi.fileName());
     }
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) {
         return false;
@@ -83,4 +104,5 @@ void CFileDialogSeam::Reset() {
     s.answers.clear();
     s.unexpected = 0;
     s.log.clear();
+    s.lastFolder.clear();
 }

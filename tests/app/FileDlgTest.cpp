@@ -5,6 +5,9 @@
 #include "CFileDialogSeam.h"
 #include "CFileDlg.h"
 
+#include <QDir>
+#include <QStandardPaths>
+
 namespace {
 using FileDlgTest = GuiTest;
 
@@ -67,5 +70,38 @@ TEST_F(FileDlgTest, CancelKeepsTheInitialPathAndRequestsAreLogged) {
     EXPECT_FALSE(CFileDialogSeam::Log()[1].bSave);
     EXPECT_EQ(dlg.GetPathName(), QStringLiteral("/tmp/new.arch"));
     EXPECT_EQ(CFileDialogSeam::UnexpectedCount(), 0);
+}
+
+TEST_F(FileDlgTest, StartFolderNeverTheProgramsOwn) {
+    // Nothing chosen yet: a bare name or no name starts in the documents
+    // folder, or home when there is none.
+    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString fallback = !docs.isEmpty() && QDir(docs).exists() ? docs : QDir::homePath();
+    QDir().mkpath(TempPath(QStringLiteral("picked")));
+    struct Case {
+        QString initial;
+        QString folder;
+    };
+    const Case before[] = {
+        {QString(), fallback},
+        {QStringLiteral("z.txt"), fallback},
+        {TempPath(QStringLiteral("w.arch")), TempPath(QString())},
+        {TempPath(QStringLiteral("picked")), TempPath(QStringLiteral("picked"))},
+    };
+    for (const Case& c : before) {
+        EXPECT_EQ(CFileDialogSeam::StartFolder(c.initial), c.folder) << c.initial.toStdString();
+    }
+    // After the user chose a file, bare names start where it was.
+    CFileDialogSeam::QueueAnswer(TempPath(QStringLiteral("picked/a.txt")));
+    CFileDlg dlg;
+    ASSERT_TRUE(dlg.OpenFile(QString(), u"All\0*.*\0", nullptr));
+    EXPECT_EQ(CFileDialogSeam::StartFolder(QStringLiteral("z.txt")), TempPath(QStringLiteral("picked")));
+    EXPECT_EQ(CFileDialogSeam::StartFolder(QString()), TempPath(QStringLiteral("picked")));
+    // Cancel changes nothing; a folder that went away is not offered.
+    CFileDialogSeam::QueueAnswer(std::nullopt);
+    EXPECT_FALSE(dlg.SaveFile(QStringLiteral("/elsewhere/b.txt"), u"All\0*.*\0", nullptr));
+    EXPECT_EQ(CFileDialogSeam::StartFolder(QString()), TempPath(QStringLiteral("picked")));
+    QDir(TempPath(QStringLiteral("picked"))).removeRecursively();
+    EXPECT_EQ(CFileDialogSeam::StartFolder(QString()), fallback);
 }
 } // namespace
