@@ -344,6 +344,15 @@ bool CItemDropTarget::eventFilter(QObject* watched, QEvent* event) {
     }
     m_pEventView = view;
     switch (event->type()) {
+    case QEvent::AcceptDropsChange:
+        // A list view's mode change (static movement) switches drops off
+        // again; the drops stay ours and stay on the viewport, where the
+        // window system delivers them to this filter.
+        if (auto* viewport = qobject_cast<QWidget*>(watched);
+            viewport != nullptr && !viewport->acceptDrops()) {
+            viewport->setAcceptDrops(true);
+        }
+        break;
     case QEvent::MouseButtonPress: {
         auto* e = static_cast<QMouseEvent*>(event);
         m_nPressId = e->button() == Qt::LeftButton ? IdAt(view, e->position().toPoint()) : -1;

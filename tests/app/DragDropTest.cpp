@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDropEvent>
+#include <QListView>
 #include <QMimeData>
 #include <QStandardItemModel>
 #include <QToolBar>
@@ -262,6 +263,24 @@ TEST_F(DragDropTest, DropsFromElsewhereAreRefused) {
     EXPECT_FALSE(Over(Tree().viewport(), NodePos(b)));
     EXPECT_FALSE(Drop(Tree().viewport(), NodePos(b)));
     EXPECT_EQ(ParentOf(a), 0);
+}
+
+TEST_F(DragDropTest, ListViewportsTakeDropsInEveryMode) {
+    const int a = AddCategory(u"A", 0);
+    Refill();
+    Select(a);
+    CViewList* list = ListPane();
+    ASSERT_NE(list, nullptr);
+    for (int mode : {0, 1, 2, 3, 0}) {
+        list->List()->SetMode(mode);
+        const QAbstractItemView* views[] = {list->List()->DetailsView(), list->List()->IconView()};
+        for (const QAbstractItemView* view : views) {
+            // The drag events reach the viewport only when it accepts them
+            // itself; the view's own dragging stays off.
+            EXPECT_TRUE(view->viewport()->acceptDrops()) << mode;
+            EXPECT_FALSE(view->dragEnabled()) << mode;
+        }
+    }
 }
 
 TEST_F(DragDropTest, DropsOnTheList) {
