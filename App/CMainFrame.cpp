@@ -24,6 +24,7 @@
 #include <QCloseEvent>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -456,7 +457,14 @@ void CMainFrame::FitToolButton(QAction* action) {
     w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     const int textWidth = w->fontMetrics().horizontalAdvance(action->text()) + 10;
     const int width = std::max({kButtonWidth, w->sizeHint().width(), textWidth});
-    w->setFixedSize(width, kButtonHeight);
+    // A skin's padding and borders make a button taller as well.
+    w->setFixedSize(width, std::max(kButtonHeight, w->sizeHint().height()));
+    // The toolbar keeps its buttons where they were until it is laid out
+    // again: a wider button would cover its neighbours meanwhile.
+    if (QLayout* l = m_pToolBar->layout()) {
+        l->invalidate();
+        l->activate();
+    }
 }
 
 QStringList CMainFrame::ToolBarLabels() const {
@@ -510,14 +518,14 @@ CMainFrame::RowColors CMainFrame::ListRowColors(int id, int kind, bool selected)
     if (selected || m_pDoc == nullptr) {
         return c; // the style's selection colours
     }
-    COLORREF text = m_pDoc->m_clrTextCategory;
+    COLORREF text = m_pDoc->ShownColor(&COptions::m_clrTextCategory);
     if (m_pDoc->IsEncryptedItemId(id)) {
-        text = m_pDoc->m_clrTextEncrypt;
+        text = m_pDoc->ShownColor(&COptions::m_clrTextEncrypt);
     } else if (kind == kObjItem) {
-        text = m_pDoc->m_clrTextItem;
+        text = m_pDoc->ShownColor(&COptions::m_clrTextItem);
     }
     c.text = ToQColor(text);
-    c.background = ToQColor(m_pDoc->m_clrBackGround);
+    c.background = ToQColor(m_pDoc->ShownColor(&COptions::m_clrBackGround));
     return c;
 }
 
@@ -526,14 +534,15 @@ CMainFrame::RowColors CMainFrame::TreeRowColors(int id, int kind, bool highlight
     if (m_pDoc == nullptr) {
         return c;
     }
-    COLORREF text = m_pDoc->m_clrTextCategory;
+    COLORREF text = m_pDoc->ShownColor(&COptions::m_clrTextCategory);
     if (m_pDoc->IsEncryptedItemId(id)) {
-        text = m_pDoc->m_clrTextEncrypt;
+        text = m_pDoc->ShownColor(&COptions::m_clrTextEncrypt);
     } else if (kind == kObjItem) {
-        text = m_pDoc->m_clrTextItem;
+        text = m_pDoc->ShownColor(&COptions::m_clrTextItem);
     }
     c.text = ToQColor(text);
-    c.background = ToQColor(highlighted ? m_pDoc->m_clrBgSel : m_pDoc->m_clrBackGround);
+    c.background =
+        ToQColor(m_pDoc->ShownColor(highlighted ? &COptions::m_clrBgSel : &COptions::m_clrBackGround));
     return c;
 }
 

@@ -88,7 +88,8 @@ public:
     void SetPasswordButtonImage(int image);
     int PasswordButtonImage() const { return m_nPasswordImage; }
     void SetToolBarLabel(int index, const QString& text);
-    // Sizes a toolbar button to its label (at least 60 pixels wide).
+    // Sizes a toolbar button to its label (at least 60 pixels wide) and to
+    // the style (a skin's padding), and lays the toolbar out again.
     void FitToolButton(QAction* action);
     QMenu* CreateContextMenu(int resource, int index);
     // The display-mode menu under the toolbar's view button (above `fallback`

@@ -190,8 +190,7 @@ bool CQuorvaneDoc::OnNewDocument() {
     m_pViewItem = nullptr;
     m_pSearchView = nullptr;
     m_pViewItemFiles = nullptr;
-    m_hBackgroundBrush =
-        QBrush(QColor(GetRValue(m_clrBackGround), GetGValue(m_clrBackGround), GetBValue(m_clrBackGround)));
+    m_hBackgroundBrush = QBrush(CColorRef::ToQColor(ShownColor(&COptions::m_clrBackGround)));
     m_bItemFieldsEdited = false;
     m_bFrameSizing = false;
     // 14.
@@ -312,10 +311,48 @@ void CQuorvaneDoc::ApplySkin() {
         const QString title = CMessageBox::AppTitle();
         g_pMainFrame->setWindowTitle(none ? title : QStringLiteral("     ") + title);
     }
+    // A skin brings its own row colours for the options left at default,
+    // and its own padding around the toolbar's labels.
+    ApplyViewColors();
+    if (g_pMainFrame != nullptr) {
+        for (int i = 0; i < 12; ++i) {
+            if (QAction* a = g_pMainFrame->ToolBarButton(i)) {
+                g_pMainFrame->FitToolButton(a);
+            }
+        }
+    }
+}
+
+COLORREF CQuorvaneDoc::ShownColor(COLORREF COptions::*option) const {
+    struct SkinColor {
+        COLORREF COptions::*option;
+        const char* name;
+    };
+    static const SkinColor kSkinColors[] = {
+        {&COptions::m_clrBackGround, "background"}, {&COptions::m_clrBgSel, "selection"},
+        {&COptions::m_clrTextCategory, "category"}, {&COptions::m_clrTextItem, "item"},
+        {&COptions::m_clrTextEncrypt, "encrypted"},
+    };
+    static const COptions kDefaults = [] {
+        COptions d;
+        d.SetDefaultSettings(QString());
+        return d;
+    }();
+    const COLORREF value = this->*option;
+    if (g_pSkin == nullptr || value != kDefaults.*option) {
+        return value;
+    }
+    for (const SkinColor& s : kSkinColors) {
+        if (s.option == option) {
+            const QColor c = g_pSkin->RowColor(QLatin1String(s.name));
+            return c.isValid() ? CColorRef::FromQColor(c) : value;
+        }
+    }
+    return value;
 }
 
 void CQuorvaneDoc::ApplyViewColors() {
-    const QColor background = CColorRef::ToQColor(m_clrBackGround);
+    const QColor background = CColorRef::ToQColor(ShownColor(&COptions::m_clrBackGround));
     m_hBackgroundBrush = QBrush(background);
     if (m_pTreeCtrl != nullptr) {
         QPalette p = m_pTreeCtrl->palette();

@@ -141,6 +141,10 @@ public:
     // The colour options applied at once: the background brush and the
     // background of the tree, list and search panes.
     void ApplyViewColors();
+    // The colour a row colour option (background, selection, the three text
+    // colours) is shown in: the option's value, or the active skin's colour
+    // for it while the option keeps its default.
+    COLORREF ShownColor(COLORREF COptions::*option) const;
 
     // Saving. DoSave(empty) saves to the current file, else under the path;
     // returns the data library's code and reports a failure, except one that

@@ -8,6 +8,8 @@
 #include <QStandardItemModel>
 #include <QTreeView>
 
+#include <algorithm>
+
 CModeListCtrl::CModeListCtrl(QWidget* parent) : QWidget(parent) {
     m_pModel = new QStandardItemModel(this);
     m_pDetails = new QTreeView(this);
@@ -95,10 +97,18 @@ void CModeListCtrl::SetMode(int mode) {
 void CModeListCtrl::SetColumns(const QStringList& titles, const std::vector<int>& widths,
                                const std::vector<bool>& rightAligned) {
     m_rightAligned = rightAligned;
+    m_minWidths = widths;
     m_pModel->setColumnCount(static_cast<int>(titles.size()));
     SetColumnTitles(titles);
-    for (int c = 0; c < static_cast<int>(widths.size()); ++c) {
-        m_pDetails->setColumnWidth(c, widths[static_cast<size_t>(c)]);
+}
+
+void CModeListCtrl::FitColumns() {
+    QHeaderView* header = m_pDetails->header();
+    for (int c = 0; c < m_pModel->columnCount(); ++c) {
+        const int least = c < static_cast<int>(m_minWidths.size()) ? m_minWidths[static_cast<size_t>(c)] : 0;
+        const int need = std::max(static_cast<const QAbstractItemView*>(m_pDetails)->sizeHintForColumn(c),
+                                  header->sectionSizeHint(c));
+        m_pDetails->setColumnWidth(c, std::max(least, need));
     }
 }
 
@@ -110,6 +120,7 @@ void CModeListCtrl::SetColumnTitles(const QStringList& titles) {
         h->setTextAlignment(right ? (Qt::AlignRight | Qt::AlignVCenter) : (Qt::AlignLeft | Qt::AlignVCenter));
         m_pModel->setHorizontalHeaderItem(c, h);
     }
+    FitColumns();
 }
 
 void CModeListCtrl::Clear() {

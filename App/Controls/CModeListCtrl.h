@@ -32,9 +32,15 @@ public:
     void SetMode(int mode); // taken modulo 4
     int Mode() const { return m_nMode; }
 
+    // widths are the columns' least widths: FitColumns widens a column to
+    // its title and its texts in the current font.
     void SetColumns(const QStringList& titles, const std::vector<int>& widths,
                     const std::vector<bool>& rightAligned);
-    void SetColumnTitles(const QStringList& titles);
+    void SetColumnTitles(const QStringList& titles); // and fits the columns
+    // Sizes each column of the details view to its title and its widest
+    // text (the first thousand rows), at least its least width. Called after
+    // the rows were filled.
+    void FitColumns();
     void Clear();
     // Appends a row: texts per column, icon, id.
     int AddRow(const QStringList& texts, const QIcon& icon, int id);
@@ -68,4 +74,5 @@ private:
     QStackedLayout* m_pStack;
     int m_nMode = 1;
     std::vector<bool> m_rightAligned;
+    std::vector<int> m_minWidths;
 };

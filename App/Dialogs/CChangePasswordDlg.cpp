@@ -1,5 +1,6 @@
 #include "CChangePasswordDlg.h"
 
+#include "CDialogLayout.h"
 #include "CMessageBox.h"
 #include "CStrConv.h"
 #include "DataLib.h"
@@ -8,37 +9,50 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
+
+#include <utility>
 
 CChangePasswordDlg::CChangePasswordDlg(DataLib& lib, QWidget* parent) : CDialog(parent), m_lib(lib) {
     setObjectName(QStringLiteral("CChangePasswordDlg"));
     const CDialogUnits du = DialogUnits();
-    setFixedSize(du.ToPixelsX(124), du.ToPixelsY(101));
-    auto edit = [this, &du](const char* name, int y) {
+    auto edit = [this, &du](const char* name) {
         auto* e = new QLineEdit(this);
         e->setObjectName(QLatin1String(name));
         e->setEchoMode(QLineEdit::Password);
-        e->setGeometry(du.MapDialogRect(2, y, 119, 12));
+        e->setMinimumWidth(du.ToPixelsX(119));
         return e;
     };
     m_pCurrentLabel = new QLabel(QStringLiteral("Current password :"), this);
-    m_pCurrentLabel->setGeometry(du.MapDialogRect(2, 2, 120, 8));
-    m_pCurrent = edit("edit1000", 11);
+    m_pCurrent = edit("edit1000");
+    m_pCurrentLabel->setBuddy(m_pCurrent);
     m_pNewLabel = new QLabel(QStringLiteral("New password :"), this);
-    m_pNewLabel->setGeometry(du.MapDialogRect(2, 33, 115, 8));
-    m_pNew = edit("edit1118", 42);
+    m_pNew = edit("edit1118");
+    m_pNewLabel->setBuddy(m_pNew);
     m_pConfirmLabel = new QLabel(QStringLiteral("Confirm new password :"), this);
-    m_pConfirmLabel->setGeometry(du.MapDialogRect(2, 55, 118, 8));
-    m_pConfirm = edit("edit1120", 64);
+    m_pConfirm = edit("edit1120");
+    m_pConfirmLabel->setBuddy(m_pConfirm);
     m_pOK = new QPushButton(this);
     m_pOK->setObjectName(QStringLiteral("ok"));
     m_pOK->setFlat(true);
     m_pOK->setDefault(true);
-    m_pOK->setGeometry(du.MapDialogRect(39, 85, 40, 14));
     m_pCancel = new QPushButton(this);
     m_pCancel->setObjectName(QStringLiteral("cancel"));
     m_pCancel->setFlat(true);
     m_pCancel->setAutoDefault(false);
-    m_pCancel->setGeometry(du.MapDialogRect(82, 85, 40, 14));
+    auto* content = new QVBoxLayout;
+    for (auto [label, e] : {std::pair<QLabel*, QLineEdit*>{m_pCurrentLabel, m_pCurrent},
+                            {m_pNewLabel, m_pNew},
+                            {m_pConfirmLabel, m_pConfirm}}) {
+        if (label != m_pCurrentLabel) {
+            content->addSpacing(du.ToPixelsY(4));
+        }
+        content->addWidget(label);
+        content->addWidget(e);
+    }
+    content->addSpacing(du.ToPixelsY(6));
+    content->addLayout(CDialogLayout::ButtonRow(du, {m_pOK, m_pCancel}));
+    CDialogLayout::Install(this, content, du, 124, 101);
     connect(m_pOK, &QPushButton::clicked, this, [this] { OnOK(); });
     connect(m_pCancel, &QPushButton::clicked, this, [this] { OnCancel(); });
 }

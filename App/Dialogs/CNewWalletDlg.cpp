@@ -1,5 +1,6 @@
 #include "CNewWalletDlg.h"
 
+#include "CDialogLayout.h"
 #include "CNameOrder.h"
 #include "CStrConv.h"
 #include "DataLib.h"
@@ -8,6 +9,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 namespace {
 constexpr int kBuiltInData = -1;
@@ -17,27 +19,28 @@ CNewWalletDlg::CNewWalletDlg(DataLib& lib, const QString& formsFolder, QWidget* 
     : CDialog(parent), m_lib(lib), m_strFormsFolder(formsFolder) {
     setObjectName(QStringLiteral("CNewWalletDlg"));
     const CDialogUnits du = DialogUnits();
-    setFixedSize(du.ToPixelsX(127), du.ToPixelsY(50));
     m_pLabel = new QLabel(QStringLiteral("C&hoose language"), this);
     m_pLabel->setObjectName(QStringLiteral("static1019"));
-    m_pLabel->setGeometry(du.MapDialogRect(2, 2, 123, 8));
     m_pCombo = new QComboBox(this);
     m_pCombo->setObjectName(QStringLiteral("combo1020"));
     m_pCombo->setEditable(false);
     m_pCombo->setMaxVisibleItems(8);
-    // A drop-down list: the closed box is one line high.
-    m_pCombo->setGeometry(du.MapDialogRect(2, 11, 123, 12));
+    m_pCombo->setMinimumWidth(du.ToPixelsX(123));
     m_pLabel->setBuddy(m_pCombo);
     m_pOK = new QPushButton(QStringLiteral("OK"), this);
     m_pOK->setObjectName(QStringLiteral("ok"));
     m_pOK->setFlat(true);
     m_pOK->setDefault(true);
-    m_pOK->setGeometry(du.MapDialogRect(42, 34, 40, 14));
     m_pCancel = new QPushButton(QStringLiteral("Cancel"), this);
     m_pCancel->setObjectName(QStringLiteral("cancel"));
     m_pCancel->setFlat(true);
     m_pCancel->setAutoDefault(false);
-    m_pCancel->setGeometry(du.MapDialogRect(85, 34, 40, 14));
+    auto* content = new QVBoxLayout;
+    content->addWidget(m_pLabel);
+    content->addWidget(m_pCombo);
+    content->addSpacing(du.ToPixelsY(6));
+    content->addLayout(CDialogLayout::ButtonRow(du, {m_pOK, m_pCancel}));
+    CDialogLayout::Install(this, content, du, 127, 50);
     connect(m_pOK, &QPushButton::clicked, this, [this] { OnOK(); });
     connect(m_pCancel, &QPushButton::clicked, this, [this] { OnCancel(); });
 }

@@ -1,5 +1,6 @@
 #include "CPasswordDlg.h"
 
+#include "CDialogLayout.h"
 #include "CMessageBox.h"
 #include "CStrConv.h"
 #include "DataLib.h"
@@ -8,28 +9,32 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 CPasswordDlg::CPasswordDlg(DataLib& lib, QWidget* parent) : CDialog(parent), m_lib(lib) {
     setObjectName(QStringLiteral("CPasswordDlg"));
     const CDialogUnits du = DialogUnits();
-    setFixedSize(du.ToPixelsX(123), du.ToPixelsY(50));
     m_pLabel = new QLabel(QStringLiteral("Insert password :"), this);
     m_pLabel->setObjectName(QStringLiteral("static1014"));
-    m_pLabel->setGeometry(du.MapDialogRect(2, 2, 118, 8));
     m_pEdit = new QLineEdit(this);
     m_pEdit->setObjectName(QStringLiteral("edit1015"));
     m_pEdit->setEchoMode(QLineEdit::Password);
-    m_pEdit->setGeometry(du.MapDialogRect(2, 14, 119, 12));
+    m_pEdit->setMinimumWidth(du.ToPixelsX(119));
+    m_pLabel->setBuddy(m_pEdit);
     m_pOK = new QPushButton(this);
     m_pOK->setObjectName(QStringLiteral("ok"));
     m_pOK->setFlat(true);
-    m_pOK->setGeometry(du.MapDialogRect(37, 34, 40, 14));
     m_pOK->setEnabled(false);
     m_pCancel = new QPushButton(QStringLiteral("&Cancel"), this);
     m_pCancel->setObjectName(QStringLiteral("cancel"));
     m_pCancel->setFlat(true);
     m_pCancel->setAutoDefault(false);
-    m_pCancel->setGeometry(du.MapDialogRect(81, 34, 40, 14));
+    auto* content = new QVBoxLayout;
+    content->addWidget(m_pLabel);
+    content->addWidget(m_pEdit);
+    content->addSpacing(du.ToPixelsY(6));
+    content->addLayout(CDialogLayout::ButtonRow(du, {m_pOK, m_pCancel}));
+    CDialogLayout::Install(this, content, du, 123, 50);
     connect(m_pEdit, &QLineEdit::textChanged, this,
             [this](const QString& t) { m_pOK->setEnabled(!t.isEmpty()); });
     connect(m_pOK, &QPushButton::clicked, this, [this] { OnOK(); });

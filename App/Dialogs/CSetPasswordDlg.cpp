@@ -1,5 +1,6 @@
 #include "CSetPasswordDlg.h"
 
+#include "CDialogLayout.h"
 #include "CMessageBox.h"
 #include "CStrConv.h"
 #include "DataLib.h"
@@ -8,34 +9,41 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 CSetPasswordDlg::CSetPasswordDlg(DataLib& lib, QWidget* parent) : CDialog(parent), m_lib(lib) {
     setObjectName(QStringLiteral("CSetPasswordDlg"));
     const CDialogUnits du = DialogUnits();
-    setFixedSize(du.ToPixelsX(124), du.ToPixelsY(74));
-    auto edit = [this, &du](const char* name, int y) {
+    auto edit = [this, &du](const char* name) {
         auto* e = new QLineEdit(this);
         e->setObjectName(QLatin1String(name));
         e->setEchoMode(QLineEdit::Password);
-        e->setGeometry(du.MapDialogRect(2, y, 120, 12));
+        e->setMinimumWidth(du.ToPixelsX(120));
         return e;
     };
     m_pNewLabel = new QLabel(QStringLiteral("New password :"), this);
-    m_pNewLabel->setGeometry(du.MapDialogRect(2, 2, 120, 8));
-    m_pNew = edit("edit1118", 11);
+    m_pNew = edit("edit1118");
+    m_pNewLabel->setBuddy(m_pNew);
     m_pConfirmLabel = new QLabel(QStringLiteral("Confirm new password :"), this);
-    m_pConfirmLabel->setGeometry(du.MapDialogRect(2, 29, 120, 8));
-    m_pConfirm = edit("edit1038", 38);
+    m_pConfirm = edit("edit1038");
+    m_pConfirmLabel->setBuddy(m_pConfirm);
     m_pOK = new QPushButton(this);
     m_pOK->setObjectName(QStringLiteral("ok"));
     m_pOK->setFlat(true);
     m_pOK->setDefault(true);
-    m_pOK->setGeometry(du.MapDialogRect(39, 58, 40, 14));
     m_pCancel = new QPushButton(this);
     m_pCancel->setObjectName(QStringLiteral("cancel"));
     m_pCancel->setFlat(true);
     m_pCancel->setAutoDefault(false);
-    m_pCancel->setGeometry(du.MapDialogRect(82, 58, 40, 14));
+    auto* content = new QVBoxLayout;
+    content->addWidget(m_pNewLabel);
+    content->addWidget(m_pNew);
+    content->addSpacing(du.ToPixelsY(4));
+    content->addWidget(m_pConfirmLabel);
+    content->addWidget(m_pConfirm);
+    content->addSpacing(du.ToPixelsY(6));
+    content->addLayout(CDialogLayout::ButtonRow(du, {m_pOK, m_pCancel}));
+    CDialogLayout::Install(this, content, du, 124, 74);
     connect(m_pOK, &QPushButton::clicked, this, [this] { OnOK(); });
     connect(m_pCancel, &QPushButton::clicked, this, [this] { OnCancel(); });
 }

@@ -2,6 +2,10 @@
 
 #include "CModalRunner.h"
 
+#include <QEvent>
+#include <QFontMetrics>
+#include <QLayout>
+
 CDialog::CDialog(QWidget* parent)
     : QDialog(parent,
               Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
@@ -54,4 +58,53 @@ void CDialog::accept() {
 
 void CDialog::reject() {
     OnCancel();
+}
+
+int CDialog::CaptionWidth() const {
+    QFont bold = font();
+    bold.setBold(true);
+    // Window menu icon, close box and the title's padding on either side.
+    constexpr int kFrameButtons = 88;
+    return QFontMetrics(bold).horizontalAdvance(windowTitle()) + kFrameButtons;
+}
+
+void CDialog::FitFrame() {
+    if (!isWindow() || m_bFitting) {
+        return;
+    }
+    m_bFitting = true;
+    QLayout* l = layout();
+    if (l != nullptr) {
+        l->setSizeConstraint(QLayout::SetFixedSize);
+        l->activate();
+    }
+    const int need = CaptionWidth();
+    if (width() < need) {
+        setFixedWidth(need);
+    } else if (l == nullptr) {
+        setFixedSize(size());
+    }
+    m_bFitting = false;
+}
+
+bool CDialog::event(QEvent* e) {
+    const bool result = QDialog::event(e);
+    // The layout has just set the size its content asks for (after a text
+    // changed): widen it again for the caption where needed.
+    if (e->type() == QEvent::LayoutRequest && isVisible()) {
+        FitFrame();
+    }
+    return result;
+}
+
+void CDialog::showEvent(QShowEvent* e) {
+    FitFrame();
+    QDialog::showEvent(e);
+}
+
+void CDialog::changeEvent(QEvent* e) {
+    QDialog::changeEvent(e);
+    if (e->type() == QEvent::WindowTitleChange && isVisible()) {
+        FitFrame();
+    }
 }

@@ -12,6 +12,12 @@
 // OnCancel; both end with EndDialog(result), and DoModal returns that result.
 // A modeless dialog calls Create() instead (OnInitDialog, then show).
 // DialogUnits() converts the template's dialog units with this dialog's font.
+//
+// A dialog window has a fixed size, as a dialog frame has: the size its
+// layout asks for (a dialog laid out by hand keeps the size it set), at
+// least as wide as its caption needs, and it follows when texts change
+// (language switch). A window manager then gives it no resize handle and
+// no maximise button.
 
 #include "AfxTypes.h"
 #include "CDialogUnits.h"
@@ -33,12 +39,22 @@ public:
 
     CDialogUnits DialogUnits() const;
 
+    // The width the window needs for its caption in the title bar: the text
+    // in the bold title font plus the frame's icon and close box.
+    int CaptionWidth() const;
+
     void accept() override;
     void reject() override;
 
 protected:
     void EnsureInitialized();
+    bool event(QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    void changeEvent(QEvent* e) override;
 
 private:
+    void FitFrame();
+
     bool m_bInitialized = false;
+    bool m_bFitting = false;
 };

@@ -8,10 +8,17 @@
 //     ... fill content ...
 //     CDialogLayout::Install(this, content, DialogUnits(), 178, 119);
 
+#include <initializer_list>
+
 class CDialogUnits;
+class QHBoxLayout;
 class QLayout;
+class QPushButton;
 class QWidget;
 
 namespace CDialogLayout {
 void Install(QWidget* window, QLayout* content, const CDialogUnits& du, int cxDu, int cyDu);
+// A row of buttons on the right, each at least 40 x 14 dialog units and as
+// wide as its text asks.
+QHBoxLayout* ButtonRow(const CDialogUnits& du, std::initializer_list<QPushButton*> buttons);
 } // namespace CDialogLayout

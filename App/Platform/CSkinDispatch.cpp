@@ -2,9 +2,36 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QRegularExpression>
 #include <QWidget>
 
 CSkinDispatch* g_pSkin = nullptr;
+
+namespace {
+// The declarations of the style sheet's "RowColors { ... }" rule.
+QHash<QString, QColor> ParseRowColors(QString sheet) {
+    QHash<QString, QColor> colors;
+    sheet.remove(
+        QRegularExpression(QStringLiteral("/\\*.*?\\*/"), QRegularExpression::DotMatchesEverythingOption));
+    static const QRegularExpression rule(QStringLiteral("(?:^|[\\s}])RowColors\\s*\\{([^}]*)\\}"));
+    const QRegularExpressionMatch m = rule.match(sheet);
+    if (!m.hasMatch()) {
+        return colors;
+    }
+    const QStringList declarations = m.captured(1).split(u';', Qt::SkipEmptyParts);
+    for (const QString& d : declarations) {
+        const qsizetype colon = d.indexOf(u':');
+        if (colon < 0) {
+            continue;
+        }
+        const QColor c = QColor::fromString(d.mid(colon + 1).trimmed());
+        if (c.isValid()) {
+            colors.insert(d.left(colon).trimmed().toLower(), c);
+        }
+    }
+    return colors;
+}
+} // namespace
 
 CSkinDispatch::CSkinDispatch() = default;
 
@@ -28,11 +55,13 @@ void CSkinDispatch::LoadSkinFile(const QString& path) {
     m_log << QStringLiteral("LoadSkinFile ") + p;
     m_loadedPath.clear();
     m_styleSheet.clear();
+    m_rowColors.clear();
     QFile f(p);
     if (!f.open(QIODevice::ReadOnly) || f.size() > kMaxSkinBytes) {
         return;
     }
     m_styleSheet = QString::fromUtf8(f.read(kMaxSkinBytes));
+    m_rowColors = ParseRowColors(m_styleSheet);
     m_loadedPath = p;
 }
 
@@ -72,3 +101,7 @@ void CSkinDispatch::SkinWindow(QWidget*, long) {}
 void CSkinDispatch::SkinView(QWidget*, long) {}
 
 void CSkinDispatch::UpdateWindowSkin(QWidget*) {}
+
+QColor CSkinDispatch::RowColor(const QString& name) const {
+    return m_bActive ? m_rowColors.value(name) : QColor();
+}

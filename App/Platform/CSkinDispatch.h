@@ -5,6 +5,15 @@
 // nothing to do: the application style sheet reaches every widget. Every call
 // is harmless in any order; a missing or unreadable file loads nothing.
 //
+// A skin also names the colours of the tree and list rows, in a rule of its
+// own that no widget matches (a dark skin needs dark rows, not only panes):
+//
+//     RowColors { background: #22262b; selection: #3a404a; category: #e3e6ea;
+//                 item: #c9d1d9; encrypted: #ff9e80; }
+//
+// The program shows them in place of the options' colours while those keep
+// their defaults (CQuorvaneDoc::ShownColor).
+//
 // One engine lives for the run; g_pSkin points to it once the application
 // object set it up (nullptr before).
 //
@@ -12,6 +21,8 @@
 //     g_pSkin->ActivateSkin();
 //     g_pSkin->Refresh(0);
 
+#include <QColor>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -36,6 +47,10 @@ public:
     QString GetLoadedPath() const { return m_loadedPath; } // empty when the last load failed
     bool IsActive() const { return m_bActive; }
     QString GetStyleSheet() const { return m_styleSheet; }
+    // A colour of the active skin's RowColors rule ("background", "selection",
+    // "category", "item", "encrypted"); invalid when no skin is active or it
+    // names none.
+    QColor RowColor(const QString& name) const;
     // One line per call ("LoadSkinFile Skins/x.skf", "ActivateSkin", ...).
     const QStringList& GetCallLog() const { return m_log; }
     void ClearCallLog() { m_log.clear(); }
@@ -46,6 +61,7 @@ public:
 private:
     QString m_loadedPath;
     QString m_styleSheet;
+    QHash<QString, QColor> m_rowColors;
     bool m_bActive = false;
     QStringList m_log;
 };

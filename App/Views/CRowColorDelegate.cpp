@@ -4,8 +4,17 @@
 #include "CQuorvaneDoc.h"
 #include "DataLib.h"
 
+#include "CColorRef.h"
+
 #include <QAbstractItemView>
+#include <QHash>
+#include <QIcon>
+#include <QImage>
 #include <QItemSelectionModel>
+#include <QPainter>
+#include <QPixmap>
+
+#include <algorithm>
 
 namespace {
 
@@ -22,6 +31,38 @@ void SetAllGroups(QPalette& p, QPalette::ColorRole role, const QColor& c) {
     if (c.isValid()) {
         p.setColor(role, c);
     }
+}
+
+// The icon over a light halo one pixel wide around its opaque pixels, so
+// that its dark outline shows on a dark background. Kept per icon and size.
+QIcon HaloIcon(const QIcon& icon, const QSize& size) {
+    static QHash<QString, QIcon> cache;
+    const QString key = QStringLiteral("%1/%2x%3").arg(icon.cacheKey()).arg(size.width()).arg(size.height());
+    if (auto it = cache.constFind(key); it != cache.constEnd()) {
+        return *it;
+    }
+    const QImage img = icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32);
+    QImage out(img.size(), QImage::Format_ARGB32);
+    out.fill(Qt::transparent);
+    for (int y = 0; y < img.height(); ++y) {
+        for (int x = 0; x < img.width(); ++x) {
+            int alpha = 0;
+            for (int dy = -1; dy <= 1; ++dy) {
+                for (int dx = -1; dx <= 1; ++dx) {
+                    if (img.valid(x + dx, y + dy)) {
+                        alpha = std::max(alpha, qAlpha(img.pixel(x + dx, y + dy)));
+                    }
+                }
+            }
+            out.setPixel(x, y, qRgba(236, 238, 240, alpha * 7 / 8));
+        }
+    }
+    QPainter p(&out);
+    p.drawImage(0, 0, img);
+    p.end();
+    QIcon halo(QPixmap::fromImage(out));
+    cache.insert(key, halo);
+    return halo;
 }
 
 } // namespace
@@ -54,6 +95,20 @@ void CRowColorDelegate::initStyleOption(QStyleOptionViewItem* option, const QMod
     if (g_pMainFrame == nullptr || !index.isValid()) {
         return;
     }
+    InitColors(option, index);
+    if (option->icon.isNull() || g_pDoc == nullptr || (option->state & QStyle::State_Selected) != 0) {
+        return;
+    }
+    const QColor background = option->backgroundBrush.style() == Qt::SolidPattern
+                                  ? option->backgroundBrush.color()
+                                  : CColorRef::ToQColor(g_pDoc->ShownColor(&COptions::m_clrBackGround));
+    if (background.lightness() < 128) {
+        const QSize size = option->decorationSize.isEmpty() ? QSize(16, 16) : option->decorationSize;
+        option->icon = HaloIcon(option->icon, size);
+    }
+}
+
+void CRowColorDelegate::InitColors(QStyleOptionViewItem* option, const QModelIndex& index) const {
     const int id = RowId(index);
     const int kind = RowKind(id);
 

@@ -13,6 +13,10 @@
 // the tree (SetDropTarget, with the document's drag flag set), else the
 // selected node; with no highlighted node the tree draws as it would without
 // this delegate. A node's own font (bold categories) is kept.
+//
+// On a dark row background (a dark skin or dark colour options) each icon
+// gets a light one-pixel halo: the small icons are drawn for light rows and
+// their dark outlines would vanish.
 
 #include <QPersistentModelIndex>
 #include <QStyledItemDelegate>
@@ -42,6 +46,7 @@ protected:
 
 private:
     QModelIndex HighlightedNode(const QStyleOptionViewItem& option) const;
+    void InitColors(QStyleOptionViewItem* option, const QModelIndex& index) const;
 
     Target m_target;
     QPersistentModelIndex m_dropTarget;

@@ -1,5 +1,7 @@
 #include "CViewCategoryLock.h"
 
+#include "CColorRef.h"
+
 #include "CDialogUnits.h"
 #include "CQuorvaneDoc.h"
 #include "CSkinDispatch.h"
@@ -28,8 +30,7 @@ void CViewCategoryLock::OnInitialUpdate() {
             g_pSkin->SkinView(this, 1);
         }
         QPalette p = palette();
-        const QColor bg(GetRValue(doc->m_clrBackGround), GetGValue(doc->m_clrBackGround),
-                        GetBValue(doc->m_clrBackGround));
+        const QColor bg = CColorRef::ToQColor(doc->ShownColor(&COptions::m_clrBackGround));
         p.setColor(QPalette::Window, bg);
         setPalette(p);
         m_pStatic->setPalette(p);

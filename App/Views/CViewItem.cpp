@@ -144,9 +144,9 @@ void CViewItem::OnInitialUpdate() {
     m_bFirstUpdate = true;
     m_bSettingTitle = false;
     doc->SelectItem(doc->m_nCurrentId);
-    doc->m_clrItemBg = doc->m_clrBackGround;
+    doc->m_clrItemBg = doc->ShownColor(&COptions::m_clrBackGround);
     QPalette p = m_pLockNotice->palette();
-    p.setColor(QPalette::Window, FromColorRef(doc->m_clrBackGround));
+    p.setColor(QPalette::Window, FromColorRef(doc->m_clrItemBg));
     m_pLockNotice->setPalette(p);
     m_pLockNotice->setText(GetLangText(u"STR_SHOWLOCK_ITEMLOCK"));
     m_pLockNotice->show();

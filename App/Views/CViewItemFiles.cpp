@@ -36,6 +36,16 @@ const Column kColumns[5] = {
 };
 constexpr int kFileIcon = 15;
 
+// The widths of kColumns are the least; titles and dates in the current font
+// and language may need more.
+void FitColumns(QTreeWidget* list) {
+    for (int c = 0; c < 5; ++c) {
+        const int need = std::max(static_cast<const QAbstractItemView*>(list)->sizeHintForColumn(c),
+                                  list->header()->sectionSizeHint(c));
+        list->setColumnWidth(c, std::max(kColumns[c].width, need));
+    }
+}
+
 QString BaseName(const QString& path) {
     const qsizetype cut = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
     return path.mid(cut + 1);
@@ -136,6 +146,7 @@ void CViewItemFiles::OnUpdate(CView*, long, void*) {
         titles << GetLangText(c.key);
     }
     m_pList->setHeaderLabels(titles);
+    FitColumns(m_pList);
     {
         const QSignalBlocker block(m_pList);
         m_pList->clear();
@@ -181,6 +192,7 @@ void CViewItemFiles::OnUpdate(CView*, long, void*) {
             row->setTextAlignment(c, kColumns[c].align);
         }
     }
+    FitColumns(m_pList);
     m_pList->setFocus();
     if (m_pList->topLevelItemCount() > 0) {
         m_pList->setCurrentItem(m_pList->topLevelItem(0));

@@ -151,7 +151,7 @@ void CViewList::OnUpdate(CView*, long, void*) {
         return;
     }
     m_pList->SetColumnTitles(ColumnTitles());
-    m_pList->SetBackground(ColorOf(doc->m_clrBackGround));
+    m_pList->SetBackground(ColorOf(doc->ShownColor(&COptions::m_clrBackGround)));
     m_pList->Clear();
     m_nCategoryId = doc->m_nTreeId;
     const QString fmt = GetLangText(u"STR_DATEFORMAT");
@@ -198,6 +198,7 @@ void CViewList::OnUpdate(CView*, long, void*) {
     for (const Row& r : rows) {
         m_pList->AddRow(r.texts, doc->GetIcon(r.icon), r.id);
     }
+    m_pList->FitColumns();
     m_pList->SelectRow(-1);
     m_pList->SetFocusRow(0);
     SetCurrentItem(-1);

@@ -1,5 +1,7 @@
 #include "CViewSearchResult.h"
 
+#include "CColorRef.h"
+
 #include "CCmdUI.h"
 #include "CDateFormat.h"
 #include "CMainFrame.h"
@@ -104,8 +106,7 @@ void CViewSearchResult::OnInitialUpdate() {
     m_nNodeId = CViewTree::NodeId(node);
     m_strQuery = node != nullptr ? node->data(0, CViewTree::kQueryRole).toString() : QString();
     doc->m_pSearchView = this;
-    m_pList->SetBackground(QColor(GetRValue(doc->m_clrBackGround), GetGValue(doc->m_clrBackGround),
-                                  GetBValue(doc->m_clrBackGround)));
+    m_pList->SetBackground(CColorRef::ToQColor(doc->ShownColor(&COptions::m_clrBackGround)));
     CView::OnInitialUpdate();
 }
 
@@ -135,6 +136,7 @@ void CViewSearchResult::OnUpdate(CView*, long, void*) {
                          CDateFormat::Format(fmt, it->getDateLastModified())},
                         doc->GetIcon(it->getIcon()), it->getId());
     }
+    m_pList->FitColumns();
     m_pList->SetFocusRow(0);
 }
 

@@ -120,7 +120,7 @@ void CViewTree::OnInitialUpdate() {
         g_pMainFrame->m_fontTreeBold = bold;
     }
     QPalette p = palette();
-    p.setColor(QPalette::Base, ColorOf(doc->m_clrBackGround));
+    p.setColor(QPalette::Base, ColorOf(doc->ShownColor(&COptions::m_clrBackGround)));
     setPalette(p);
 
     // Every node goes: no pointer to an old node may survive.

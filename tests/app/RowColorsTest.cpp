@@ -5,6 +5,7 @@
 
 #include "GuiTest.h"
 
+#include "CAppFolders.h"
 #include "CColorRef.h"
 #include "CMainFrame.h"
 #include "CModeListCtrl.h"
@@ -17,6 +18,9 @@
 #include "Field.h"
 #include "Form.h"
 
+#include <QDir>
+#include <QFile>
+#include <QImage>
 #include <QListView>
 #include <QStandardItemModel>
 #include <QTreeView>
@@ -263,6 +267,76 @@ TEST_F(RowColorsTest, SearchResultsUseListColours) {
               Q(kEncrypt));
     EXPECT_EQ(OptionFor(list->DetailsView(), list->Model()->index(1, 0), false).palette.color(QPalette::Text),
               Q(kItem));
+}
+
+TEST_F(RowColorsTest, ADarkSkinColoursRowsAndHaloesIconsWhileOptionsKeepTheirDefaults) {
+    QDir().mkpath(CAppFolders::Skins());
+    QFile f(CAppFolders::Skins() + QStringLiteral("Dark.skf"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("/* dark */ QTreeView { background: #101010; }\n"
+            "RowColors { background: #101010; selection: #303030; category: #a0e0e0;\n"
+            "            item: #c0c0c0; encrypted: #ff9090; }\n");
+    f.close();
+    COptions defaults;
+    defaults.SetDefaultSettings(QString());
+    CQuorvaneDoc& doc = Doc();
+    doc.m_clrBackGround = defaults.m_clrBackGround;
+    doc.m_clrBgSel = defaults.m_clrBgSel;
+    doc.m_clrTextEncrypt = defaults.m_clrTextEncrypt;
+    doc.m_clrTextItem = defaults.m_clrTextItem;
+    doc.m_clrTextCategory = defaults.m_clrTextCategory;
+    doc.m_strSkinName = QStringLiteral("Dark");
+    doc.ApplySkin();
+    Tree().setCurrentItem(Tree().topLevelItem(0));
+    Flush();
+    auto* pane = dynamic_cast<CViewList*>(Frame().GetRightPane());
+    ASSERT_NE(pane, nullptr);
+    CModeListCtrl* list = pane->List();
+    auto option = [&](int id) {
+        return OptionFor(list->DetailsView(), list->Model()->index(list->FindRowById(id), 0), false);
+    };
+    // Pixels the halo added: transparent in the icon, opaque in the row's.
+    auto haloPixels = [&](int id) {
+        const QStyleOptionViewItem o = option(id);
+        const QIcon original = list->Model()->item(list->FindRowById(id), 0)->icon();
+        const QImage a = original.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+        const QImage b = o.icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+        int added = 0;
+        for (int y = 0; y < std::min(a.height(), b.height()); ++y) {
+            for (int x = 0; x < std::min(a.width(), b.width()); ++x) {
+                added += qAlpha(a.pixel(x, y)) == 0 && qAlpha(b.pixel(x, y)) > 128 &&
+                                 QColor(b.pixel(x, y)).lightness() > 200
+                             ? 1
+                             : 0;
+            }
+        }
+        return added;
+    };
+    struct Case {
+        int id;
+        QColor text;
+    } cases[] = {{m_plainCat, QColor(0xa0, 0xe0, 0xe0)},
+                 {m_lockedCat, QColor(0xff, 0x90, 0x90)},
+                 {m_plainItem, QColor(0xc0, 0xc0, 0xc0)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        const QStyleOptionViewItem o = option(c.id);
+        EXPECT_EQ(o.palette.color(QPalette::Text), c.text);
+        EXPECT_EQ(o.backgroundBrush.color(), QColor(0x10, 0x10, 0x10));
+        EXPECT_GT(haloPixels(c.id), 0) << "the icon's dark outline shows on the dark row";
+    }
+    EXPECT_EQ(Tree().palette().color(QPalette::Base), QColor(0x10, 0x10, 0x10));
+    EXPECT_EQ(Frame().TreeRowColors(m_plainCat, kObjCategory, true).background, QColor(0x30, 0x30, 0x30));
+    // A colour the user chose wins over the skin's.
+    doc.m_clrTextItem = kItem;
+    EXPECT_EQ(option(m_plainItem).palette.color(QPalette::Text), Q(kItem));
+    // Without the skin the defaults come back and the icons stay as drawn.
+    doc.m_strSkinName = COptions::NoSkinName();
+    doc.ApplySkin();
+    Flush();
+    EXPECT_EQ(option(m_plainCat).palette.color(QPalette::Text), Q(defaults.m_clrTextCategory));
+    EXPECT_EQ(option(m_plainCat).backgroundBrush.color(), Q(defaults.m_clrBackGround));
+    EXPECT_EQ(haloPixels(m_plainCat), 0);
 }
 
 } // namespace

@@ -568,8 +568,20 @@ TEST_F(StartupTest, ToolbarRebuildsKeepTwelveButtonsWithWholeLabels) {
             ASSERT_NE(w, nullptr);
             EXPECT_GE(w->width(), 60);
             EXPECT_GE(w->width(), w->sizeHint().width()) << language << " " << a->text().toStdString();
+            EXPECT_GE(w->height(), w->sizeHint().height()) << language << " " << a->text().toStdString();
             EXPECT_LT(w->fontMetrics().horizontalAdvance(a->text()), w->width())
                 << language << " " << a->text().toStdString();
+        }
+        // Laid out again after every change of a width: side by side, none
+        // over its neighbour.
+        for (int i = 1; i < 12; ++i) {
+            QWidget* left = Frame().ToolBar()->widgetForAction(Frame().ToolBarButton(i - 1));
+            QWidget* right = Frame().ToolBar()->widgetForAction(Frame().ToolBarButton(i));
+            if (left->isVisible() && right->isVisible()) {
+                EXPECT_LE(left->geometry().right(), right->geometry().left())
+                    << language << ": " << Frame().ToolBarButton(i - 1)->text().toStdString() << " overlaps "
+                    << Frame().ToolBarButton(i)->text().toStdString();
+            }
         }
     };
     checkButtons("English");
@@ -583,11 +595,23 @@ TEST_F(StartupTest, ToolbarRebuildsKeepTwelveButtonsWithWholeLabels) {
     Frame().resize(1200, 600);
     Flush();
     checkButtons("German");
-    // A label changed by an update handler is fitted as well.
+    // A label changed by an update handler is fitted as well, and the
+    // toolbar is laid out again around it.
     Frame().SetToolBarLabel(9, QStringLiteral("A much longer label than before"));
-    QWidget* lock = Frame().ToolBar()->widgetForAction(Frame().ToolBarButton(9));
-    EXPECT_LT(lock->fontMetrics().horizontalAdvance(Frame().ToolBarButton(9)->text()), lock->width());
+    checkButtons("German, long label");
     Frame().SetToolBarLabel(9, GetLangText(u"ID_MENU_VIEW_LOCKUNLOCKARCHIVE"));
+    Flush();
+    checkButtons("German, label back");
+    // A skin pads the buttons: they grow with it.
+    QDir().mkpath(CAppFolders::Skins());
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QV_SOURCE_DIR "/runtime/Skins/Graphite.skf"),
+                            CAppFolders::Skins() + QStringLiteral("Graphite.skf")));
+    Doc().m_strSkinName = QStringLiteral("Graphite");
+    Doc().ApplySkin();
+    Flush();
+    checkButtons("German, skinned");
+    Doc().m_strSkinName = COptions::NoSkinName();
+    Doc().ApplySkin();
     const QString dir = QStringLiteral(QV_ARTIFACT_DIR);
     QDir().mkpath(dir);
     Frame().grab().save(dir + QStringLiteral("/toolbar-german.png"));
