@@ -1,6 +1,10 @@
-// Times the open archive's main road on a generated archive: fill, save,
-// open, unlock, lock and search, with search set against a plain scan of
-// the same texts measured in the same run.
+// Times the open archive's main road on a generated archive of encrypted
+// password records: fill, save, save again without a change, save after
+// changing every item, open, unlock, lock and search. Each is set against its
+// raw parts measured in the same run (the archive writer writing the same
+// bytes; deflate + encipher + Base64 of every item; read, inflate, parse and
+// decipher; a plain scan of the same texts). The peak memory of open + unlock
+// is measured in a fresh process of this program (--peak <archive>).
 #include "DLArchive.h"
 #include "DLCrypt.h"
 #include "DataLib.h"
@@ -20,13 +24,32 @@ double seconds(Clock::time_point since) {
     return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
-constexpr int kForm = 300000001, kText = 400000001, kNote = 400000002;
+constexpr int kForm = 300000001, kUser = 400000001, kPassword = 400000002, kUrl = 400000003,
+              kNote = 400000004;
+constexpr int kFields[] = {kUser, kPassword, kUrl, kNote};
+const DLString kPw(u"bench password");
+
+DLString textOf(int fieldId, int i, int round) {
+    const DLString n(i), r(round);
+    switch (fieldId) {
+    case kUser:
+        return DLString(u"user") + n + u"@example.org";
+    case kPassword:
+        return DLString(u"Pw-") + DLString(i * 7919 % 1000003) + u"-" + r;
+    case kUrl:
+        return DLString(u"https://site") + DLString(i % 997) + u".example.org/login";
+    default:
+        return i == 5000 ? DLString(u"the rare needle")
+                         : DLString(u"Created for the benchmark; a longer note text of entry ") + n +
+                               u", round " + r;
+    }
+}
 
 void fill(DataLib& lib, int items, int categories) {
     auto* form = new Form(&lib);
     form->setId(kForm);
     form->setName(DLString(u"Record"));
-    for (int fieldId : {kText, kNote}) {
+    for (int fieldId : kFields) {
         auto* field = new Field(&lib);
         field->setId(fieldId);
         field->setName(DLString(u"Field"));
@@ -39,21 +62,80 @@ void fill(DataLib& lib, int items, int categories) {
         category->setId(100000001 + c);
         category->setName(DLString(u"Category ") + DLString(c));
         category->setDefaultForm(kForm);
-        category->setEncrypted(c % 2, false); // half of them encrypted
+        category->setEncrypted(1, false);
         lib.addObject(category);
     }
     for (int i = 0; i < items; ++i) {
         auto* item = new Item(&lib);
         item->setId(200000001 + i);
-        item->setName(DLString(u"Item ") + DLString(i));
+        item->setName(DLString(u"Account ") + DLString(i));
         item->setCategory(100000001 + i % categories);
         item->setForm(kForm);
         item->setLockState(Item::LOCK_PLAIN);
-        item->addFieldValue(new FieldValue(kText, DLString(u"account common value ") + DLString(i)));
-        item->addFieldValue(new FieldValue(kNote, i == items / 2 ? DLString(u"the rare needle")
-                                                                 : DLString(u"a longer note text")));
+        for (int fieldId : kFields)
+            item->addFieldValue(new FieldValue(fieldId, textOf(fieldId, i, 0)));
         lib.addObject(item);
     }
+}
+
+// The archive writer writing the data.xml text that the library builds, with
+// no attached files: the bytes a save writes, without the records' work.
+double writeSameBytes(DataLib& lib, const DLString& folder) {
+    const DLGrowableBuffer built = lib.buildDataXml();
+    DLGrowableBuffer text;
+    text.append(built.getData(), built.getSize() - 1);
+    std::vector<DLArchiveRecord> written;
+    const auto t = Clock::now();
+    DLArchive writer(DLArchive::settingsOf(lib));
+    if (writer.setPath(folder, DLString(u"same.arch")) != 0 || writer.createTempFile() != 0 ||
+        writer.writeHead() != 0 || writer.writeData(text) != 0 || writer.writeFiles({}, written) != 0 ||
+        writer.commit() != 0)
+        std::printf("writing the same bytes failed\n");
+    return seconds(t);
+}
+
+// Deflate + encipher + Base64 of every item's plain text, as a save of
+// changed items must do at least.
+double encipherEvery(DataLib& lib) {
+    std::vector<DLGrowableBuffer> plains;
+    for (int i = 0; i < lib.getItemCount(); ++i)
+        plains.push_back(lib.getItemAt(i)->buildPlainXml());
+    const auto t = Clock::now();
+    DLCrypt crypt;
+    for (const DLGrowableBuffer& plain : plains) {
+        DLBuffer compressed, cipher;
+        crypt.compressXml(plain, compressed, 6);
+        crypt.encryptToBase64(kPw, compressed, cipher);
+    }
+    return seconds(t);
+}
+
+// The peak resident memory of this process so far, in KiB (VmHWM starts
+// anew with each program run, unlike the rusage figure that a fork carries).
+long ownPeak() {
+    FILE* status = std::fopen("/proc/self/status", "r");
+    char line[256];
+    long kib = -1;
+    while (status && std::fgets(line, sizeof line, status)) {
+        if (std::sscanf(line, "VmHWM: %ld", &kib) == 1)
+            break;
+    }
+    if (status)
+        std::fclose(status);
+    return kib;
+}
+
+// The peak (KiB) of a fresh run of this program with --peak and the argument.
+long peakOf(const char* self, const std::string& arg) {
+    const std::string command = "'" + std::string(self) + "' --peak '" + arg + "'";
+    FILE* out = popen(command.c_str(), "r");
+    long kib = -1;
+    if (out) {
+        if (std::fscanf(out, "%ld", &kib) != 1)
+            kib = -1;
+        pclose(out);
+    }
+    return kib;
 }
 
 double searchTime(DataLib& lib, const char16_t* text, int& found) {
@@ -64,23 +146,39 @@ double searchTime(DataLib& lib, const char16_t* text, int& found) {
     return seconds(t);
 }
 
-// The same texts scanned directly, without the archive's look-ups.
+// The same texts (name and values) scanned directly, without the archive's look-ups.
 double plainScan(const std::vector<DLString>& texts, const char16_t* needle, int& found) {
     const DLString n(needle);
     const auto t = Clock::now();
     found = 0;
-    for (size_t i = 0; i < texts.size(); i += 2) {
-        if (texts[i].findNoCase(n, 0) >= 0 || texts[i + 1].findNoCase(n, 0) >= 0)
-            ++found;
+    constexpr size_t kPerItem = std::size(kFields) + 1;
+    for (size_t i = 0; i + kPerItem <= texts.size(); i += kPerItem) {
+        for (size_t k = 0; k < kPerItem; ++k) {
+            if (texts[i + k].findNoCase(n, 0) >= 0) {
+                ++found;
+                break;
+            }
+        }
     }
     return seconds(t);
 }
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 2 && std::string(argv[1]) == "--peak") {
+        // Open + unlock only, for the peak memory; "-" starts and stops.
+        if (std::string(argv[2]) != "-") {
+            DataLib lib;
+            if (lib.open(DLString(argv[2])) != 0 || lib.unlock(kPw) != 0 || lib.decryptItems() != 0)
+                return 1;
+        }
+        std::printf("%ld\n", ownPeak());
+        return 0;
+    }
     const int items = argc > 1 ? std::atoi(argv[1]) : 10000;
     const auto dir = std::filesystem::temp_directory_path() / ("qv_bench_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
+    const DLString folder(dir.c_str());
     const DLString path((dir / "bench.arch").c_str());
 
     DataLib lib;
@@ -88,31 +186,52 @@ int main(int argc, char** argv) {
     lib.newArchive(true, DLString(u"English (Default)"), 168, DLString(u"XMLFORMS"));
     fill(lib, items, 200);
     std::printf("fill %d items:        %8.3f s\n", items, seconds(t));
-    lib.unlock(DLString(u"bench password"));
+    lib.unlock(kPw);
     t = Clock::now();
     const int saved = lib.saveAs(path);
     const double saveTime = seconds(t);
     std::printf("save (unlocked):      %8.3f s  (code %d, %lld bytes)\n", saveTime, saved,
                 static_cast<long long>(std::filesystem::file_size(dir / "bench.arch")));
+
+    // A save with no change against the archive writer writing the same
+    // bytes, then a save after changing every item against its raw parts.
     {
-        // The read-back check that the save made, on the text it wrote: the
-        // marked items locked, as the save had them.
-        lib.encryptPendingItems(true);
+        t = Clock::now();
+        const int again = lib.saveCurrent();
+        const double unchanged = seconds(t);
+        const double same = writeSameBytes(lib, folder);
+        std::printf("save unchanged unlocked: %8.3f s  (code %d)  write the same bytes %8.3f s  ratio %.2f\n",
+                    unchanged, again, same, same > 0 ? unchanged / same : 0.0);
+        for (int i = 0; i < lib.getItemCount(); ++i)
+            lib.getItemAt(i)->setFieldValue(kNote, textOf(kNote, i, 1));
+        t = Clock::now();
+        const int changed = lib.saveCurrent();
+        const double changedTime = seconds(t);
+        const double enciphering = encipherEvery(lib);
+        const double writing = writeSameBytes(lib, folder);
+        std::printf("save after changing every item: %8.3f s  (code %d)  raw parts %8.3f s (encipher %.3f, "
+                    "write %.3f)  ratio %.2f\n",
+                    changedTime, changed, enciphering + writing, enciphering, writing,
+                    enciphering + writing > 0 ? changedTime / (enciphering + writing) : 0.0);
+    }
+    {
+        // The read-back check that the save made, on the text it wrote.
         const DLGrowableBuffer written = lib.buildDataXml();
         t = Clock::now();
         const int readBack = lib.checkReadBack(written);
         const double readBackTime = seconds(t);
-        lib.decryptItems();
-        std::printf("  of which read-back: %8.3f s  (code %d, %.1f%% of the save)\n", readBackTime, readBack,
-                    100.0 * readBackTime / saveTime);
+        std::printf("  read-back check:    %8.3f s  (code %d)\n", readBackTime, readBack);
     }
 
     DataLib opened;
     t = Clock::now();
     const int openCode = opened.open(path);
     const double openTime = seconds(t);
+    int64_t textBytes = 0;
+    for (int i = 0; i < opened.getItemCount(); ++i)
+        textBytes += opened.getItemAt(i)->getOriginalSize();
     t = Clock::now();
-    opened.unlock(DLString(u"bench password"));
+    opened.unlock(kPw);
     const int decrypted = opened.decryptItems();
     const double unlockTime = seconds(t);
     std::printf("open:                 %8.3f s  (code %d)\n", openTime, openCode);
@@ -146,7 +265,7 @@ int main(int argc, char** argv) {
     DLCrypt crypt;
     for (const auto& [cipher, size] : ciphers) {
         DLBuffer plain, xml;
-        crypt.decryptFromBase64(DLString(u"bench password"), cipher, plain);
+        crypt.decryptFromBase64(kPw, cipher, plain);
         crypt.uncompressBuffer(plain, xml, size);
     }
     const double decipherTime = seconds(t);
@@ -155,18 +274,28 @@ int main(int argc, char** argv) {
                 inflateTime, parseTime, decipherTime);
     std::printf("open+unlock / raw:    %8.2f\n", rawSum > 0 ? (openTime + unlockTime) / rawSum : 0.0);
 
+    {
+        const long base = peakOf(argv[0], "-");
+        const long peak = peakOf(argv[0], path.toUtf8());
+        const double perItem = items > 0 ? (double(peak - base) * 1024.0 - double(textBytes)) / items : 0.0;
+        std::printf("peak of open+unlock:  %8ld KiB above a bare start (%ld KiB); item texts %.1f KiB; "
+                    "%.0f bytes per item above the texts\n",
+                    peak - base, base, double(textBytes) / 1024.0, perItem);
+    }
+
     t = Clock::now();
     const int locked = opened.encryptPendingItems(false);
     std::printf("lock:                 %8.3f s  (code %d)\n", seconds(t), locked);
-    opened.unlock(DLString(u"bench password"));
+    opened.unlock(kPw);
     opened.decryptItems();
 
     std::vector<DLString> texts;
     for (int i = 0; i < opened.getItemCount(); ++i) {
-        texts.push_back(opened.getItemAt(i)->getFieldText(kText));
-        texts.push_back(opened.getItemAt(i)->getFieldText(kNote));
+        texts.push_back(opened.getItemAt(i)->getName());
+        for (int fieldId : kFields)
+            texts.push_back(opened.getItemAt(i)->getFieldText(fieldId));
     }
-    for (const char16_t* word : {u"NEEDLE", u"common"}) {
+    for (const char16_t* word : {u"NEEDLE", u"example"}) {
         int found = 0, scanned = 0;
         const double ours = searchTime(opened, word, found);
         const double raw = plainScan(texts, word, scanned);
