@@ -71,6 +71,7 @@ int32_t DLObject::currentTime() {
 }
 
 void DLObject::markModified() {
+    contentChanged();
     if (m_owner)
         m_owner->setModified();
 }

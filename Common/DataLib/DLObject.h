@@ -54,6 +54,8 @@ public:
 protected:
     // Tells the owning archive that something changed (no-op without owner).
     void markModified();
+    // Called by markModified before the archive hears of the change.
+    virtual void contentChanged() {}
     void setKind(int kind) { m_kind = kind; }
 
     DataLib* m_owner;

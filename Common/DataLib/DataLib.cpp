@@ -56,6 +56,7 @@ int DataLib::clear() {
     filesNeedReencoding = false;
     storedPasswordKnown = false;
     password = DLString();
+    forgetKeptCipherKey();
     newPassword = DLString();
     fileName = DLString();
     folder = DLString();

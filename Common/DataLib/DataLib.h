@@ -157,6 +157,11 @@ public:
     DLString getPasswordCheckText();
     DLBuffer getPasswordCheckData();
     int setPasswordCheck(const char* text);
+    // Cipher texts that marked items keep (see Item::encrypt): the tag of
+    // those made under key, the same while the key is the same; a new key
+    // gets a new tag. A tag is current while the held password is its key.
+    uint64_t keptCipherTag(const DLString& key);
+    bool keptCipherCurrent(uint64_t tag) const;
     // Encryption queries (DataLib.cpp).
     bool hasLockedItems() const;
     bool isAnythingEncrypted() const;
@@ -229,6 +234,9 @@ public:
     DLString storedPassword;
     bool storedPasswordKnown = false;
     DLString password;
+    // The key of the kept cipher texts and its tag (DataLibPassword.cpp).
+    DLString keptCipherKey;
+    uint64_t keptCipherGeneration = 0;
     DLString fileName;
     DLString folder;
     uint32_t passwordHash = 0;
@@ -249,6 +257,13 @@ public:
 private:
     // Enciphers every item marked for locking, noting each one done (DataLibPassword.cpp).
     int encryptItemsMarked(std::vector<Item*>& enciphered);
+    // Makes every marked item's kept cipher text current; the first failure
+    // is reported by the item's name (DataLibPassword.cpp).
+    int encipherMarkedKept();
+    // Locks every marked item whose kept cipher text is current.
+    void lockKept();
+    // Forgets the key of the kept cipher texts (they are stale from then on).
+    void forgetKeptCipherKey();
     void restoreEnciphered(const std::vector<Item*>& enciphered, const DLString& key);
     // Whether the record belongs to an item whose values are cipher text now (DataLibFiles.cpp).
     bool isFileHiddenByLock(const File& file) const;

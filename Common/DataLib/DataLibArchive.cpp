@@ -3,7 +3,9 @@
 #include "DataLib.h"
 #include "XmlDataParser.h"
 
+#include <algorithm>
 #include <ctime>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -23,6 +25,7 @@ private:
 
 void DataLib::forgetPasswords() {
     password = DLString();
+    forgetKeptCipherKey();
     newPassword = DLString();
     storedPassword = DLString();
     storedPasswordKnown = false;
@@ -160,6 +163,7 @@ int DataLib::validateItem(Item* item) {
             fail(DL_ERR_GENERAL, DLString(u"No file found for item field!"));
             value->setValue(DLString());
             value->setFileId(0);
+            item->valuesChanged();
         }
     }
     return DL_OK;
@@ -185,19 +189,21 @@ int DataLib::save(const DLString& targetFolder, const DLString& targetFileName) 
         if (wasLocked && (code = decryptItems()) != DL_OK)
             return fail(code);
         checkFiles(false);
-        if ((code = encryptPendingItems(true)) != DL_OK) {
-            // Marked items are never written in the clear: nothing is saved,
-            // and an unlocked archive stays unlocked.
+        // Marked items are written as their kept cipher texts, made current
+        // here: an item that did not change since it was deciphered or last
+        // saved is not enciphered again, and an unlocked archive stays
+        // unlocked without deciphering anything after the write.
+        if ((code = encipherMarkedKept()) != DL_OK) {
+            // Marked items are never written in the clear: nothing is saved.
             const DLString why = getErrorCount() > 0 ? getError(getErrorCount() - 1).description : DLString();
-            if (!wasLocked)
-                decryptItems();
+            if (wasLocked)
+                lockKept();
             return fail(code, why);
         }
         text = buildDataXml();
-        // Compared while the records are as they were written.
         const int readBack = checkReadBack(text);
-        if (!wasLocked && (code = decryptItems()) != DL_OK)
-            return fail(code);
+        if (wasLocked)
+            lockKept(); // a locked archive stays locked
         if (readBack != DL_OK)
             return readBack;
     } else {
@@ -242,8 +248,24 @@ int DataLib::save(const DLString& targetFolder, const DLString& targetFileName) 
     }
 
     // The new file is in place: only now do the records take its state.
+    std::unordered_set<int> erased;
+    for (const auto& file : fileList) {
+        if (file->state == File::STATE_DELETED)
+            erased.insert(file->getId());
+    }
     std::erase_if(fileList, [](const auto& file) { return file->state == File::STATE_DELETED; });
     invalidateFileIndex();
+    if (!erased.empty()) {
+        // A value that names a record no longer there is written empty from
+        // now on: a cipher text kept with the record's id is stale.
+        std::vector<int> ids;
+        for (const auto& item : itemList) {
+            ids.clear();
+            item->collectFileIds(ids);
+            if (std::any_of(ids.begin(), ids.end(), [&](int id) { return erased.count(id) != 0; }))
+                item->valuesChanged();
+        }
+    }
     for (const auto& file : fileList)
         file->storedEncryption = file->encrypted;
     for (const DLArchiveRecord& record : written) {

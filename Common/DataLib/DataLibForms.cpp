@@ -140,8 +140,10 @@ int DataLib::cancelFormsEdit() {
     for (auto it = formsEditEmptiedValues.rbegin(); it != formsEditEmptiedValues.rend(); ++it) {
         Item* item = itemById(it->itemId);
         FieldValue* value = item ? item->findFieldValue(it->fieldId) : nullptr;
-        if (value)
+        if (value) {
             value->setValue(it->text);
+            item->valuesChanged();
+        }
     }
     formsEditEmptiedValues.clear();
     if (!modifiedBeforeFormsEdit)

@@ -119,6 +119,50 @@ int DataLib::encryptItemsMarked(std::vector<Item*>& enciphered) {
     return DL_OK;
 }
 
+int DataLib::encipherMarkedKept() {
+    int first = DL_OK;
+    DLString firstName;
+    for (const auto& item : itemList) {
+        if (item->getLockState() != Item::LOCK_PENDING)
+            continue;
+        if (password.isEmpty())
+            return fail(DL_ERR_PASSWORD);
+        const int code = item->encipherKept(password);
+        if (code != DL_OK && first == DL_OK) {
+            first = code;
+            firstName = item->getName();
+        }
+    }
+    if (first != DL_OK)
+        return fail(first, DLString::format(u"Item \"%s\" could not be enciphered", firstName));
+    return DL_OK;
+}
+
+void DataLib::lockKept() {
+    for (const auto& item : itemList) {
+        if (item->getLockState() == Item::LOCK_PENDING && item->writesCipherText())
+            item->encrypt(password);
+    }
+}
+
+uint64_t DataLib::keptCipherTag(const DLString& key) {
+    if (keptCipherGeneration == 0 || !samePassword(key, keptCipherKey)) {
+        keptCipherKey = key.toSecret();
+        ++keptCipherGeneration;
+    }
+    return keptCipherGeneration;
+}
+
+bool DataLib::keptCipherCurrent(uint64_t tag) const {
+    return tag != 0 && tag == keptCipherGeneration && !password.isEmpty() &&
+           samePassword(password, keptCipherKey);
+}
+
+void DataLib::forgetKeptCipherKey() {
+    keptCipherKey = DLString();
+    ++keptCipherGeneration;
+}
+
 void DataLib::restoreEnciphered(const std::vector<Item*>& enciphered, const DLString& key) {
     for (Item* item : enciphered) {
         if (item->getLockState() == Item::LOCK_LOCKED)
@@ -137,6 +181,7 @@ int DataLib::encryptPendingItems(bool keepPassword) {
     const int code = encryptItemsMarked(enciphered);
     if (!keepPassword && anyEncrypted) {
         password = DLString();
+        forgetKeptCipherKey();
         passwordHash = 0;
         passwordChanged = false;
     }
@@ -214,6 +259,7 @@ int DataLib::changePassword(const DLString& oldPw, const DLString& newPw) {
             return rollBack(code);
         }
         password = DLString();
+        forgetKeptCipherKey();
         passwordHash = 0;
         passwordChanged = false;
     }

@@ -61,11 +61,12 @@ public:
     bool sameItem(const Item& saved, const Item& read) {
         if (!sameRecord(u"item", saved, read))
             return false;
-        const bool locked = saved.getLockState() == Item::LOCK_LOCKED;
+        // A marked item with a current kept cipher text was written as locked.
+        const bool locked = saved.writesCipherText();
         if (locked != (read.getLockState() == Item::LOCK_LOCKED) ||
-            saved.getCipherText().getSize() != read.getCipherText().getSize())
+            (locked && saved.getCipherText().getSize() != read.getCipherText().getSize()))
             return !differs(u"item", saved.getId(), saved.getName(), u"cipher text");
-        if (saved.getFieldValueCount() != read.getFieldValueCount())
+        if (!locked && saved.getFieldValueCount() != read.getFieldValueCount())
             return !differs(u"item", saved.getId(), saved.getName(), u"values");
         const DLArray<int> savedFiles = saved.getFiles(), readFiles = read.getFiles();
         if (savedFiles.getCount() != readFiles.getCount())

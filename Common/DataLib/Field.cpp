@@ -89,6 +89,7 @@ int Field::dropValuesNotInChoices() {
             if (m_owner->formsEditActive)
                 m_owner->noteValueEmptied(item->getId(), m_id, text);
             value->setValue(DLString());
+            item->valuesChanged();
             changed = true;
         }
     } catch (const std::bad_alloc&) {

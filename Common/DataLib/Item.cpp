@@ -81,6 +81,7 @@ DLArray<FieldValue*> Item::getFieldValues() const {
 }
 
 void Item::clearFieldValues() {
+    valuesChanged();
     m_fieldValues.clear();
 }
 
@@ -182,6 +183,7 @@ int Item::setEncryptedData(const char* text) {
     if (n)
         std::memcpy(bytes.data(), text, n);
     m_cipherText = DLBuffer(static_cast<int>(bytes.size()), bytes.data());
+    m_keptTag = 0;
     return DL_OK;
 }
 
@@ -410,6 +412,7 @@ void Item::copyContentFrom(const Item& source) {
     m_categoryId = source.m_categoryId;
     m_lockState = source.m_lockState;
     m_cipherText = source.m_cipherText.clone();
+    m_keptTag = 0;
     m_sound = source.m_sound;
     m_placement = source.m_placement;
     m_backgroundColor = source.m_backgroundColor;

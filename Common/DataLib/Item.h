@@ -62,12 +62,27 @@ public:
     int getOriginalSize() const { return m_originalSize; }
     void setOriginalSize(int size) { m_originalSize = size; }
     const DLBuffer& getCipherText() const { return m_cipherText; }
-    void setCipherText(const DLBuffer& text) { m_cipherText = text; }
+    void setCipherText(const DLBuffer& text) {
+        m_cipherText = text;
+        m_keptTag = 0;
+    }
     // The NUL-terminated text plus one NUL becomes the cipher text; 0.
     int setEncryptedData(const char* text);
-    // Enciphering (ItemCrypt.cpp).
+    // Enciphering (ItemCrypt.cpp). A marked item keeps the cipher text it was
+    // deciphered from (or last enciphered to) while nothing in it changes, as
+    // long as the archive holds the same password: encrypt then locks it
+    // without enciphering again, and a save writes that text as it is.
     int encrypt(const DLString& password);
     int decrypt(const DLString& password);
+    // Makes the kept cipher text current (enciphering only when it is not),
+    // leaving the item marked with its values in place; 0 or the failure.
+    int encipherKept(const DLString& password);
+    // Whether the item's data.xml element holds cipher text: locked, or
+    // marked with a current kept cipher text.
+    bool writesCipherText() const;
+    // For code that changes a value through its pointer: the kept cipher
+    // text no longer matches the values.
+    void valuesChanged();
     // The plain XML that encrypt enciphers (ItemXml.cpp).
     DLGrowableBuffer buildPlainXml();
     // data.xml element (ItemXml.cpp); 37 without owner.
@@ -108,8 +123,16 @@ public:
     // placement, background colour and picture, field display and both fonts.
     void copyLookFrom(const Form& source);
 
+protected:
+    void contentChanged() override { valuesChanged(); }
+
 private:
     int countDataSize();
+    // Whether the kept cipher text is current under password.
+    bool keptFor(const DLString& password) const;
+    // Builds, compresses, enciphers and checks the plain XML into the cipher
+    // text and original size, which change only on success; 0 or the failure.
+    int makeCipherText(const DLString& password);
 
     int64_t m_dataSize = 0;
     int m_formId = 0;
@@ -117,6 +140,9 @@ private:
     int m_lockState = LOCK_NEW;
     int m_originalSize = 0;
     DLBuffer m_cipherText;
+    // The archive's tag of the key a marked item's kept cipher text was made
+    // under; 0 when none is kept.
+    uint64_t m_keptTag = 0;
     std::vector<std::unique_ptr<FieldValue>> m_fieldValues;
     DLArray<int> m_fileIds;
 };

@@ -16,16 +16,17 @@ bool sameBytes(const DLGrowableBuffer& a, const DLBuffer& b) {
            (a.getSize() == 0 || std::memcmp(a.getData(), b.getData(), static_cast<size_t>(a.getSize())) == 0);
 }
 
-// 0 when the item's new cipher text deciphers and inflates to exactly the
-// plain XML that was enciphered; else 27. The bytes are what decrypt() reads,
-// so the item reads back as the writer's own document of it would.
-int checkCipherText(const Item& item, const DLString& password, const DLGrowableBuffer& plain) {
+// 0 when the cipher text deciphers and inflates to exactly the plain XML
+// that was enciphered; else 27. The bytes are what decrypt() reads, so the
+// item reads back as the writer's own document of it would.
+int checkCipherText(const DLBuffer& cipher, int originalSize, const DLString& password,
+                    const DLGrowableBuffer& plain) {
     DLCrypt crypt;
     DLBuffer compressed;
     DLBuffer text;
-    int code = crypt.decryptFromBase64(password, item.getCipherText(), compressed);
+    int code = crypt.decryptFromBase64(password, cipher, compressed);
     if (code == 0)
-        code = crypt.uncompressBuffer(compressed, text, item.getOriginalSize());
+        code = crypt.uncompressBuffer(compressed, text, originalSize);
     compressed.wipe();
     const bool same = code == 0 && sameBytes(plain, text);
     text.wipe();
@@ -34,12 +35,24 @@ int checkCipherText(const Item& item, const DLString& password, const DLGrowable
 
 } // namespace
 
-int Item::encrypt(const DLString& password) {
-    if (!m_owner)
-        return fail(DL_ERR_NO_OWNER);
-    if (m_lockState == LOCK_LOCKED)
-        return 0;
+bool Item::keptFor(const DLString& password) const {
+    return m_lockState == LOCK_PENDING && m_keptTag != 0 && m_owner &&
+           m_owner->keptCipherCurrent(m_keptTag) && password.equals(m_owner->password);
+}
 
+bool Item::writesCipherText() const {
+    return m_lockState == LOCK_LOCKED || (m_lockState == LOCK_PENDING && m_keptTag != 0 && m_owner &&
+                                          m_owner->keptCipherCurrent(m_keptTag));
+}
+
+void Item::valuesChanged() {
+    if (m_lockState == LOCK_LOCKED)
+        return; // the cipher text is all the item holds
+    m_keptTag = 0;
+    m_cipherText.release();
+}
+
+int Item::makeCipherText(const DLString& password) {
     DLGrowableBuffer plain = buildPlainXml();
     DLCrypt crypt;
     DLBuffer compressed;
@@ -48,35 +61,58 @@ int Item::encrypt(const DLString& password) {
         plain.wipe();
         return code; // recorded by the conversion service
     }
-
-    const int oldOriginalSize = m_originalSize;
-    const DLBuffer oldCipherText = m_cipherText;
-    m_originalSize = plain.getSize();
-    code = crypt.encryptToBase64(password, compressed, m_cipherText);
+    DLBuffer cipher;
+    code = crypt.encryptToBase64(password, compressed, cipher);
     compressed.wipe();
-    if (code == 0) {
-        // The values are given up only when the cipher text gives back
-        // exactly the bytes enciphered.
-        code = checkCipherText(*this, password, plain);
-    }
+    // The values are given up only when the cipher text gives back exactly
+    // the bytes enciphered.
+    if (code == 0)
+        code = checkCipherText(cipher, plain.getSize(), password, plain);
+    const int size = plain.getSize();
     plain.wipe();
-    if (code != 0) {
-        m_originalSize = oldOriginalSize;
-        m_cipherText = oldCipherText;
-        return fail(code);
-    }
+    if (code != 0)
+        return code;
+    m_cipherText = cipher;
+    m_originalSize = size;
+    return 0;
+}
 
+int Item::encrypt(const DLString& password) {
+    if (!m_owner)
+        return fail(DL_ERR_NO_OWNER);
+    if (m_lockState == LOCK_LOCKED)
+        return 0;
+    if (!keptFor(password)) {
+        const int code = makeCipherText(password);
+        if (code != 0)
+            return fail(code);
+    }
     m_lockState = LOCK_LOCKED;
     clearFieldValues();
+    return 0;
+}
+
+int Item::encipherKept(const DLString& password) {
+    if (!m_owner)
+        return fail(DL_ERR_NO_OWNER);
+    if (m_lockState != LOCK_PENDING || keptFor(password))
+        return 0;
+    const int code = makeCipherText(password);
+    if (code != 0) {
+        valuesChanged();
+        return fail(code);
+    }
+    m_keptTag = m_owner->keptCipherTag(password);
     return 0;
 }
 
 int Item::decrypt(const DLString& password) {
     if (!m_owner)
         return fail(DL_ERR_NO_OWNER);
+    const DLBuffer cipher = m_cipherText;
     DLCrypt crypt;
     DLBuffer compressed;
-    int code = crypt.decryptFromBase64(password, m_cipherText, compressed);
+    int code = crypt.decryptFromBase64(password, cipher, compressed);
     if (code != 0)
         return fail(code);
     // The conversion service never allocates more than the compressed bytes
@@ -86,6 +122,7 @@ int Item::decrypt(const DLString& password) {
     compressed.wipe();
     if (code != 0)
         return fail(code);
+    const int inflated = text.getSize();
     if (text.getSize() > 0)
         text.resize(text.getSize() - 1); // the LF after </item>
 
@@ -94,6 +131,14 @@ int Item::decrypt(const DLString& password) {
         code = parser.parseItemData(&text, this);
     }
     text.wipe();
+    if (code == 0 && m_lockState == LOCK_PENDING && !password.isEmpty() &&
+        password.equals(m_owner->password)) {
+        // The values are what the cipher text holds: under the archive's
+        // password it stays as their locked form until something changes.
+        m_cipherText = cipher;
+        m_originalSize = inflated;
+        m_keptTag = m_owner->keptCipherTag(password);
+    }
     m_owner->validateItem(this); // image values back to their file records
     if (code != 0)
         return fail(code);

@@ -44,18 +44,20 @@ DLString cipherTextOf(const DLBuffer& cipher) {
 int Item::writeXml(DLXmlWriter* writer) {
     if (!m_owner)
         return fail(DL_ERR_NO_OWNER);
+    // A marked item with a current kept cipher text is written as locked.
+    const bool cipher = writesCipherText();
     writer->startElement("item");
     writer->writeIntAttribute("id", m_id);
     writer->writeAttribute("name", m_name);
     writer->writeIntAttribute("icon", m_icon);
     writer->writeIntAttribute("category", m_categoryId);
     writer->writeIntAttribute("form", m_formId);
-    writer->writeIntAttribute("encrypted", m_lockState);
+    writer->writeIntAttribute("encrypted", cipher ? LOCK_LOCKED : m_lockState);
     writer->writeIntAttribute("originalSize", m_originalSize);
     writer->writeIntAttribute("dateCreated", m_dateCreated);
     writer->writeIntAttribute("dateLastModified", m_dateLastModified);
     writer->writeIntAttribute("fieldDisplay", m_fieldDisplay);
-    if (m_lockState == LOCK_LOCKED) {
+    if (cipher) {
         // Written through the escapes like any text: valid Base64 is unchanged
         // and an edited value cannot inject markup.
         writer->startElement("data");

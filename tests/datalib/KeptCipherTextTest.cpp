@@ -1,0 +1,254 @@
+// Saving an unlocked archive: items that did not change since they were
+// deciphered are written with the cipher text they were read with, and every
+// kind of change makes the item be enciphered anew, so that it reads back.
+//
+// The fixture's locked item carries a cipher text made from its plain XML
+// deflated at level 1: the library deflates at level 6, so a cipher text that
+// was made again is told apart from the kept one byte for byte.
+#include "ArchiveBuilder.h"
+#include "DLCrypt.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kForm = 300000010, kOtherForm = 300000011;
+constexpr int kText = 400000011, kSecret = 400000012, kChoice = 400000013, kImage = 400000015;
+constexpr int kSecretCat = 100000020, kOtherCat = 100000021;
+constexpr int kKept = 200000001, kNeighbour = 200000002;
+
+std::string cipherOf(const Item& item) {
+    const DLBuffer& c = item.getCipherText();
+    return std::string(reinterpret_cast<const char*>(c.getData()), static_cast<size_t>(c.getSize()));
+}
+
+class KeptCipherText : public ::testing::Test {
+protected:
+    fs::path dir;
+    DLString archive;
+    std::string craftedCipher;   // the kept item's cipher text as stored
+    std::string neighbourCipher; // the other item's, made by the library
+
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("qv_kept_" + std::to_string(::getpid()) + "_" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        archive = DLString((dir / "wallet.arch").c_str());
+        std::ofstream(dir / "picture.png", std::ios::binary) << std::string(300, 'p');
+        std::ofstream(dir / "list.txt", std::ios::binary) << "list";
+
+        DataLib lib;
+        ASSERT_EQ(lib.newArchive(true, DLString(u"English (Default)"), 168, DLString(u"XMLFORMS")), 0);
+        ArchiveBuilder b(lib);
+        b.form(kForm, u"Card", {{kText, 1}, {kSecret, 2}, {kChoice, 4}, {kImage, 5}});
+        b.form(kOtherForm, u"Other card", {{kText, 1}});
+        b.category(kSecretCat, u"Secret", 0, kForm, 1);
+        b.category(kOtherCat, u"Also secret", 0, kForm, 1);
+        b.item(kKept, u"Kept", kSecretCat, kForm, {{kText, u"first"}, {kSecret, u"p@ss"}, {kChoice, u"red"}});
+        b.item(kNeighbour, u"Neighbour", kSecretCat, kForm, {{kText, u"next door"}});
+        Field* choice = lib.findForm(kForm)->getFieldAt(2);
+        choice->addPredefinedValue(DLString(u"red"));
+        choice->setAllowInsert(false);
+        ASSERT_EQ(lib.unlock(DLString(u"pw")), 0);
+
+        // The kept item, locked by hand with a level-1 deflate.
+        Item* kept = lib.findItem(kKept);
+        const DLGrowableBuffer plain = kept->buildPlainXml();
+        DLCrypt crypt;
+        DLBuffer compressed, cipher;
+        ASSERT_EQ(crypt.compressXml(plain, compressed, 1), 0);
+        ASSERT_EQ(crypt.encryptToBase64(DLString(u"pw"), compressed, cipher), 0);
+        kept->setLockState(Item::LOCK_LOCKED);
+        kept->clearFieldValues();
+        kept->setCipherText(cipher);
+        kept->setOriginalSize(plain.getSize());
+        craftedCipher = cipherOf(*kept);
+        ASSERT_EQ(lib.saveAs(archive), 0);
+        neighbourCipher = cipherOf(*stored(kNeighbour));
+        ASSERT_EQ(stored(kKept)->getCipherText().getSize(), static_cast<int>(craftedCipher.size()));
+        ASSERT_EQ(cipherOf(*stored(kKept)), craftedCipher);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // The archive file as it is now, opened and left locked.
+    std::unique_ptr<DataLib> lockedCopy;
+    Item* stored(int id) {
+        lockedCopy = std::make_unique<DataLib>();
+        EXPECT_EQ(lockedCopy->open(archive), 0);
+        Item* item = lockedCopy->findItem(id);
+        EXPECT_EQ(item->getLockState(), Item::LOCK_LOCKED);
+        return item;
+    }
+
+    static void openUnlocked(DataLib& lib, const DLString& path, const char16_t* pw = u"pw") {
+        ASSERT_EQ(lib.open(path), 0);
+        ASSERT_EQ(lib.unlock(DLString(pw)), 0);
+        ASSERT_EQ(lib.decryptItems(), 0);
+    }
+};
+
+TEST_F(KeptCipherText, UnchangedItemsKeepTheirCipherTextThroughSavesAndLocks) {
+    DataLib lib;
+    openUnlocked(lib, archive);
+    Item* kept = lib.findItem(kKept);
+    EXPECT_EQ(kept->getLockState(), Item::LOCK_PENDING);
+    EXPECT_TRUE(kept->getFieldText(kSecret).equals(u"p@ss"));
+    EXPECT_TRUE(kept->getFieldText(kSecret).isSecret());
+
+    // Saved twice without a change, then after a change to the neighbour only.
+    ASSERT_EQ(lib.saveCurrent(), 0);
+    EXPECT_EQ(kept->getLockState(), Item::LOCK_PENDING); // still unlocked, values in place
+    EXPECT_TRUE(kept->getFieldText(kText).equals(u"first"));
+    EXPECT_EQ(cipherOf(*stored(kKept)), craftedCipher);
+    ASSERT_EQ(lib.saveCurrent(), 0);
+    EXPECT_EQ(cipherOf(*stored(kKept)), craftedCipher);
+    ASSERT_EQ(lib.findItem(kNeighbour)->setFieldValue(kText, DLString(u"moved")), 0);
+    ASSERT_EQ(lib.saveCurrent(), 0);
+    EXPECT_EQ(cipherOf(*stored(kKept)), craftedCipher);
+    EXPECT_NE(cipherOf(*stored(kNeighbour)), neighbourCipher);
+
+    // Locking takes the kept text back; unlocking gives the values again.
+    ASSERT_EQ(lib.encryptPendingItems(false), 0);
+    EXPECT_EQ(kept->getLockState(), Item::LOCK_LOCKED);
+    EXPECT_EQ(kept->getFieldValueCount(), 0);
+    EXPECT_EQ(cipherOf(*kept), craftedCipher);
+    ASSERT_EQ(lib.unlock(DLString(u"pw")), 0);
+    ASSERT_EQ(lib.decryptItems(), 0);
+    EXPECT_TRUE(kept->getFieldText(kText).equals(u"first"));
+
+    DataLib reopened;
+    openUnlocked(reopened, archive);
+    EXPECT_TRUE(reopened.findItem(kKept)->getFieldText(kSecret).equals(u"p@ss"));
+    EXPECT_TRUE(reopened.findItem(kNeighbour)->getFieldText(kText).equals(u"moved"));
+}
+
+TEST_F(KeptCipherText, EveryKindOfChangeIsEncipheredAnewAndReadsBack) {
+    const fs::path picture = dir / "picture.png", list = dir / "list.txt";
+    struct Case {
+        const char* name;
+        bool insideCipher; // the change is part of the enciphered text
+        std::function<void(DataLib&, Item&)> change;
+        std::function<void(DataLib&, Item&)> expect;
+    };
+    const Case cases[] = {
+        {"value set", true,
+         [](DataLib&, Item& i) { ASSERT_EQ(i.setFieldValue(kText, DLString(u"second")), 0); },
+         [](DataLib&, Item& i) { EXPECT_TRUE(i.getFieldText(kText).equals(u"second")); }},
+        {"value added", true,
+         [](DataLib&, Item& i) { ASSERT_EQ(i.addFieldValue(new FieldValue(kImage, DLString(u"x"))), 0); },
+         [](DataLib&, Item& i) { EXPECT_TRUE(i.getFieldText(kImage).equals(u"x")); }},
+        {"values cleared", true, [](DataLib&, Item& i) { i.clearFieldValues(); },
+         [](DataLib&, Item& i) { EXPECT_EQ(i.getFieldValueCount(), 0); }},
+        {"name font", true,
+         [](DataLib&, Item& i) { i.setNameFont(DLFont(DLString(u"Serif"), 14, 0xff, DLFont::kBold)); },
+         [](DataLib&, Item& i) { EXPECT_EQ(i.getNameFont().size, 14); }},
+        {"background colour", true, [](DataLib&, Item& i) { i.setBackgroundColor(0x123456); },
+         [](DataLib&, Item& i) { EXPECT_EQ(i.getBackgroundColor(), 0x123456); }},
+        {"picture attached", true,
+         [&](DataLib&, Item& i) { ASSERT_EQ(i.attachFieldFile(kImage, 5, DLString(picture.c_str())), 0); },
+         [](DataLib& lib, Item& i) {
+             int err = -1;
+             EXPECT_EQ(lib.getFileData(i.findFieldValue(kImage)->getFileId(), &err).getSize(), 300);
+             EXPECT_EQ(err, 0);
+         }},
+        {"choice dropped with the form's choices", true,
+         [](DataLib& lib, Item&) {
+             Field* choice = lib.findForm(kForm)->getFieldAt(2);
+             choice->clearPredefinedValues();
+             choice->addPredefinedValue(DLString(u"blue"));
+             ASSERT_EQ(choice->dropValuesNotInChoices(), 0);
+         },
+         [](DataLib&, Item& i) { EXPECT_TRUE(i.getFieldText(kChoice).isEmpty()); }},
+        {"name", false, [](DataLib&, Item& i) { ASSERT_EQ(i.setName(DLString(u"Renamed")), 0); },
+         [](DataLib&, Item& i) { EXPECT_TRUE(i.getName().equals(u"Renamed")); }},
+        {"form", false, [](DataLib&, Item& i) { ASSERT_EQ(i.setForm(kOtherForm), 0); },
+         [](DataLib&, Item& i) { EXPECT_EQ(i.getFormId(), kOtherForm); }},
+        {"category", false, [](DataLib&, Item& i) { ASSERT_EQ(i.setCategory(kOtherCat), 0); },
+         [](DataLib&, Item& i) { EXPECT_EQ(i.getCategoryId(), kOtherCat); }},
+        {"file added", false, [&](DataLib&, Item& i) { ASSERT_EQ(i.addFile(DLString(list.c_str())), 0); },
+         [](DataLib&, Item& i) { EXPECT_EQ(i.getFiles().getCount(), 1); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DLString copy((dir / "copy.arch").c_str());
+        fs::copy_file(dir / "wallet.arch", dir / "copy.arch", fs::copy_options::overwrite_existing);
+        {
+            DataLib lib;
+            openUnlocked(lib, copy);
+            c.change(lib, *lib.findItem(kKept));
+            ASSERT_EQ(lib.saveCurrent(), 0);
+            // The saved records are the changed ones, still unlocked.
+            c.expect(lib, *lib.findItem(kKept));
+        }
+        DataLib locked;
+        ASSERT_EQ(locked.open(copy), 0);
+        if (c.insideCipher)
+            EXPECT_NE(cipherOf(*locked.findItem(kKept)), craftedCipher);
+        EXPECT_EQ(cipherOf(*locked.findItem(kNeighbour)), neighbourCipher);
+        DataLib reopened;
+        openUnlocked(reopened, copy);
+        Item* item = reopened.findItem(kKept);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->getLockState(), Item::LOCK_PENDING);
+        c.expect(reopened, *item);
+    }
+}
+
+TEST_F(KeptCipherText, ANewPasswordEnciphersEveryItemAgain) {
+    // Unlocked when the password changes, and locked when it changes.
+    for (const bool lockFirst : {false, true}) {
+        SCOPED_TRACE(lockFirst ? "locked" : "unlocked");
+        fs::copy_file(dir / "wallet.arch", dir / "copy.arch", fs::copy_options::overwrite_existing);
+        const DLString copy((dir / "copy.arch").c_str());
+        {
+            DataLib lib;
+            openUnlocked(lib, copy);
+            if (lockFirst)
+                ASSERT_EQ(lib.encryptPendingItems(false), 0);
+            ASSERT_EQ(lib.changePassword(DLString(u"pw"), DLString(u"new")), 0);
+            if (lockFirst) {
+                ASSERT_EQ(lib.unlock(DLString(u"new")), 0);
+                ASSERT_EQ(lib.decryptItems(), 0);
+            }
+            ASSERT_EQ(lib.saveCurrent(), 0);
+            // Locked again under the new password: the kept text is not the old one.
+            ASSERT_EQ(lib.encryptPendingItems(false), 0);
+            EXPECT_NE(cipherOf(*lib.findItem(kKept)), craftedCipher);
+        }
+        DataLib reopened;
+        openUnlocked(reopened, copy, u"new");
+        EXPECT_TRUE(reopened.findItem(kKept)->getFieldText(kSecret).equals(u"p@ss"));
+        EXPECT_TRUE(reopened.findItem(kNeighbour)->getFieldText(kText).equals(u"next door"));
+    }
+}
+
+TEST_F(KeptCipherText, ALockedArchiveSavedWithItsPasswordStaysLocked) {
+    DataLib lib;
+    ASSERT_EQ(lib.open(archive), 0);
+    ASSERT_EQ(lib.unlock(DLString(u"pw")), 0);
+    // A new marked item beside the locked ones: the save deciphers, writes
+    // and locks everything.
+    ArchiveBuilder(lib).item(200000003, u"New", kSecretCat, kForm, {{kText, u"fresh"}});
+    ASSERT_EQ(lib.saveCurrent(), 0);
+    for (int id : {kKept, kNeighbour, 200000003}) {
+        EXPECT_EQ(lib.findItem(id)->getLockState(), Item::LOCK_LOCKED) << id;
+        EXPECT_EQ(lib.findItem(id)->getFieldValueCount(), 0) << id;
+    }
+    EXPECT_EQ(cipherOf(*lib.findItem(kKept)), craftedCipher);
+    DataLib reopened;
+    openUnlocked(reopened, archive);
+    EXPECT_TRUE(reopened.findItem(200000003)->getFieldText(kText).equals(u"fresh"));
+    EXPECT_TRUE(reopened.findItem(kKept)->getFieldText(kText).equals(u"first"));
+}
+
+} // namespace
