@@ -25,6 +25,11 @@ bool CCmdUI::DoUpdate(CCmdTarget* pTarget, bool bDisableIfNoHandler) {
         const bool hasHandler = pTarget->OnCmdMsg(m_nID, CN_COMMAND_QUERY, nullptr);
         if (!hasHandler) {
             Enable(false);
+            // Nobody handles it and nobody updated it: it cannot be on
+            // either (a toggle whose view has gone must not stay pressed).
+            if (!accepted) {
+                SetCheck(0);
+            }
         } else if (!m_bEnableChanged) {
             Enable(true);
         }

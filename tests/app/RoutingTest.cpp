@@ -261,6 +261,28 @@ TEST_F(RoutingTest, ToolbarUpdateIgnoresTextAndRunsWhenIdle) {
     EXPECT_EQ(button->text(), QStringLiteral("Label"));
 }
 
+TEST_F(RoutingTest, AToggleWhoseViewHasGoneIsNoLongerShownOn) {
+    const int id = kProbeId + 6;
+    m_item->AddCommand(id, [] {});
+    m_item->AddUpdate(id, [](CCmdUI* ui) { ui->SetCheck(1); });
+    auto* tb = new QToolBar(m_frame);
+    QAction* button = m_frame->CreateCommandAction(id, QStringLiteral("Edit"), tb);
+    tb->addAction(button);
+    m_frame->AddToolBarForUpdates(tb);
+    m_frame->UpdateToolBars();
+    ASSERT_TRUE(button->isEnabled());
+    ASSERT_TRUE(button->isChecked());
+    // The item panes make way for another view: nobody handles the toggle.
+    auto* list = new ProbeView("list");
+    m_frame->m_outer->SetPane(0, 1, list, QSize());
+    m_item = nullptr;
+    m_files = nullptr;
+    m_nested = nullptr;
+    m_frame->UpdateToolBars();
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_FALSE(button->isChecked());
+}
+
 TEST_F(RoutingTest, ViewReplacingAPaneDuringUpdateAllViewsIsSafe) {
     // The tree's update replaces the right pane: its views are detached at once
     // (not updated any more in this walk) and deleted later.
