@@ -1,26 +1,32 @@
 #include "CFindDlg.h"
 
+#include "CDialogLayout.h"
 #include "LangText.h"
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 CFindDlg::CFindDlg(QWidget* parent) : CDialog(parent) {
     setObjectName(QStringLiteral("CFindDlg"));
     const CDialogUnits du = DialogUnits();
-    setFixedSize(du.ToPixelsX(186), du.ToPixelsY(46));
     m_pEdit = new QLineEdit(this);
     m_pEdit->setObjectName(QStringLiteral("edit1001"));
-    m_pEdit->setGeometry(du.MapDialogRect(7, 7, 172, 14));
+    m_pEdit->setMinimumWidth(du.ToPixelsX(172));
     m_pOK = new QPushButton(QStringLiteral("OK"), this);
     m_pOK->setObjectName(QStringLiteral("ok"));
     m_pOK->setDefault(true);
     m_pOK->setEnabled(false);
-    m_pOK->setGeometry(du.MapDialogRect(75, 26, 50, 14));
     m_pCancel = new QPushButton(QStringLiteral("Cancel"), this);
     m_pCancel->setObjectName(QStringLiteral("cancel"));
     m_pCancel->setAutoDefault(false);
-    m_pCancel->setGeometry(du.MapDialogRect(129, 26, 50, 14));
+    for (QPushButton* b : {m_pOK, m_pCancel}) {
+        b->setMinimumWidth(du.ToPixelsX(50));
+    }
+    auto* content = new QVBoxLayout;
+    content->addWidget(m_pEdit);
+    content->addLayout(CDialogLayout::ButtonRow(du, {m_pOK, m_pCancel}));
+    CDialogLayout::Install(this, content, du, 186, 46);
     connect(m_pEdit, &QLineEdit::textChanged, this, [this](const QString& t) {
         m_strText = t;
         m_pOK->setEnabled(!t.isEmpty());

@@ -63,8 +63,10 @@ void CDialog::reject() {
 int CDialog::CaptionWidth() const {
     QFont bold = font();
     bold.setBold(true);
-    // Window menu icon, close box and the title's padding on either side.
-    constexpr int kFrameButtons = 88;
+    // Window menu icon, the title's padding on either side and the frame's
+    // buttons: some window managers show minimise and maximise boxes (inert
+    // on a fixed-size window) beside the close box whatever the hints say.
+    constexpr int kFrameButtons = 128;
     return QFontMetrics(bold).horizontalAdvance(windowTitle()) + kFrameButtons;
 }
 

@@ -6,6 +6,7 @@
 #include "RecordDialogsFixture.h"
 
 #include "CAboutDlg.h"
+#include "CAppFolders.h"
 #include "CAutoSaveDlg.h"
 #include "CCategoryDlg.h"
 #include "CChangePasswordDlg.h"
@@ -23,6 +24,8 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
@@ -91,10 +94,24 @@ TEST_F(DialogFramesTest, EveryDialogHasAFixedFrameItsCaptionAndUncutTexts) {
         {"password", [&] { return std::make_unique<CPasswordDlg>(Lib()); }},
         {"set-password", [&] { return std::make_unique<CSetPasswordDlg>(Lib()); }},
     };
-    for (bool german : {false, true}) {
+    // The dark skin pads buttons and fields: the dialogs grow with it.
+    QDir().mkpath(CAppFolders::Skins());
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QV_SOURCE_DIR "/runtime/Skins/Graphite.skf"),
+                            CAppFolders::Skins() + QStringLiteral("Graphite.skf")));
+    struct Look {
+        bool german;
+        const char* skin;
+    };
+    for (const Look& look : {Look{false, nullptr}, Look{true, nullptr}, Look{true, "Graphite"}}) {
+        const bool german = look.german;
         LanguageScope lang(german);
+        Doc().m_strSkinName = look.skin != nullptr ? QString::fromLatin1(look.skin) : COptions::NoSkinName();
+        Doc().ApplySkin();
+        const QString variant =
+            QString::fromLatin1(german ? "de" : "en") +
+            (look.skin != nullptr ? QStringLiteral("-") + QLatin1String(look.skin) : QString());
         for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(c.name) + (german ? " (German)" : " (English)"));
+            SCOPED_TRACE(std::string(c.name) + " " + variant.toStdString());
             std::unique_ptr<CDialog> dlg = c.make();
             dlg->Create();
             Flush();
@@ -111,11 +128,12 @@ TEST_F(DialogFramesTest, EveryDialogHasAFixedFrameItsCaptionAndUncutTexts) {
                 << dlg->windowTitle().toStdString();
             ExpectNoCutText(dlg.get());
             ExpectMargins(dlg.get(), 6);
-            SaveShot(dlg.get(),
-                     QStringLiteral("dialog-%1-%2").arg(QLatin1String(c.name), german ? "de" : "en"));
+            SaveShot(dlg.get(), QStringLiteral("dialog-%1-%2").arg(QLatin1String(c.name), variant));
             dlg->hide();
         }
     }
+    Doc().m_strSkinName = COptions::NoSkinName();
+    Doc().ApplySkin();
 }
 
 } // namespace
