@@ -294,6 +294,14 @@ void CQuorvaneDoc::ApplyLanguage() {
     if (m_pListView != nullptr) {
         UpdateAllViews(nullptr);
     }
+    // Not only the list: every shown view with a language text of its own
+    // (search results, lock notices, the files pane, the tree's root and
+    // search nodes) takes the new texts.
+    for (CView* view : std::vector<CView*>(GetViews())) {
+        if (HasView(view)) {
+            view->OnLanguageChanged();
+        }
+    }
 }
 
 void CQuorvaneDoc::ApplySkin() {

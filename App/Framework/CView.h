@@ -33,6 +33,11 @@ public:
     // destructor only this base version runs: clear there as well.)
     virtual void OnDetach() {}
 
+    // The language table was replaced while the view is shown: set again the
+    // language texts the view shows (titles, notices, labels), keeping what
+    // the user selected. By default nothing.
+    virtual void OnLanguageChanged() {}
+
     // Own table first, then the document's.
     bool OnCmdMsg(int nID, int nCode, CCmdUI* pCmdUI) override;
 

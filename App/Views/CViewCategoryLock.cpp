@@ -39,6 +39,11 @@ void CViewCategoryLock::OnInitialUpdate() {
     Centre();
 }
 
+void CViewCategoryLock::OnLanguageChanged() {
+    m_pStatic->setText(GetLangText(u"STR_SHOWLOCK_CATEGORYLOCK"));
+    Centre();
+}
+
 void CViewCategoryLock::Centre() {
     m_pStatic->move(width() / 2 - m_pStatic->width() / 2, height() / 2 - m_pStatic->height() / 2);
 }

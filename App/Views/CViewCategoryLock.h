@@ -13,6 +13,7 @@ class CViewCategoryLock : public QWidget, public CView {
 public:
     explicit CViewCategoryLock(QWidget* parent = nullptr);
     void OnInitialUpdate() override;
+    void OnLanguageChanged() override;
     QLabel* Notice() const { return m_pStatic; }
 
 protected:

@@ -127,6 +127,11 @@ void CViewItem::ApplyBackground() {
     update();
 }
 
+void CViewItem::OnLanguageChanged() {
+    m_pLockNotice->setText(GetLangText(u"STR_SHOWLOCK_ITEMLOCK"));
+    CentreNotice();
+}
+
 void CViewItem::CentreNotice() {
     m_pLockNotice->move(width() / 2 - m_pLockNotice->width() / 2, height() / 2 - m_pLockNotice->height() / 2);
 }

@@ -28,6 +28,8 @@ public:
 
     void OnInitialUpdate() override;
     void OnUpdate(CView* pSender, long lHint, void* pHint) override;
+    // The lock notice's text; the item's fields are the form's, not the language's.
+    void OnLanguageChanged() override;
 
     void ShowItem();
     void EditItem();

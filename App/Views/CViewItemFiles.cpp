@@ -133,7 +133,7 @@ void CViewItemFiles::OnInitialUpdate() {
     m_pRemove->show();
 }
 
-void CViewItemFiles::OnUpdate(CView*, long, void*) {
+void CViewItemFiles::SetTexts() {
     m_pAdd->setText(GetLangText(u"ID_BTN_ADD"));
     m_pRemove->setText(GetLangText(u"ID_BTN_REMOVE"));
     m_pSaveAs->setText(GetLangText(u"ID_BTN_SAVEAS"));
@@ -147,6 +147,27 @@ void CViewItemFiles::OnUpdate(CView*, long, void*) {
     }
     m_pList->setHeaderLabels(titles);
     FitColumns(m_pList);
+}
+
+void CViewItemFiles::OnLanguageChanged() {
+    SetTexts();
+    CQuorvaneDoc* doc = g_pDoc;
+    if (doc == nullptr) {
+        return;
+    }
+    const QString dateFormat = GetLangText(u"STR_DATEFORMAT");
+    for (int i = 0; i < m_pList->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = m_pList->topLevelItem(i);
+        int err = 0;
+        if (const File* f = doc->m_dataLib.findFile(row->data(0, Qt::UserRole).toInt(), &err)) {
+            row->setText(1, CDateFormat::Format(dateFormat, f->dateCreated));
+        }
+    }
+    FitColumns(m_pList);
+}
+
+void CViewItemFiles::OnUpdate(CView*, long, void*) {
+    SetTexts();
     {
         const QSignalBlocker block(m_pList);
         m_pList->clear();

@@ -23,6 +23,9 @@ public:
     void OnInitialUpdate() override;
     void OnUpdate(CView* pSender, long lHint, void* pHint) override;
     void Refresh() { OnUpdate(nullptr, 0, nullptr); }
+    // Buttons, column titles and dates in the new language; the rows, the
+    // selection and the focus stay.
+    void OnLanguageChanged() override;
     void UpdateButtons(bool bHaveSelection, bool bItemLocked);
 
     void OnAdd();
@@ -45,6 +48,7 @@ private:
     void OnSelectionChanged();
     void LayoutControls();
     void FitButtons();
+    void SetTexts();
 
     CNotifyListCtrl* m_pList;
     QPushButton* m_pSaveAs;

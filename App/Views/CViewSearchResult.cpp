@@ -140,6 +140,16 @@ void CViewSearchResult::OnUpdate(CView*, long, void*) {
     m_pList->SetFocusRow(0);
 }
 
+void CViewSearchResult::OnLanguageChanged() {
+    const int selected = m_pList->RowId(m_pList->SelectedRow());
+    OnUpdate(nullptr, 0, nullptr);
+    if (selected != 0) {
+        if (const int row = m_pList->FindRowById(selected); row >= 0) {
+            m_pList->SelectRow(row);
+        }
+    }
+}
+
 void CViewSearchResult::Refresh() {
     OnUpdate(nullptr, 0, nullptr);
 }

@@ -18,6 +18,8 @@ public:
     void OnInitialUpdate() override;
     void OnUpdate(CView* pSender, long lHint, void* pHint) override;
     void OnDetach() override;
+    // Column titles and cell texts again, the selected row kept.
+    void OnLanguageChanged() override;
     // Searches again (after lock and unlock).
     void Refresh();
     int GetViewMode() const;

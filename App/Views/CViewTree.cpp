@@ -594,7 +594,7 @@ QTreeWidgetItem* CViewTree::AddSearchResultNode(const QString& text) {
     setFocus();
     doc->m_nFocusPane = kPaneTree;
     auto* node = new QTreeWidgetItem(this);
-    node->setText(0, QStringLiteral("%1 '%2'").arg(GetLangText(u"STR_SEARCHRESULT"), text));
+    node->setText(0, SearchNodeLabel(text));
     node->setIcon(0, doc->GetIcon(kSearchImage));
     node->setData(0, kIdRole, kObjSearchNode + doc->m_nSearchCount);
     node->setData(0, kQueryRole, text);
@@ -603,6 +603,29 @@ QTreeWidgetItem* CViewTree::AddSearchResultNode(const QString& text) {
     setCurrentItem(node);
     scrollToItem(node, QAbstractItemView::PositionAtTop);
     return node;
+}
+
+QString CViewTree::SearchNodeLabel(const QString& query) {
+    return QStringLiteral("%1 '%2'").arg(GetLangText(u"STR_SEARCHRESULT"), query);
+}
+
+void CViewTree::OnLanguageChanged() {
+    CQuorvaneDoc* doc = Doc();
+    if (doc == nullptr) {
+        return;
+    }
+    for (int i = 0; i < topLevelItemCount(); ++i) {
+        QTreeWidgetItem* node = topLevelItem(i);
+        if (NodeType(node) == kObjSearchNode) {
+            node->setText(0, SearchNodeLabel(node->data(0, kQueryRole).toString()));
+        } else if (i == 0 && doc->GetArchiveTitle().isEmpty()) {
+            node->setText(0, GetLangText(u"STR_NEW_WALLET"));
+        }
+    }
+    // The document keeps the selected node's text.
+    if (QTreeWidgetItem* cur = currentItem(); cur != nullptr && cur->parent() == nullptr) {
+        SetCurrentNode(cur);
+    }
 }
 
 void CViewTree::RefreshCategory(int categoryId) {

@@ -31,6 +31,10 @@ public:
     void OnInitialUpdate() override;
     void OnUpdate(CView* pSender, long lHint, void* pHint) override;
     void OnDetach() override;
+    // The root's new-archive name and the search nodes' labels.
+    void OnLanguageChanged() override;
+    // A search node's label: the language's search-result text and the query.
+    static QString SearchNodeLabel(const QString& query);
 
     void FillCategory(QTreeWidgetItem* parent, int categoryId, bool onlyMissing, int depth);
     QTreeWidgetItem* FindNodeById(int id, QTreeWidgetItem* start = nullptr) const;

@@ -3,22 +3,27 @@
 
 #include "GuiTest.h"
 
+#include "CAppFolders.h"
 #include "CDateFormat.h"
 #include "CFindDlg.h"
 #include "CMainFrame.h"
 #include "CModalRunner.h"
 #include "CModeListCtrl.h"
+#include "CNotifyListCtrl.h"
 #include "CQuorvaneApp.h"
 #include "CQuorvaneDoc.h"
 #include "CSettingsStore.h"
 #include "CStrConv.h"
 #include "CViewCategoryLock.h"
+#include "CViewItem.h"
+#include "CViewItemFiles.h"
 #include "CViewList.h"
 #include "CViewSearchResult.h"
 #include "CViewTree.h"
 #include "CommandIds.h"
 #include "Field.h"
 #include "Form.h"
+#include "LangText.h"
 
 #include <QApplication>
 #include <QDir>
@@ -324,6 +329,63 @@ TEST_F(ViewsTest, LockedCategoryOpensAfterTheRightPassword) {
     // The selected category's pane is rebuilt: its list, no lock notice.
     ASSERT_NE(ListPane(), nullptr);
     EXPECT_GE(ListPane()->List()->FindRowById(pin), 0);
+}
+
+TEST_F(ViewsTest, LanguageChangeRetranslatesEveryShownView) {
+    // Each switch loads a language of its own, so a text left from the
+    // previous one shows.
+    auto switchTo = [&](const QString& tag) {
+        QDir().mkpath(CAppFolders::Language());
+        const QString path = CAppFolders::Language() + tag + ".lng";
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        QString content = QStringLiteral("\xFEFFLANGUAGE_NAME=%1\r\n").arg(tag);
+        for (const char* key : {"STR_NEW_WALLET", "STR_SEARCHRESULT", "STR_LIST_COLUMN_NAME", "STR_NO",
+                                "STR_SHOWLOCK_CATEGORYLOCK", "STR_SHOWLOCK_ITEMLOCK", "ID_BTN_ADD"}) {
+            content += QStringLiteral("%1=%1 %2\r\n").arg(QString::fromLatin1(key), tag);
+        }
+        f.write(reinterpret_cast<const char*>(content.utf16()), content.size() * 2);
+        f.close();
+        ASSERT_EQ(Doc().m_lang.loadFile(CStrConv::ToDL(path), CStrConv::ToDL(tag)), 0);
+        Doc().CopyLanguageToGlobal();
+        Doc().ApplyLanguage();
+        Flush();
+    };
+    const int secret = AddCategory(u"Secret", 0, 1);
+    AddItem(u"pin", secret, u"", Item::LOCK_LOCKED);
+    const int plain = AddItem(u"Trip", 0, u"Oslo");
+    const int other = AddItem(u"Other", 0, u"Oslo too");
+    Doc().m_strOpenFile.clear(); // a new archive: the root shows the language's name for it
+    Refill();
+    QTreeWidgetItem* node = Tree().AddSearchResultNode(QStringLiteral("Oslo"));
+    Flush();
+    ASSERT_NE(SearchPane(), nullptr);
+    CModeListCtrl* results = SearchPane()->List();
+    results->SelectRow(results->FindRowById(other));
+
+    switchTo("A");
+    EXPECT_EQ(Tree().topLevelItem(0)->text(0), "STR_NEW_WALLET A");
+    EXPECT_EQ(node->text(0), "STR_SEARCHRESULT A 'Oslo'");
+    ASSERT_NE(SearchPane(), nullptr);
+    EXPECT_EQ(results->Model()->headerData(0, Qt::Horizontal).toString(), "STR_LIST_COLUMN_NAME A");
+    EXPECT_EQ(results->Model()->index(results->FindRowById(plain), 2).data().toString(), "STR_NO A");
+    EXPECT_EQ(results->RowId(results->SelectedRow()), other) << "the selected result stays selected";
+    EXPECT_EQ(Doc().m_nCurrentId, other);
+
+    Select(secret);
+    auto* lock = dynamic_cast<CViewCategoryLock*>(Frame().GetRightPane());
+    ASSERT_NE(lock, nullptr);
+    switchTo("B");
+    EXPECT_EQ(lock->Notice()->text(), "STR_SHOWLOCK_CATEGORYLOCK B");
+
+    Select(plain);
+    ASSERT_NE(Doc().m_pViewItemFiles, nullptr);
+    switchTo("C");
+    EXPECT_EQ(Doc().m_pViewItemFiles->AddButton()->text(), "ID_BTN_ADD C");
+    EXPECT_EQ(Doc().m_pViewItemFiles->List()->headerItem()->text(0), "STR_LIST_COLUMN_NAME C");
+    ASSERT_NE(Doc().m_pViewItem, nullptr);
+    EXPECT_EQ(Doc().m_pViewItem->LockNotice()->text(), "STR_SHOWLOCK_ITEMLOCK C");
+    g_Lang() = DLLang();
 }
 
 TEST_F(ViewsTest, ListRowsModesAndNoSelectionAfterRefill) {
