@@ -138,6 +138,7 @@ void COptions::SetDefaultSettings(const QString& appDir) {
     m_nViewTreeSize = 300;
     m_nViewListMode = 3;
     m_rcWindow = Rect();
+    m_bWindowMaximized = false;
     m_clrBackGround = 0xFEFEF1;
     m_clrBgSel = 0xF0C8B4;
     m_clrTextEncrypt = 0x0000FF;
@@ -184,6 +185,8 @@ void COptions::LoadSettings(CSettingsStore& store, const QString& appDir) {
             return;
         }
     }
+    std::uint32_t maximized = 0;
+    m_bWindowMaximized = store.ReadDword(QString::fromLatin1(kMaximizedName), maximized) && maximized != 0;
     m_bFirstRun = false;
 }
 
@@ -228,5 +231,6 @@ void COptions::SaveSettings(CSettingsStore& store, int nTreeWidth, const std::op
     for (const char* n : kRest) {
         write(n);
     }
+    store.WriteDword(QString::fromLatin1(kMaximizedName), m_bWindowMaximized ? 1u : 0u);
     store.Sync();
 }

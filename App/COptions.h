@@ -10,6 +10,11 @@
 // them all back in the store's order; the caller passes the live tree column
 // width and the frame rectangle (none while the frame is minimised, so the
 // stored placement is kept).
+//
+// Beside the 29 the store keeps "WindowMaximized" (0 or 1): whether the frame
+// was maximised, its rectangle being the normal one. It is not one of the
+// 29: a store without it (written by an older version) is no first start,
+// the frame just opens in its normal rectangle.
 
 #include "AfxTypes.h"
 
@@ -43,6 +48,7 @@ public:
     static const char* const kNames[kOptionCount];
     static const QString& NoSkinName();          // "None ..."
     static const QString& DefaultLanguageName(); // "English (Default)"
+    static constexpr const char* kMaximizedName = "WindowMaximized";
 
     COptions();
     virtual ~COptions();
@@ -67,6 +73,7 @@ public:
     int m_nViewTreeSize = 300;
     int m_nViewListMode = 3;
     Rect m_rcWindow;
+    bool m_bWindowMaximized = false;
     COLORREF m_clrBackGround = 0;
     COLORREF m_clrBgSel = 0;
     COLORREF m_clrTextEncrypt = 0;

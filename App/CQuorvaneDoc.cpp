@@ -76,6 +76,11 @@ void CQuorvaneDoc::SaveSettings() {
     std::optional<Rect> rect = m_rcWindow;
     if (g_pMainFrame != nullptr) {
         treeWidth = g_pMainFrame->TreeWidth();
+        // While maximised (minimised from maximised too) the rectangle stays
+        // the last normal one: the frame comes back maximised over it.
+        if (g_pMainFrame->isVisible()) {
+            m_bWindowMaximized = g_pMainFrame->isMaximized();
+        }
         if (!g_pMainFrame->isMinimized() && !g_pMainFrame->isMaximized() && g_pMainFrame->isVisible()) {
             const QPoint at = g_pMainFrame->frameGeometry().topLeft();
             const QSize size = g_pMainFrame->size();
@@ -95,8 +100,11 @@ bool CQuorvaneDoc::OnNewDocument() {
     LoadSettings();
     // 2. skin, 3. caption
     ApplySkin();
-    if (frame != nullptr) {
-        // 4. placement
+    // 4. placement, before the frame is shown. Open and New archive run this
+    // again with the frame on the screen: it stays as the user has it (the
+    // stored values are its own geometry; placing it again would only
+    // un-maximise it or let the window manager's frame creep in).
+    if (frame != nullptr && !frame->isVisible()) {
         if (m_rcWindow.right == 0 && m_rcWindow.bottom == 0) {
             if (QScreen* screen =
                     frame->screen() != nullptr ? frame->screen() : QGuiApplication::primaryScreen()) {
@@ -123,6 +131,13 @@ bool CQuorvaneDoc::OnNewDocument() {
             frame->move(r.topLeft());
             frame->resize(r.size());
         }
+        // Shown maximised by show(); the rectangle above is what the frame
+        // comes back to when the user restores it.
+        if (m_bWindowMaximized) {
+            frame->setWindowState(frame->windowState() | Qt::WindowMaximized);
+        }
+    }
+    if (frame != nullptr) {
         // 5. the tree column
         frame->OuterSplitter().SetColumnInfo(0, m_nViewTreeSize, 0);
         frame->OuterSplitter().RecalcLayout();

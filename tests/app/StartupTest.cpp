@@ -235,6 +235,53 @@ TEST_F(StartupTest, WindowRectangleComesBackAsStoredAndStaysOnTheScreen) {
     EXPECT_FALSE(Doc().m_bFirstRun);
 }
 
+TEST_F(StartupTest, MaximisedStateIsStoredAndComesBackOverTheNormalRectangle) {
+    const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
+    const COptions::Rect normal{avail.left() + 20, avail.top() + 30, avail.left() + 320, avail.top() + 230};
+    const QRect normalRect(avail.left() + 20, avail.top() + 30, 300, 200);
+    auto stored = [] {
+        COptions o;
+        CSettingsStore store;
+        o.LoadSettings(store, CAppFolders::AppDir());
+        return o;
+    };
+    StoreOptions([&](COptions& o) {
+        o.m_strOpenFile.clear();
+        o.m_rcWindow = normal;
+        o.m_bWindowMaximized = true;
+    });
+    Start();
+    EXPECT_TRUE(Frame().isMaximized());
+    // Saved while maximised: still maximised over the same normal rectangle.
+    Doc().SaveSettings();
+    EXPECT_TRUE(stored().m_bWindowMaximized);
+    EXPECT_EQ(stored().m_rcWindow, normal);
+    // Opening an archive leaves the frame as it is.
+    Doc().m_bReopen = true;
+    Doc().OnNewDocument();
+    Doc().m_bReopen = false;
+    EXPECT_TRUE(Frame().isMaximized());
+    // Restored by the user: the normal rectangle, and the store says so.
+    Frame().showNormal();
+    Flush();
+    EXPECT_EQ(QRect(Frame().frameGeometry().topLeft(), Frame().size()), normalRect);
+    Doc().SaveSettings();
+    EXPECT_FALSE(stored().m_bWindowMaximized);
+    m_app.reset();
+
+    // A store from before the flag existed is no first start: the frame
+    // opens in its normal rectangle.
+    {
+        CSettingsStore store;
+        store.Remove(QString::fromLatin1(COptions::kMaximizedName));
+        store.Sync();
+    }
+    Start();
+    EXPECT_FALSE(Doc().m_bFirstRun);
+    EXPECT_FALSE(Frame().isMaximized());
+    EXPECT_EQ(QRect(Frame().frameGeometry().topLeft(), Frame().size()), normalRect);
+}
+
 TEST_F(StartupTest, EmptyOpenFileMakesNewArchiveSilentlyAndSkinSetsCaption) {
     StoreOptions([](COptions& o) {
         o.m_strOpenFile.clear();
