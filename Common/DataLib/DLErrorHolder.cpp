@@ -14,14 +14,16 @@ void DLErrorHolder::addError(int code, const DLString& file, int line) {
 }
 
 void DLErrorHolder::addError(int code, const DLString& description, const DLString& file, int line) {
-    if (static_cast<int>(m_errors.size()) >= kMaxRecords)
-        m_errors.pop_front();
-    m_errors.push_back(DLErrorRecord{code, description, file, line});
+    if (!m_errors)
+        m_errors = std::make_unique<Records>();
+    if (static_cast<int>(m_errors->size()) >= kMaxRecords)
+        m_errors->pop_front();
+    m_errors->push_back(DLErrorRecord{code, description, file, line});
 }
 
 int DLErrorHolder::clearErrors() {
     const int n = getErrorCount();
-    m_errors.clear();
+    m_errors.reset();
     return n;
 }
 

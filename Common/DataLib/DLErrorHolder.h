@@ -5,6 +5,7 @@
 #include "DLErrorRecord.h"
 
 #include <deque>
+#include <memory>
 #include <version>
 #if defined(__cpp_lib_source_location)
 #include <source_location>
@@ -30,21 +31,31 @@ public:
     static constexpr int kMaxRecords = 256;
 
     DLErrorHolder() = default;
-    DLErrorHolder(const DLErrorHolder&) = default;
-    DLErrorHolder& operator=(const DLErrorHolder&) = default;
+    DLErrorHolder(const DLErrorHolder& other) : m_errors(copyOf(other)) {}
+    DLErrorHolder& operator=(const DLErrorHolder& other) {
+        if (this != &other)
+            m_errors = copyOf(other);
+        return *this;
+    }
     virtual ~DLErrorHolder() = default;
 
     void addError(int code, const DLString& file, int line);
     void addError(int code, const DLString& description, const DLString& file, int line);
     int clearErrors();
-    int getErrorCount() const { return static_cast<int>(m_errors.size()); }
-    const DLErrorRecord& getError(int i) const { return m_errors[static_cast<size_t>(i)]; }
-    int getLastErrorCode() const { return m_errors.empty() ? 0 : m_errors.back().code; }
+    int getErrorCount() const { return m_errors ? static_cast<int>(m_errors->size()) : 0; }
+    const DLErrorRecord& getError(int i) const { return (*m_errors)[static_cast<size_t>(i)]; }
+    int getLastErrorCode() const { return m_errors && !m_errors->empty() ? m_errors->back().code : 0; }
 
     // Records the failure at the caller's source position and returns the code.
     int fail(int code, DLSourceLocation loc = DLSourceLocation::current());
     int fail(int code, const DLString& description, DLSourceLocation loc = DLSourceLocation::current());
 
 private:
-    std::deque<DLErrorRecord> m_errors;
+    using Records = std::deque<DLErrorRecord>;
+    static std::unique_ptr<Records> copyOf(const DLErrorHolder& other) {
+        return other.m_errors ? std::make_unique<Records>(*other.m_errors) : nullptr;
+    }
+    // Made at the first failure: most records never fail, and an empty deque
+    // still allocates its map and a block.
+    std::unique_ptr<Records> m_errors;
 };

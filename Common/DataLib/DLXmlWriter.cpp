@@ -57,6 +57,18 @@ void putUtf8(std::string& out, char32_t c) {
 void escapeToUtf8(std::u16string_view text, std::string& out) {
     const size_t n = text.size();
     for (size_t i = 0; i < n; ++i) {
+        // A run of printable ASCII that needs no escape goes over at once.
+        size_t run = i;
+        while (run < n && text[run] >= 0x20 && text[run] < 0x7F && !escapeOf(text[run]))
+            ++run;
+        if (run > i) {
+            const size_t at = out.size();
+            out.resize(at + (run - i));
+            for (size_t k = i; k < run; ++k)
+                out[at + (k - i)] = char(text[k]);
+            i = run - 1;
+            continue;
+        }
         const char16_t c = text[i];
         if (c < 0x80) {
             if (const char* e = escapeOf(c))
@@ -191,6 +203,27 @@ void DLXmlWriter::writeText(const DLString& text) {
     if (depth <= 0)
         return;
     appendEscaped(text, true);
+    writerState = InContent;
+}
+
+void DLXmlWriter::writeAsciiText(const char* bytes, size_t n) {
+    // Printable ASCII without a character to escape, and not blank at its
+    // start (so not a text of blanks to mark): written as it is.
+    bool plain = n > 0 && bytes[0] != ' ';
+    for (size_t i = 0; plain && i < n; ++i) {
+        const char c = bytes[i];
+        plain = c >= 0x20 && c < 0x7F && !escapeOf(char16_t(c));
+    }
+    if (!plain) {
+        writeText(n ? DLString::fromUtf8(bytes, n) : DLString());
+        return;
+    }
+    if (writerState == Closed)
+        return;
+    closePendingStartTag();
+    if (depth <= 0)
+        return;
+    appendText(bytes, n);
     writerState = InContent;
 }
 

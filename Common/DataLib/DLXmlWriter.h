@@ -48,6 +48,9 @@ public:
     void writeAttribute(const char* name, const DLString& value);
     void writeIntAttribute(const char* name, int value);
     void writeText(const DLString& text);
+    // The same bytes as writeText(DLString::fromUtf8(bytes, n)), without the
+    // conversions when the bytes are printable ASCII needing no escape.
+    void writeAsciiText(const char* bytes, size_t n);
     void writeRawBuffer(const DLBuffer& bytes);
     void endElement();
     void writeNewline() {}

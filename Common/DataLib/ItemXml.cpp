@@ -6,6 +6,7 @@
 #include "Item.h"
 
 #include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -29,14 +30,14 @@ void writeValues(DLXmlWriter* writer, DataLib* owner, const DLArray<FieldValue*>
 }
 
 // The Base64 text of the cipher text, without its closing NUL.
-DLString cipherTextOf(const DLBuffer& cipher) {
+std::string_view cipherTextOf(const DLBuffer& cipher) {
     const char* bytes = reinterpret_cast<const char*>(cipher.getData());
     if (!bytes)
-        return DLString();
+        return {};
     const void* nul = std::memchr(bytes, 0, static_cast<size_t>(cipher.getSize()));
     const size_t n = nul ? static_cast<size_t>(static_cast<const char*>(nul) - bytes)
                          : static_cast<size_t>(cipher.getSize());
-    return DLString::fromUtf8(bytes, n);
+    return {bytes, n};
 }
 
 } // namespace
@@ -61,7 +62,8 @@ int Item::writeXml(DLXmlWriter* writer) {
         // Written through the escapes like any text: valid Base64 is unchanged
         // and an edited value cannot inject markup.
         writer->startElement("data");
-        writer->writeText(cipherTextOf(m_cipherText));
+        const std::string_view text = cipherTextOf(m_cipherText);
+        writer->writeAsciiText(text.data(), text.size());
         writer->endElement();
     } else {
         writeFontElement(writer, "nameFont", m_nameFont);

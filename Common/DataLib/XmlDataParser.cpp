@@ -259,13 +259,15 @@ int XmlDataParser::run(DLBuffer* text) {
     reader->charactersHandler = &XmlDataParser::onCharacters;
 
     int ok = 0;
-    if (mode == ItemMode || !text) {
-        // The reader's own copy of an item's deciphered text is wiped when freed.
+    if (!text) {
         DLBuffer empty;
-        ok = XmlReader_Parse(reader, DLXmlReadBuffer, text ? text : &empty, nullptr);
+        ok = XmlReader_Parse(reader, DLXmlReadBuffer, &empty, nullptr);
     } else {
-        // data.xml is parsed where it lies, from the buffer's cursor to its end,
-        // and the cursor ends past what was read, as when the text is pulled.
+        // The text is parsed where it lies, from the buffer's cursor to its
+        // end, and the cursor ends past what was read, as when the text is
+        // pulled. An item's deciphered text is wiped by its owner; what the
+        // reader copies of it (names, texts, a Latin-1 conversion) is wiped
+        // by the reader (XML_OPT_WIPE).
         static const unsigned char kNothing = 0;
         const DLBuffer& in = *text;
         const int start = std::min(in.getPosition(), in.getSize());

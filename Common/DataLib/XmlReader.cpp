@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
@@ -1482,35 +1483,39 @@ int XmlReader_Parse(XmlReader* reader, XmlReadFn read, void* source, const char*
     Converter forced;
     if (!beginParse(reader, encoding, forced))
         return 0;
-    std::vector<Byte>& buffer = reader->input->owned;
-    buffer.clear();
+    // The document is pulled into a store of our own that grows by doubling
+    // blocks; only the bytes read are ever written (nothing is zero-filled),
+    // and with XML_OPT_WIPE only those need zeroing when a store is given up.
+    const bool wipe = reader->options & XML_OPT_WIPE;
+    std::unique_ptr<Byte[]> buffer;
+    size_t capacity = 0, used = 0;
+    auto release = [&] {
+        if (wipe && used > 0)
+            PlatformSecure::wipe(buffer.get(), used);
+        buffer.reset();
+    };
     try {
-        size_t used = 0;
         size_t block = 65536;
-        const bool wipe = reader->options & XML_OPT_WIPE;
         for (;;) {
-            if (buffer.size() - used < block) {
-                if (wipe && buffer.capacity() < used + block) {
-                    // Moved by hand, so the old store is zeroed before it goes.
-                    std::vector<Byte> grown;
-                    grown.reserve(used + block);
-                    grown.assign(buffer.begin(), buffer.begin() + used);
-                    wipeAndFree(buffer);
-                    buffer.swap(grown);
-                }
-                buffer.resize(used + block);
+            if (capacity - used < block) {
+                std::unique_ptr<Byte[]> grown(new Byte[used + block]);
+                if (used > 0)
+                    std::memcpy(grown.get(), buffer.get(), used);
+                release();
+                buffer = std::move(grown);
+                capacity = used + block;
             }
-            const int room = int(buffer.size() - used);
+            const int room = int(capacity - used);
             int got = 0;
             if (read)
-                read(buffer.data() + used, room, &got, source);
+                read(buffer.get() + used, room, &got, source);
             if (got < 0)
                 got = 0;
             if (got > room)
                 got = room;
             used += got;
             if (used > size_t(kMaxDocument)) {
-                wipeAndFree(buffer);
+                release();
                 raiseSimple(reader, XML_ERR_FATAL, -39);
                 return 0;
             }
@@ -1519,18 +1524,14 @@ int XmlReader_Parse(XmlReader* reader, XmlReadFn read, void* source, const char*
             if (block < (size_t(16) << 20))
                 block *= 2;
         }
-        buffer.resize(used);
     } catch (const std::bad_alloc&) {
-        wipeAndFree(buffer);
+        release();
         raiseSimple(reader, XML_ERR_NO_MEMORY, 0);
         return 0;
     }
-    // Parse from a buffer of our own: a Latin-1 conversion replaces `owned`.
-    std::vector<Byte> document;
-    document.swap(buffer);
-    const int ok = parseDocument(reader, document.data(), document.size(), forced);
-    if (reader->options & XML_OPT_WIPE)
-        wipeAndFree(document);
+    static const Byte kNothing = 0;
+    const int ok = parseDocument(reader, used > 0 ? buffer.get() : &kNothing, used, forced);
+    release();
     std::vector<Byte>().swap(reader->input->owned);
     return ok;
 }

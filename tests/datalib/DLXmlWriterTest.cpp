@@ -140,6 +140,31 @@ TEST_F(DLXmlWriterTest, UnreadableCharactersBecomeReplacementCharacters) {
     EXPECT_EQ(text(), "<a v=\"" + clean + "\">" + clean + "</a>\n");
 }
 
+// Text given as bytes is written exactly as the same text given as a string:
+// copied where it is plain ASCII, escaped and converted where it is not.
+TEST(DLXmlWriterAscii, WritesWhatTheStringFormWrites) {
+    const std::string cases[] = {"QUJD+/9=",  "",     " x",      "   ",         "\t",       "a&b<c>\"'d",
+                                 "line\nend", "cr\r", "\x01bad", "caf\xC3\xA9", "\xFF\xFE", "x y z"};
+    for (const std::string& c : cases) {
+        SCOPED_TRACE(c);
+        std::string written[2];
+        for (int form = 0; form < 2; ++form) {
+            DLGrowableBuffer buffer(64, 64);
+            DLXmlWriter w;
+            w.setOutput(&buffer);
+            w.setContentState();
+            w.startElement("data");
+            if (form == 0)
+                w.writeAsciiText(c.data(), c.size());
+            else
+                w.writeText(DLString::fromUtf8(c));
+            w.endElement();
+            written[form] = bytesOf(buffer);
+        }
+        EXPECT_EQ(written[0], written[1]);
+    }
+}
+
 TEST_F(DLXmlWriterTest, BlankTextIsMarkedWithAReference) {
     const struct {
         const char16_t* in;
