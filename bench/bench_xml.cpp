@@ -203,24 +203,9 @@ int main(int argc, char** argv) {
         ok &= XML_Parse(p, expatDoc.data(), int(expatDoc.size()), 1) == XML_STATUS_OK;
         XML_ParserFree(p);
     };
-    // Rounds alternate between the two so that both see the same machine load.
-    double tOurs = 1e30, tExpat = 1e30;
-    for (int i = 0; i < rounds; ++i) {
-        tOurs = std::min(tOurs, bestSeconds(1, runOurs));
-        tExpat = std::min(tExpat, bestSeconds(1, runExpat));
-    }
-    if (!ok || ours.elements != theirs.elements || ours.attributes != theirs.attributes) {
-        std::printf("MISMATCH: ok=%d elements %ld/%ld attributes %ld/%ld\n", ok, ours.elements,
-                    theirs.elements, ours.attributes, theirs.attributes);
-        return 1;
-    }
-    std::printf("reader: %8.1f MB/s (%.2f ms)\n", mb / tOurs, tOurs * 1e3);
-    std::printf("expat:  %8.1f MB/s (%.2f ms)\n", mb / tExpat, tExpat * 1e3);
-    std::printf("reader/expat speed ratio: %.2f (goal >= 1.00)\n", tExpat / tOurs);
-
     // The clients' way in: pulled from a DLBuffer (one copy of the document).
     const DLBuffer buffer(int(doc.size()), doc.data());
-    const double tPulled = bestSeconds(rounds, [&] {
+    auto runPulled = [&] {
         XmlReader* r = nullptr;
         XmlReader_Create(&r);
         Counts c;
@@ -231,9 +216,26 @@ int main(int argc, char** argv) {
         DLBuffer in = buffer;
         ok &= XmlReader_Parse(r, DLXmlReadBuffer, &in, nullptr) != 0;
         XmlReader_Free(r);
-    });
-    std::printf("reader through DLXmlReadBuffer: %8.1f MB/s, ratio to expat %.2f\n", mb / tPulled,
-                tExpat / tPulled);
+    };
+    // Rounds take turns between the three so that all see the same machine load.
+    double tOurs = 1e30, tExpat = 1e30, tPulled = 1e30;
+    for (int i = 0; i < rounds; ++i) {
+        tOurs = std::min(tOurs, bestSeconds(1, runOurs));
+        tExpat = std::min(tExpat, bestSeconds(1, runExpat));
+        tPulled = std::min(tPulled, bestSeconds(1, runPulled));
+    }
+    if (!ok || ours.elements != theirs.elements || ours.attributes != theirs.attributes) {
+        std::printf("MISMATCH: ok=%d elements %ld/%ld attributes %ld/%ld\n", ok, ours.elements,
+                    theirs.elements, ours.attributes, theirs.attributes);
+        return 1;
+    }
+    std::printf("reader: %8.1f MB/s (%.2f ms)\n", mb / tOurs, tOurs * 1e3);
+    std::printf("expat:  %8.1f MB/s (%.2f ms)\n", mb / tExpat, tExpat * 1e3);
+    std::printf("reader/expat speed ratio: %.2f (goal >= 1.00); this is the path data.xml and item "
+                "texts take (parsed where they lie)\n",
+                tExpat / tOurs);
+    std::printf("reader through DLXmlReadBuffer: %8.1f MB/s, ratio to expat %.2f (goal >= 1.50)\n",
+                mb / tPulled, tExpat / tPulled);
 
     const WriterInput input = makeWriterInput(items);
     int written = 0;

@@ -1348,6 +1348,50 @@ void resetState(XmlParseState& st) {
         st.text.clear();
 }
 
+// The store XmlReader_Parse pulls a document into, on the heap. Without
+// secrets it grows through realloc, which can extend a block in place or
+// move a large one's pages; with them each store is copied by hand and its
+// bytes are zeroed before it is freed.
+class PulledStore {
+public:
+    Byte* bytes = nullptr;
+    size_t capacity = 0;
+
+    PulledStore() = default;
+    PulledStore(const PulledStore&) = delete;
+    PulledStore& operator=(const PulledStore&) = delete;
+    ~PulledStore() { release(0); }
+
+    // Room for size bytes, the first used kept; throws std::bad_alloc.
+    void grow(size_t size, size_t used, bool secret) {
+        Byte* grown = nullptr;
+        if (secret) {
+            grown = static_cast<Byte*>(std::malloc(size));
+            if (grown && used > 0)
+                std::memcpy(grown, bytes, used);
+            if (grown)
+                release(used);
+        } else {
+            grown = static_cast<Byte*>(std::realloc(bytes, size));
+        }
+        if (!grown)
+            throw std::bad_alloc();
+        bytes = grown;
+        capacity = size;
+    }
+
+    // Frees the store, zeroing its first wipe bytes first.
+    void release(size_t wipe) {
+        if (!bytes)
+            return;
+        if (wipe > 0)
+            PlatformSecure::wipe(bytes, wipe);
+        std::free(bytes);
+        bytes = nullptr;
+        capacity = 0;
+    }
+};
+
 // Zeroes a container's whole store (not only the part in use) and frees it.
 template <class Container> void wipeAndFree(Container& c) {
     if (c.capacity() == 0)
@@ -1484,31 +1528,22 @@ int XmlReader_Parse(XmlReader* reader, XmlReadFn read, void* source, const char*
     if (!beginParse(reader, encoding, forced))
         return 0;
     // The document is pulled into a store of our own that grows by doubling
-    // blocks; only the bytes read are ever written (nothing is zero-filled),
-    // and with XML_OPT_WIPE only those need zeroing when a store is given up.
+    // blocks; only the bytes read are ever written (nothing is zero-filled).
+    // With XML_OPT_WIPE each store is copied by hand and its bytes zeroed
+    // before it is freed.
     const bool wipe = reader->options & XML_OPT_WIPE;
-    std::unique_ptr<Byte[]> buffer;
-    size_t capacity = 0, used = 0;
-    auto release = [&] {
-        if (wipe && used > 0)
-            PlatformSecure::wipe(buffer.get(), used);
-        buffer.reset();
-    };
+    PulledStore buffer;
+    size_t used = 0;
+    auto release = [&] { buffer.release(wipe ? used : 0); };
     try {
         size_t block = 65536;
         for (;;) {
-            if (capacity - used < block) {
-                std::unique_ptr<Byte[]> grown(new Byte[used + block]);
-                if (used > 0)
-                    std::memcpy(grown.get(), buffer.get(), used);
-                release();
-                buffer = std::move(grown);
-                capacity = used + block;
-            }
-            const int room = int(capacity - used);
+            if (buffer.capacity - used < block)
+                buffer.grow(used + block, used, wipe);
+            const int room = int(buffer.capacity - used);
             int got = 0;
             if (read)
-                read(buffer.get() + used, room, &got, source);
+                read(buffer.bytes + used, room, &got, source);
             if (got < 0)
                 got = 0;
             if (got > room)
@@ -1530,7 +1565,7 @@ int XmlReader_Parse(XmlReader* reader, XmlReadFn read, void* source, const char*
         return 0;
     }
     static const Byte kNothing = 0;
-    const int ok = parseDocument(reader, used > 0 ? buffer.get() : &kNothing, used, forced);
+    const int ok = parseDocument(reader, used > 0 ? buffer.bytes : &kNothing, used, forced);
     release();
     std::vector<Byte>().swap(reader->input->owned);
     return ok;
