@@ -2,6 +2,7 @@
 
 #include "PlatformSecure.h"
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 
@@ -209,11 +210,16 @@ void DLXmlWriter::writeText(const DLString& text) {
 void DLXmlWriter::writeAsciiText(const char* bytes, size_t n) {
     // Printable ASCII without a character to escape, and not blank at its
     // start (so not a text of blanks to mark): written as it is.
+    static const auto kPlain = [] {
+        std::array<bool, 256> plain{};
+        for (int c = 0x20; c < 0x7F; ++c)
+            plain[size_t(c)] = !escapeOf(char16_t(c));
+        return plain;
+    }();
     bool plain = n > 0 && bytes[0] != ' ';
-    for (size_t i = 0; plain && i < n; ++i) {
-        const char c = bytes[i];
-        plain = c >= 0x20 && c < 0x7F && !escapeOf(char16_t(c));
-    }
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes);
+    for (size_t i = 0; plain && i < n; ++i)
+        plain = kPlain[b[i]];
     if (!plain) {
         writeText(n ? DLString::fromUtf8(bytes, n) : DLString());
         return;
