@@ -161,7 +161,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::remove(archive.c_str());
     DataLib lib;
     setUp(lib);
-    DLString password; // the archive's password once one is set
+    DLString password;      // the archive's password once one is set
+    DLString savedPassword; // the one the file on disk has: a reopen goes back to it
     int nextId = 1;
 
     for (int step = 0; step < 64 && !in.empty(); ++step) {
@@ -307,6 +308,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 __builtin_trap(); // the records held something that does not read back
             if (code != 0)
                 break;
+            savedPassword = password;
             DataLib reopened;
             if (reopened.open(DLString(archive.c_str())) != 0)
                 __builtin_trap();
@@ -336,8 +338,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (lib.isNew())
                 break;
             lib.open(DLString(archive.c_str()));
-            if (lib.getFormCount() == 0)
+            // A password change that was not saved is gone with the records.
+            password = savedPassword;
+            if (lib.getFormCount() == 0) {
                 setUp(lib);
+                password = savedPassword = DLString();
+            }
             break;
         }
         }
