@@ -10,6 +10,7 @@
 #include "DataLib.h"
 #include "XmlReader.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -215,12 +216,34 @@ int main(int argc, char** argv) {
                     enciphering + writing > 0 ? changedTime / (enciphering + writing) : 0.0);
     }
     {
-        // The read-back check that the save made, on the text it wrote.
+        // The read-back check on the archive's data.xml text, and the full
+        // parse alone. The quick pass decides alone for an archive like this
+        // one; the full parse is what runs when it is not sure.
         const DLGrowableBuffer written = lib.buildDataXml();
         t = Clock::now();
         const int readBack = lib.checkReadBack(written);
         const double readBackTime = seconds(t);
-        std::printf("  read-back check:    %8.3f s  (code %d)\n", readBackTime, readBack);
+        t = Clock::now();
+        const int fully = lib.checkReadBackFully(written);
+        const double fullTime = seconds(t);
+        std::printf("  read-back check:    %8.3f s  (code %d; full parse %.3f s, code %d)\n", readBackTime,
+                    readBack, fullTime, fully);
+    }
+    {
+        // The same save with and without the check, turn about, best of each.
+        const DLString other((dir / "other.arch").c_str());
+        double with = 1e9, without = 1e9;
+        for (int round = 0; round < 3; ++round) {
+            for (bool check : {true, false}) {
+                lib.checkReadBackOnSave = check;
+                t = Clock::now();
+                lib.saveAs(check ? path : other);
+                (check ? with : without) = std::min(check ? with : without, seconds(t));
+            }
+        }
+        lib.checkReadBackOnSave = true;
+        std::printf("save with the check:  %8.3f s  without: %.3f s  (the check: %.1f%% of the save)\n", with,
+                    without, 100.0 * (with - without) / without);
     }
 
     DataLib opened;

@@ -303,6 +303,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             break;
         case 13:
         case 14: { // save, and the archive must reopen as it was saved
+            // The save's quick check never accepts what the full parse refuses.
+            const DLGrowableBuffer written = lib.buildDataXml();
+            if (lib.readsBackQuickly(written) && lib.checkReadBackFully(written) != 0)
+                __builtin_trap();
             const int code = lib.isNew() ? lib.saveAs(DLString(archive.c_str())) : lib.saveCurrent();
             if (code == DL_ERR_XML_PARSE)
                 __builtin_trap(); // the records held something that does not read back

@@ -86,6 +86,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                                 static_cast<size_t>(bytes.getSize())));
     }
     std::remove(out.c_str());
+    // The save's quick check never accepts what the full parse refuses.
+    const DLGrowableBuffer written = first.buildDataXml();
+    if (first.readsBackQuickly(written) && first.checkReadBackFully(written) != 0)
+        __builtin_trap();
     const int saved = first.saveAs(DLString(out.c_str()));
     // The save may rightly refuse (a password it needs, attached-file bytes
     // the archive does not hold); it must never take what it cannot give back.

@@ -33,6 +33,8 @@ public:
     // another record of its kind has: 11 (not recorded), nothing changes.
     int setId(int id);
     DLString getName() const { return m_name; }
+    // The same without a copy, for comparisons.
+    const DLString& nameRef() const { return m_name; }
     // Kept as the XML reader will give it back (see normalizeName); empty
     // after that: 10 (not recorded), nothing changes.
     int setName(const DLString& name);

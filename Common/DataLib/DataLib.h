@@ -145,8 +145,15 @@ public:
     // check and compares the result with the records (kinds, ids, names,
     // value counts, file ids): 0, or 19 with a description naming the first
     // record that does not read back (DataLibReadBack.cpp). save() calls it
-    // before anything is written.
+    // before anything is written, unless checkReadBackOnSave is off.
     int checkReadBack(const DLGrowableBuffer& text);
+    // Its two passes: the quick one streams the text and says whether it
+    // surely reads back as the records are; the full one parses it into
+    // records (0 or 19 with the description).
+    bool readsBackQuickly(const DLGrowableBuffer& text) const;
+    int checkReadBackFully(const DLGrowableBuffer& text);
+    // Only benchmarks turn it off, to measure what the check costs a save.
+    bool checkReadBackOnSave = true;
 
     // ------------------------------------------- passwords (DataLibPassword.cpp)
     int unlock(const DLString& pw);

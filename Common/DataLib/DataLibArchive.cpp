@@ -201,7 +201,7 @@ int DataLib::save(const DLString& targetFolder, const DLString& targetFileName) 
             return fail(code, why);
         }
         text = buildDataXml();
-        const int readBack = checkReadBack(text);
+        const int readBack = checkReadBackOnSave ? checkReadBack(text) : DL_OK;
         if (wasLocked)
             lockKept(); // a locked archive stays locked
         if (readBack != DL_OK)
@@ -210,7 +210,7 @@ int DataLib::save(const DLString& targetFolder, const DLString& targetFileName) 
         checkFiles(true);
         text = buildDataXml();
         // Never replace an archive with one that would not open as it is now.
-        if ((code = checkReadBack(text)) != DL_OK)
+        if (checkReadBackOnSave && (code = checkReadBack(text)) != DL_OK)
             return code;
     }
     if (text.getSize() == 0)

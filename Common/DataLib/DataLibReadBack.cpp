@@ -1,8 +1,21 @@
 // The check a save makes before the new archive file takes the old one's
 // place: the data.xml text is read back with the archive reader's own parser
 // and what it yields must be the records that were written.
+//
+// Building every record again costs about as much as opening the archive, so
+// a quick pass runs first: the XML reader with handlers that compare each
+// element as it streams by. Only when that pass is not sure does the full
+// parse run, which also gives the description naming the first record that
+// does not read back.
 #include "DataLib.h"
 #include "XmlDataParser.h"
+#include "XmlReader.h"
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -79,9 +92,536 @@ public:
     }
 };
 
+// The quick pass: the XML reader alone, with handlers that compare what the
+// data.xml parser would take from each element with the record it was written
+// from, and apply the parser's and the archive's acceptance rules to it,
+// without building any record. It answers "reads back the same" only when it
+// is sure; anything it does not follow sends the check to the full parse.
+class QuickReadBack {
+public:
+    QuickReadBack(const DataLib& lib, std::vector<const File*> files)
+        : m_lib(lib), m_formCount(lib.getFormCount()), m_categoryCount(lib.getCategoryCount()),
+          m_itemCount(lib.getItemCount()), m_files(std::move(files)) {}
+
+    bool run(const DLGrowableBuffer& text) {
+        XmlReader* reader = nullptr;
+        if (!XmlReader_Create(&reader))
+            return false;
+        reader->userData = this;
+        reader->startElementHandler = &QuickReadBack::onStart;
+        reader->endElementHandler = &QuickReadBack::onEnd;
+        reader->charactersHandler = &QuickReadBack::onText;
+        const int ok =
+            XmlReader_ParseBytes(reader, text.getData(), static_cast<size_t>(text.getSize()), nullptr);
+        XmlReader_Free(reader);
+        return ok && m_same && finish();
+    }
+
+private:
+    // The data.xml parser's states and transitions (archive mode).
+    enum State : int {
+        S_NONE,
+        S_DATA,
+        S_CATEGORIES,
+        S_CATEGORY,
+        S_ITEMS,
+        S_ITEM,
+        S_ITEM_NAME_FONT,
+        S_ITEM_VALUE_FONT,
+        S_ITEM_BACKGROUND,
+        S_ITEM_FIELDS,
+        S_ITEM_FIELD,
+        S_ITEM_DATA,
+        S_ITEM_FILES,
+        S_ITEM_FILE,
+        S_FORMS,
+        S_FORM,
+        S_FORM_NAME_FONT,
+        S_FORM_VALUE_FONT,
+        S_FORM_BACKGROUND,
+        S_FORM_FIELDS,
+        S_FORM_FIELD,
+        S_FIELD_NAME_FONT,
+        S_FIELD_VALUE_FONT,
+        S_PROPERTIES,
+        S_PREDEFINED_VALUES,
+        S_VALUE,
+        S_FILES,
+        S_FILE,
+        S_SPECIAL,
+    };
+    struct Transition {
+        State from;
+        const char* element;
+        State to;
+    };
+    static constexpr Transition kTransitions[] = {
+        {S_NONE, "data", S_DATA},
+        {S_DATA, "categories", S_CATEGORIES},
+        {S_CATEGORIES, "category", S_CATEGORY},
+        {S_ITEM, "data", S_ITEM_DATA},
+        {S_DATA, "items", S_ITEMS},
+        {S_ITEMS, "item", S_ITEM},
+        {S_ITEM, "nameFont", S_ITEM_NAME_FONT},
+        {S_ITEM, "valueFont", S_ITEM_VALUE_FONT},
+        {S_ITEM, "background", S_ITEM_BACKGROUND},
+        {S_ITEM, "fields", S_ITEM_FIELDS},
+        {S_ITEM_FIELDS, "field", S_ITEM_FIELD},
+        {S_ITEM, "files", S_ITEM_FILES},
+        {S_ITEM_FILES, "file", S_ITEM_FILE},
+        {S_ITEM_FILE, "file", S_ITEM_FILE},
+        {S_DATA, "forms", S_FORMS},
+        {S_FORMS, "form", S_FORM},
+        {S_FORM, "nameFont", S_FORM_NAME_FONT},
+        {S_FORM, "valueFont", S_FORM_VALUE_FONT},
+        {S_FORM, "background", S_FORM_BACKGROUND},
+        {S_FORM, "fields", S_FORM_FIELDS},
+        {S_FORM_FIELDS, "field", S_FORM_FIELD},
+        {S_FORM_FIELD, "nameFont", S_FIELD_NAME_FONT},
+        {S_FORM_FIELD, "valueFont", S_FIELD_VALUE_FONT},
+        {S_FORM_FIELD, "properties", S_PROPERTIES},
+        {S_PROPERTIES, "predefinedValues", S_PREDEFINED_VALUES},
+        {S_PREDEFINED_VALUES, "value", S_VALUE},
+        {S_DATA, "files", S_FILES},
+        {S_FILES, "file", S_FILE},
+        {S_DATA, "special", S_SPECIAL},
+    };
+
+    static int onStart(void* user, const char*, const char*, const char* qname, XmlArray* attributes) {
+        auto* self = static_cast<QuickReadBack*>(user);
+        return self->start(qname, attributes) ? 0 : self->stop();
+    }
+    static int onEnd(void* user, const char*, const char*, const char*) {
+        auto* self = static_cast<QuickReadBack*>(user);
+        return self->end() ? 0 : self->stop();
+    }
+    static int onText(void* user, const char* text, int length) {
+        auto* self = static_cast<QuickReadBack*>(user);
+        // The text since the last end tag, as the parser gathers it; only its
+        // length is needed of values and cipher text.
+        self->m_textSize += static_cast<size_t>(length);
+        const State state = self->m_stack.empty() ? S_NONE : self->m_stack.back();
+        if (state != S_ITEM_FIELD && state != S_ITEM_DATA)
+            self->m_text.append(text, static_cast<size_t>(length));
+        return 0;
+    }
+    int stop() {
+        m_same = false;
+        return 1;
+    }
+
+    static int count(XmlArray* attributes) { return attributes ? attributes->count : 0; }
+    static const XmlAttribute* at(XmlArray* attributes, int i) {
+        return static_cast<const XmlAttribute*>(XmlArray_Get(attributes, i));
+    }
+    static bool named(const XmlAttribute* a, const char* name) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+        return lower(a->qname[0]) == name[0] && XmlStrICmp(a->qname, name) == 0;
+    }
+    static int number(const XmlAttribute* a) { return XmlDataParser::parseInt(a->value); }
+
+    // Whether UTF-8 text is the same text as the UTF-16 one; malformed UTF-8
+    // counts as different.
+    static bool sameText(std::string_view utf8, std::u16string_view utf16) {
+        size_t j = 0;
+        for (size_t i = 0; i < utf8.size();) {
+            const auto b = static_cast<unsigned char>(utf8[i]);
+            char32_t cp;
+            size_t n;
+            if (b < 0x80) {
+                cp = b;
+                n = 1;
+            } else if ((b & 0xE0) == 0xC0) {
+                cp = b & 0x1F;
+                n = 2;
+            } else if ((b & 0xF0) == 0xE0) {
+                cp = b & 0x0F;
+                n = 3;
+            } else if ((b & 0xF8) == 0xF0) {
+                cp = b & 0x07;
+                n = 4;
+            } else {
+                return false;
+            }
+            if (i + n > utf8.size())
+                return false;
+            for (size_t k = 1; k < n; ++k) {
+                const auto c = static_cast<unsigned char>(utf8[i + k]);
+                if ((c & 0xC0) != 0x80)
+                    return false;
+                cp = (cp << 6) | (c & 0x3F);
+            }
+            const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+            if (cp < least[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+                return false;
+            i += n;
+            if (cp < 0x10000) {
+                if (j >= utf16.size() || utf16[j++] != static_cast<char16_t>(cp))
+                    return false;
+            } else {
+                cp -= 0x10000;
+                if (j + 1 >= utf16.size() || utf16[j] != static_cast<char16_t>(0xD800 + (cp >> 10)) ||
+                    utf16[j + 1] != static_cast<char16_t>(0xDC00 + (cp & 0x3FF)))
+                    return false;
+                j += 2;
+            }
+        }
+        return j == utf16.size();
+    }
+
+    bool start(const char* qname, XmlArray* attributes) {
+        const State current = m_stack.empty() ? S_NONE : m_stack.back();
+        State next = current;
+        for (const Transition& row : kTransitions) {
+            if (row.from == current && XmlStrCmp(qname, row.element) == 0) {
+                next = row.to;
+                break;
+            }
+        }
+        m_stack.push_back(next);
+        if (next == current)
+            return true; // an element the parser passes over
+        switch (next) {
+        case S_CATEGORY:
+            return startCategory(attributes);
+        case S_ITEM:
+            return startItem(attributes);
+        case S_ITEM_FIELD:
+            return startValue(attributes);
+        case S_ITEM_FILE:
+            return startItemFile(attributes);
+        case S_FORM:
+            return startForm(attributes);
+        case S_FORM_FIELD:
+            return startField(attributes);
+        case S_PROPERTIES:
+            // Check boxes and pictures need no properties; other fields do.
+            return count(attributes) > 0 || m_fieldType == Field::TYPE_CHECKBOX ||
+                   m_fieldType == Field::TYPE_IMAGE;
+        case S_FILE:
+            return startFile(attributes);
+        case S_ITEM_NAME_FONT:
+        case S_ITEM_VALUE_FONT:
+        case S_ITEM_BACKGROUND:
+        case S_FORM_NAME_FONT:
+        case S_FORM_VALUE_FONT:
+        case S_FORM_BACKGROUND:
+        case S_FIELD_NAME_FONT:
+        case S_FIELD_VALUE_FONT:
+        case S_SPECIAL:
+            return count(attributes) > 0;
+        default:
+            return true;
+        }
+    }
+
+    bool end() {
+        if (m_stack.empty())
+            return true;
+        const State state = m_stack.back();
+        m_stack.pop_back();
+        bool ok = true;
+        switch (state) {
+        case S_ITEM_FIELD:
+            ++m_valueCount;
+            break;
+        case S_ITEM_DATA:
+            if (m_lockState != Item::LOCK_PLAIN)
+                m_cipherSize = static_cast<int>(m_textSize) + 1;
+            break;
+        case S_ITEM_FILES:
+            m_itemFileIds.insert(m_itemFileIds.end(), m_pendingFileIds.begin(), m_pendingFileIds.end());
+            m_pendingFileIds.clear();
+            break;
+        case S_ITEM:
+            ok = endItem();
+            break;
+        case S_VALUE:
+            ok = endChoice();
+            break;
+        case S_FORM_FIELD:
+            ++m_fieldIndex;
+            break;
+        case S_FORM:
+            ok = endForm();
+            break;
+        default:
+            break;
+        }
+        m_text.clear();
+        m_textSize = 0;
+        return ok;
+    }
+
+    bool startForm(XmlArray* attributes) {
+        if (count(attributes) == 0 || m_formIndex >= m_formCount)
+            return false;
+        const Form& saved = *m_lib.getFormAt(m_formIndex);
+        int id = 0;
+        const char* name = nullptr;
+        for (int i = 0; i < count(attributes); ++i) {
+            const XmlAttribute* a = at(attributes, i);
+            if (named(a, "id"))
+                id = number(a);
+            else if (named(a, "name"))
+                name = a->value;
+        }
+        m_fieldIndex = 0;
+        m_choices.clear();
+        return id >= 1 && id == saved.getId() && name && *name && sameText(name, saved.nameRef().view());
+    }
+
+    bool startField(XmlArray* attributes) {
+        if (count(attributes) == 0)
+            return false;
+        const Form& form = *m_lib.getFormAt(m_formIndex);
+        if (m_fieldIndex >= form.getFieldCount())
+            return false;
+        const Field& saved = *form.getFieldAt(m_fieldIndex);
+        int id = 0;
+        const char* name = nullptr;
+        static const int kDefaultType = Field(nullptr).getType();
+        m_fieldType = kDefaultType;
+        for (int i = 0; i < count(attributes); ++i) {
+            const XmlAttribute* a = at(attributes, i);
+            if (named(a, "id")) {
+                id = number(a);
+            } else if (named(a, "name")) {
+                name = a->value;
+            } else if (named(a, "type")) {
+                m_fieldType = number(a);
+                if (m_fieldType < 0 || m_fieldType > 7)
+                    return false;
+            }
+        }
+        m_choices.clear();
+        return id >= 1 && id == saved.getId() && name && *name && sameText(name, saved.nameRef().view());
+    }
+
+    // A field's choices must be neither empty nor repeated.
+    bool endChoice() {
+        if (m_text.empty())
+            return false;
+        for (const std::string& choice : m_choices) {
+            if (choice == m_text)
+                return false;
+        }
+        m_choices.push_back(m_text);
+        return true;
+    }
+
+    bool endForm() {
+        const Form& saved = *m_lib.getFormAt(m_formIndex++);
+        if (m_fieldIndex != saved.getFieldCount())
+            return false;
+        // The archive refuses a form whose id an earlier form or field has.
+        for (int i = 0; i < m_formIndex - 1; ++i) {
+            if (m_lib.getFormAt(i)->getId() == saved.getId() || m_lib.getFormAt(i)->hasField(saved.getId()))
+                return false;
+        }
+        return true;
+    }
+
+    bool startCategory(XmlArray* attributes) {
+        if (count(attributes) == 0 || m_formIndex != m_formCount || m_categoryIndex >= m_categoryCount)
+            return false;
+        const Category& saved = *m_lib.getCategoryAt(m_categoryIndex++);
+        int id = 0, parent = 0, defaultForm = 0, encrypted = Category::ENCRYPTED_UNSET;
+        const char* name = nullptr;
+        for (int i = 0; i < count(attributes); ++i) {
+            const XmlAttribute* a = at(attributes, i);
+            if (named(a, "id"))
+                id = number(a);
+            else if (named(a, "name"))
+                name = a->value;
+            else if (named(a, "parentCategory"))
+                parent = number(a);
+            else if (named(a, "defaultForm"))
+                defaultForm = number(a);
+            else if (named(a, "encrypted"))
+                encrypted = number(a) == 2 ? Category::ENCRYPTED_YES : number(a);
+        }
+        m_categoryIds.push_back(id);
+        // Protection handed down by the parent on reading is left to the full
+        // parse.
+        const Category* savedParent = parent != 0 ? m_lib.findCategory(parent) : nullptr;
+        if (parent != 0 && !savedParent)
+            return false;
+        if (savedParent && savedParent->getEncrypted() != Category::ENCRYPTED_NO &&
+            encrypted != Category::ENCRYPTED_YES)
+            return false;
+        return id >= 1 && id == saved.getId() && name && *name && sameText(name, saved.nameRef().view()) &&
+               parent == saved.getParent() && encrypted == saved.getEncrypted() &&
+               encrypted != Category::ENCRYPTED_UNSET && defaultForm == saved.getDefaultForm() &&
+               formById(defaultForm) != nullptr;
+    }
+
+    bool startItem(XmlArray* attributes) {
+        if (count(attributes) == 0 || m_categoryIndex != m_categoryCount || m_itemIndex >= m_itemCount)
+            return false;
+        const Item& saved = *m_lib.getItemAt(m_itemIndex);
+        int id = 0, category = 0, form = 0;
+        const char* name = nullptr;
+        m_lockState = Item::LOCK_NEW;
+        for (int i = 0; i < count(attributes); ++i) {
+            const XmlAttribute* a = at(attributes, i);
+            if (named(a, "id"))
+                id = number(a);
+            else if (named(a, "name"))
+                name = a->value;
+            else if (named(a, "category"))
+                category = number(a);
+            else if (named(a, "form"))
+                form = number(a);
+            else if (named(a, "encrypted"))
+                m_lockState = number(a);
+        }
+        m_itemIds.push_back(id);
+        m_valueCount = 0;
+        m_cipherSize = 0;
+        m_itemFileIds.clear();
+        m_pendingFileIds.clear();
+        m_valueFields.clear();
+        return id >= 1 && id == saved.getId() && name && *name && sameText(name, saved.nameRef().view()) &&
+               category == saved.getCategoryId() && form == saved.getFormId() &&
+               m_lockState == saved.getLockState() && m_lockState != Item::LOCK_NEW;
+    }
+
+    bool startValue(XmlArray* attributes) {
+        if (count(attributes) == 0)
+            return false;
+        int fieldId = 0;
+        for (int i = 0; i < count(attributes); ++i) {
+            if (named(at(attributes, i), "id"))
+                fieldId = number(at(attributes, i));
+        }
+        // The item takes one value per field: a second one would be dropped.
+        for (int seen : m_valueFields) {
+            if (seen == fieldId)
+                return false;
+        }
+        m_valueFields.push_back(fieldId);
+        return true;
+    }
+
+    bool startItemFile(XmlArray* attributes) {
+        if (count(attributes) == 0)
+            return false;
+        for (int i = 0; i < count(attributes); ++i) {
+            if (named(at(attributes, i), "id"))
+                m_pendingFileIds.push_back(number(at(attributes, i)));
+        }
+        return true;
+    }
+
+    bool endItem() {
+        const Item& saved = *m_lib.getItemAt(m_itemIndex++);
+        // Text of the item element itself would replace the cipher text.
+        if (m_textSize > 0 && m_lockState != Item::LOCK_PLAIN)
+            return false;
+        if (m_lockState == Item::LOCK_LOCKED && m_cipherSize == 0)
+            return false;
+        if (m_cipherSize != saved.getCipherText().getSize() || m_valueCount != saved.getFieldValueCount())
+            return false;
+        if (saved.getCategoryId() != 0 && !m_lib.findCategory(saved.getCategoryId()))
+            return false;
+        const Form* form = formById(saved.getFormId());
+        if (!form || (m_valueCount > 0 && form->getFieldCount() == 0))
+            return false;
+        const DLArray<int> files = saved.getFiles();
+        if (static_cast<size_t>(files.getCount()) != m_itemFileIds.size())
+            return false;
+        for (size_t i = 0; i < m_itemFileIds.size(); ++i) {
+            if (files[static_cast<int>(i)] != m_itemFileIds[i])
+                return false;
+        }
+        return true;
+    }
+
+    bool startFile(XmlArray* attributes) {
+        if (count(attributes) == 0 || m_itemIndex != m_itemCount || m_fileIndex >= m_files.size())
+            return false;
+        const File& saved = *m_files[m_fileIndex++];
+        const File blank;
+        int id = 0, type = blank.type, encrypted = blank.encrypted;
+        const char* name = "";
+        for (int i = 0; i < count(attributes); ++i) {
+            const XmlAttribute* a = at(attributes, i);
+            if (named(a, "id"))
+                id = number(a);
+            else if (named(a, "name"))
+                name = a->value;
+            else if (named(a, "type"))
+                type = number(a);
+            else if (named(a, "encrypted"))
+                encrypted = number(a);
+        }
+        // A picture or file record takes no id an earlier record has.
+        if ((type == File::TYPE_PICTURE || type == File::TYPE_OTHER) && m_fileIds.count(id) > 0)
+            return false;
+        m_fileIds.insert(id);
+        return id >= 1 && id == saved.getId() && encrypted != -1 &&
+               sameText(name, DLObject::normalizeName(saved.originalName.getFileName()).view());
+    }
+
+    const Form* formById(int id) const {
+        for (int i = 0; i < m_formCount; ++i) {
+            if (m_lib.getFormAt(i)->getId() == id)
+                return m_lib.getFormAt(i);
+        }
+        return nullptr;
+    }
+
+    bool finish() {
+        if (m_formIndex != m_formCount || m_categoryIndex != m_categoryCount || m_itemIndex != m_itemCount ||
+            m_fileIndex != m_files.size())
+            return false;
+        // Ids are unique within their kind.
+        for (std::vector<int>* ids : {&m_categoryIds, &m_itemIds}) {
+            std::sort(ids->begin(), ids->end());
+            if (std::adjacent_find(ids->begin(), ids->end()) != ids->end())
+                return false;
+        }
+        return true;
+    }
+
+    const DataLib& m_lib;
+    const int m_formCount, m_categoryCount, m_itemCount;
+    std::vector<const File*> m_files;
+    std::unordered_set<int> m_fileIds;
+
+    bool m_same = true;
+    std::vector<State> m_stack;
+    std::string m_text;
+    size_t m_textSize = 0;
+    int m_formIndex = 0, m_fieldIndex = 0, m_fieldType = 0;
+    std::vector<std::string> m_choices;
+    int m_categoryIndex = 0;
+    std::vector<int> m_categoryIds, m_itemIds;
+    int m_itemIndex = 0, m_lockState = 0, m_valueCount = 0, m_cipherSize = 0;
+    std::vector<int> m_itemFileIds, m_pendingFileIds, m_valueFields;
+    size_t m_fileIndex = 0;
+};
+
 } // namespace
 
+bool DataLib::readsBackQuickly(const DLGrowableBuffer& text) const {
+    std::vector<const File*> written;
+    written.reserve(fileList.size());
+    for (const auto& file : fileList) {
+        if (file->state != File::STATE_DELETED)
+            written.push_back(file.get());
+    }
+    return QuickReadBack(*this, std::move(written)).run(text);
+}
+
 int DataLib::checkReadBack(const DLGrowableBuffer& text) {
+    if (readsBackQuickly(text))
+        return DL_OK;
+    return checkReadBackFully(text);
+}
+
+int DataLib::checkReadBackFully(const DLGrowableBuffer& text) {
     DataLib read;
     read.enableModifiedTracking(false);
     {

@@ -219,6 +219,73 @@ TEST_F(DataSafetyTest, ProtectionOfSubcategoriesReopensAsSaved) {
     EXPECT_EQ(entries(), 1u);
 }
 
+// The save's check first streams the text and answers alone only when it is
+// sure; whatever the full parse would refuse, the quick pass must not accept.
+TEST_F(DataSafetyTest, QuickReadBackNeverAcceptsWhatTheFullParseRefuses) {
+    constexpr int kChoices = 400000016, kTick = 400000017, kEmptyForm = 300000020;
+    struct Case {
+        const char* what;
+        void (*change)(DataLib&);
+        bool fullReadsBack;
+    } cases[] = {
+        {"as built", [](DataLib&) {}, true},
+        {"item of a missing form", [](DataLib& l) { l.findItem(kPlainItem)->setForm(300000099); }, false},
+        {"item of a missing category", [](DataLib& l) { l.findItem(kPlainItem)->setCategory(100000099); },
+         false},
+        {"category under a missing parent",
+         [](DataLib& l) { l.findCategory(kPlainCat)->setParent(100000099); }, false},
+        {"category of a missing form",
+         [](DataLib& l) { l.findCategory(kPlainCat)->setDefaultForm(300000099); }, false},
+        {"category of no protection state",
+         [](DataLib& l) { l.findCategory(kPlainCat)->setEncrypted(-1, false); }, false},
+        {"item of no lock state", [](DataLib& l) { l.findItem(kPlainItem)->setLockState(Item::LOCK_NEW); },
+         false},
+        {"locked item without cipher text",
+         [](DataLib& l) { l.findItem(kPlainItem)->setLockState(Item::LOCK_LOCKED); }, false},
+        {"values on a form without fields", [](DataLib& l) { l.findItem(kPlainItem)->setForm(kEmptyForm); },
+         false},
+        {"choices XML stores alike",
+         [](DataLib& l) {
+             Field* f = l.findForm(kForm)->getFieldAt(3);
+             f->addPredefinedValue(DLString(u"\x01"));
+             f->addPredefinedValue(DLString(u"\x02"));
+         },
+         false},
+        {"plain subcategory of a category protected alone",
+         [](DataLib& l) {
+             ArchiveBuilder(l).category(100000060, u"Child", kPlainCat, kForm);
+             l.findCategory(kPlainCat)->setEncrypted(1, false);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DataLib fresh;
+        ASSERT_EQ(fresh.newArchive(true, DLString(u"English (Default)"), 168, DLString(u"XMLFORMS")), 0);
+        ArchiveBuilder b(fresh);
+        b.form(kForm, u"Card", {{kText, 1}, {kPassword, 2}, {kImage, 5}, {kChoices, 4}, {kTick, 3}});
+        b.form(kEmptyForm, u"Empty", {});
+        ASSERT_EQ(fresh.findForm(kForm)->getFieldAt(3)->addPredefinedValue(DLString(u"one")), 0);
+        b.category(kPlainCat, u"Plain", 0, kForm, 0);
+        b.category(kSecretCat, u"Secret", 0, kForm, 1);
+        b.category(100000030, u"Inside", kSecretCat, kForm);
+        b.item(kPlainItem, u"Open", kPlainCat, kForm, {{kText, u"visible"}, {kChoices, u"one"}});
+        b.item(kSecretItem, u"Hidden", kSecretCat, kForm, {{kText, u"secret"}, {kPassword, u"p@ss"}});
+        writeAll(dir / "face.png", "picture bytes");
+        ASSERT_EQ(
+            fresh.findItem(kPlainItem)->attachFieldFile(kImage, 5, DLString((dir / "face.png").c_str())), 0);
+        ASSERT_EQ(fresh.findItem(kPlainItem)->addFile(DLString((dir / "face.png").c_str())), 0);
+        ASSERT_EQ(fresh.unlock(DLString(u"pw")), 0);
+        ASSERT_EQ(fresh.encryptPendingItems(true), 0);
+        ASSERT_EQ(fresh.findItem(kSecretItem)->getLockState(), Item::LOCK_LOCKED);
+        c.change(fresh);
+
+        const DLGrowableBuffer text = fresh.buildDataXml();
+        EXPECT_EQ(fresh.checkReadBackFully(text) == 0, c.fullReadsBack);
+        EXPECT_EQ(fresh.readsBackQuickly(text), c.fullReadsBack);
+    }
+}
+
 // Copies share attached-file records: a copy put into an encrypted category
 // must not make the plain original's picture unreadable without the password.
 TEST_F(DataSafetyTest, RecordSharedWithAPlainItemStaysPlain) {
