@@ -233,7 +233,7 @@ int main(int argc, char** argv) {
         // The same save with and without the check, turn about, best of each.
         const DLString other((dir / "other.arch").c_str());
         double with = 1e9, without = 1e9;
-        for (int round = 0; round < 3; ++round) {
+        for (int round = 0; round < 5; ++round) {
             for (bool check : {true, false}) {
                 lib.checkReadBackOnSave = check;
                 t = Clock::now();

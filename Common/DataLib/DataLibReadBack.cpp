@@ -477,6 +477,7 @@ private:
                 m_lockState = number(a);
         }
         m_itemIds.push_back(id);
+        m_writtenLocked = saved.writesCipherText();
         m_valueCount = 0;
         m_cipherSize = 0;
         m_itemFileIds.clear();
@@ -484,7 +485,8 @@ private:
         m_valueFields.clear();
         return id >= 1 && id == saved.getId() && name && *name && sameText(name, saved.nameRef().view()) &&
                category == saved.getCategoryId() && form == saved.getFormId() &&
-               m_lockState == saved.getLockState() && m_lockState != Item::LOCK_NEW;
+               m_lockState == (m_writtenLocked ? Item::LOCK_LOCKED : saved.getLockState()) &&
+               m_lockState != Item::LOCK_NEW;
     }
 
     bool startValue(XmlArray* attributes) {
@@ -521,7 +523,8 @@ private:
             return false;
         if (m_lockState == Item::LOCK_LOCKED && m_cipherSize == 0)
             return false;
-        if (m_cipherSize != saved.getCipherText().getSize() || m_valueCount != saved.getFieldValueCount())
+        if (m_writtenLocked ? m_cipherSize != saved.getCipherText().getSize()
+                            : m_valueCount != saved.getFieldValueCount())
             return false;
         if (saved.getCategoryId() != 0 && !m_lib.findCategory(saved.getCategoryId()))
             return false;
@@ -599,6 +602,7 @@ private:
     int m_categoryIndex = 0;
     std::vector<int> m_categoryIds, m_itemIds;
     int m_itemIndex = 0, m_lockState = 0, m_valueCount = 0, m_cipherSize = 0;
+    bool m_writtenLocked = false; // a marked item with a current kept cipher text is written as locked
     std::vector<int> m_itemFileIds, m_pendingFileIds, m_valueFields;
     size_t m_fileIndex = 0;
 };
