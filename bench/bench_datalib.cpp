@@ -126,14 +126,18 @@ long ownPeak() {
     return kib;
 }
 
-// The peak (KiB) of a fresh run of this program with --peak and the argument.
-long peakOf(const char* self, const std::string& arg) {
+// The peak (KiB) of a fresh run of this program with --peak and the
+// argument, and the seconds its open + unlock took.
+long peakOf(const char* self, const std::string& arg, double* time = nullptr) {
     const std::string command = "'" + std::string(self) + "' --peak '" + arg + "'";
     FILE* out = popen(command.c_str(), "r");
     long kib = -1;
     if (out) {
-        if (std::fscanf(out, "%ld", &kib) != 1)
+        double t = 0;
+        if (std::fscanf(out, "%ld %lf", &kib, &t) != 2)
             kib = -1;
+        if (time)
+            *time = t;
         pclose(out);
     }
     return kib;
@@ -167,13 +171,15 @@ double plainScan(const std::vector<DLString>& texts, const char16_t* needle, int
 
 int main(int argc, char** argv) {
     if (argc > 2 && std::string(argv[1]) == "--peak") {
-        // Open + unlock only, for the peak memory; "-" starts and stops.
+        // Open + unlock only, for the peak memory and the time in a fresh
+        // process; "-" starts and stops.
+        const auto t = Clock::now();
         if (std::string(argv[2]) != "-") {
             DataLib lib;
             if (lib.open(DLString(argv[2])) != 0 || lib.unlock(kPw) != 0 || lib.decryptItems() != 0)
                 return 1;
         }
-        std::printf("%ld\n", ownPeak());
+        std::printf("%ld %f\n", ownPeak(), seconds(t));
         return 0;
     }
     const int items = argc > 1 ? std::atoi(argv[1]) : 10000;
@@ -299,11 +305,14 @@ int main(int argc, char** argv) {
 
     {
         const long base = peakOf(argv[0], "-");
-        const long peak = peakOf(argv[0], path.toUtf8());
+        double fresh = 0;
+        const long peak = peakOf(argv[0], path.toUtf8(), &fresh);
         const double perItem = items > 0 ? (double(peak - base) * 1024.0 - double(textBytes)) / items : 0.0;
         std::printf("peak of open+unlock:  %8ld KiB above a bare start (%ld KiB); item texts %.1f KiB; "
                     "%.0f bytes per item above the texts\n",
                     peak - base, base, double(textBytes) / 1024.0, perItem);
+        std::printf("open+unlock in a fresh process: %8.3f s  / raw parts %.2f\n", fresh,
+                    rawSum > 0 ? fresh / rawSum : 0.0);
     }
 
     t = Clock::now();
