@@ -201,12 +201,17 @@ int main(int argc, char** argv) {
                 static_cast<long long>(std::filesystem::file_size(dir / "bench.arch")));
 
     // A save with no change against the archive writer writing the same
-    // bytes, then a save after changing every item against its raw parts.
+    // bytes (three turns each, the best of each side), then a save after
+    // changing every item against its raw parts.
     {
-        t = Clock::now();
-        const int again = lib.saveCurrent();
-        const double unchanged = seconds(t);
-        const double same = writeSameBytes(lib, folder);
+        double unchanged = 1e30, same = 1e30;
+        int again = 0;
+        for (int turn = 0; turn < 3; ++turn) {
+            same = std::min(same, writeSameBytes(lib, folder));
+            t = Clock::now();
+            again |= lib.saveCurrent();
+            unchanged = std::min(unchanged, seconds(t));
+        }
         std::printf("save unchanged unlocked: %8.3f s  (code %d)  write the same bytes %8.3f s  ratio %.2f\n",
                     unchanged, again, same, same > 0 ? unchanged / same : 0.0);
         for (int i = 0; i < lib.getItemCount(); ++i)
