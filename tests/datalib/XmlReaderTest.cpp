@@ -486,13 +486,24 @@ int readChunks(unsigned char* buffer, int size, int* got, void* source) {
 }
 
 TEST_F(XmlReaderTest, ParsePullsTheWholeDocument) {
-    reader->charactersHandler = EventLog::characters;
-    Chunks source;
-    source.doc = "<a>" + std::string(300000, 'x') + "</a>";
-    reader->userData = &events;
-    ASSERT_EQ(XmlReader_Parse(reader, readChunks, &source, nullptr), 1);
-    EXPECT_EQ(events.log, "T [" + std::string(300000, 'x') + "]\n");
-    EXPECT_GT(source.calls, 1);
+    // Stores grown on the heap, with and without secrets, and one past the
+    // size where the store is mapped pages of its own.
+    const struct {
+        size_t size;
+        bool wipe;
+    } cases[] = {{300000, false}, {300000, true}, {(size_t(33) << 20) + 5, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        reader->options = c.wipe ? (XML_OPT_DEFAULT | XML_OPT_WIPE) : XML_OPT_DEFAULT;
+        reader->charactersHandler = EventLog::characters;
+        Chunks source;
+        source.doc = "<a>" + std::string(c.size, 'x') + "</a>";
+        events = EventLog{};
+        reader->userData = &events;
+        ASSERT_EQ(XmlReader_Parse(reader, readChunks, &source, nullptr), 1);
+        EXPECT_TRUE(events.log == "T [" + std::string(c.size, 'x') + "]\n");
+        EXPECT_GT(source.calls, 1);
+    }
 }
 
 TEST(XmlStrCmpTest, ComparesBytesAndAsciiCase) {
