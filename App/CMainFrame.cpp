@@ -349,7 +349,9 @@ CommandTextState CMainFrame::CurrentTextState() const {
         s.itemShown = m_pDoc->m_bItemShown;
         s.passwordsShown = m_pDoc->m_bPasswordsShown;
         s.anythingEncrypted = m_pDoc->m_dataLib.isAnythingEncrypted();
-        s.passwordHeld = m_pDoc->m_dataLib.hasPassword();
+        // The lock command's texts follow its state: unlocked only with the
+        // password held and nothing locked.
+        s.passwordHeld = !m_pDoc->IsArchiveLocked();
     }
     return s;
 }
@@ -443,6 +445,11 @@ void CMainFrame::SetToolBarLabel(int index, const QString& text) {
     if (QAction* a = ToolBarButton(index); a != nullptr && a->text() != text) {
         a->setText(text);
         FitToolButton(a);
+        // The status bar shows the prompt of the button under the pointer:
+        // it follows the button into its new state.
+        if (const int id = CommandIdOf(a); id != 0 && id == m_nIDTracking) {
+            SetMessageText(GetCommandText(id, kCmdTextStatus));
+        }
     }
 }
 
@@ -650,7 +657,7 @@ void CMainFrame::OnEnterIdle() {
         lock->setEnabled(false);
         lock->setChecked(false);
         SetToolBarLabel(9, GetLangText(u"ID_MENU_VIEW_LOCKUNLOCKARCHIVE"));
-    } else if (!lock->isEnabled() && !lib.hasLockedItems() && lib.hasPassword()) {
+    } else if (!lock->isEnabled() && m_pDoc->CanLockArchive()) {
         SetLockButtonImage(9);
         lock->setEnabled(true);
         lock->setChecked(true);

@@ -158,8 +158,19 @@ public:
     // Asks for the password a save needs: the archive's own (verified) when
     // it has one, else a new one. False when the user cancelled.
     bool AskSavePassword();
+    // Asks for the password the archive lacks: its own (verified) when it has
+    // one (a check record or locked items), else a new one. The dialog's result.
+    int AskArchivePassword();
+    // Whether the archive counts as locked for the lock command: something
+    // is encrypted and an item is locked or the password is not held.
+    bool IsArchiveLocked() const;
+    // Whether locking would change anything: unlocked, with an item that is
+    // marked for locking.
+    bool CanLockArchive() const;
     // Locks an unlocked archive, or asks for the password and unlocks a
-    // locked one. The data library's code; -1 when cancelled or refused.
+    // locked one (also one whose password is not held although nothing is
+    // enciphered). The data library's code; 0 when nothing is encrypted; -1
+    // when cancelled or refused.
     int OnViewLockUnlock();
     // Runs the Find dialog; the tree adds a search node for the text.
     void OnEditFind();

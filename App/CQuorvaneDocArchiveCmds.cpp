@@ -60,12 +60,33 @@ bool CQuorvaneDoc::SaveNeedsPassword(int code) const {
     return code == DL_ERR_PASSWORD && !m_dataLib.hasPassword();
 }
 
-bool CQuorvaneDoc::AskSavePassword() {
+int CQuorvaneDoc::AskArchivePassword() {
     // An archive that already has a password (a check record or locked
     // items) must get that one back; otherwise the user sets a new one.
     const bool known =
         m_dataLib.isAnythingEncrypted() && (!m_dataLib.checkRecord.isEmpty() || m_dataLib.hasLockedItems());
-    if ((known ? AskPassword() : AskNewPassword()) != IDOK) {
+    return known ? AskPassword() : AskNewPassword();
+}
+
+bool CQuorvaneDoc::IsArchiveLocked() const {
+    return m_dataLib.isAnythingEncrypted() && (m_dataLib.hasLockedItems() || !m_dataLib.hasPassword());
+}
+
+bool CQuorvaneDoc::CanLockArchive() const {
+    if (!m_dataLib.isAnythingEncrypted() || IsArchiveLocked()) {
+        return false;
+    }
+    for (int i = 0; i < m_dataLib.getItemCount(); ++i) {
+        if (m_dataLib.getItemAt(i)->getLockState() != Item::LOCK_PLAIN &&
+            m_dataLib.getItemAt(i)->getLockState() != Item::LOCK_NEW) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CQuorvaneDoc::AskSavePassword() {
+    if (AskArchivePassword() != IDOK) {
         return false;
     }
     // The password dialogs unlock the archive: the views show it unlocked.

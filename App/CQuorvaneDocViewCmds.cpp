@@ -56,9 +56,15 @@ int CQuorvaneDoc::OnViewLockUnlock() {
     if (m_dataLib.saveInProgress) {
         return -1;
     }
+    if (!m_dataLib.isAnythingEncrypted()) {
+        return 0; // nothing to lock or unlock
+    }
     int code = 0;
-    if (m_dataLib.hasLockedItems()) {
-        if (AskPassword() != IDOK) {
+    if (IsArchiveLocked()) {
+        // A held password only needs the items deciphered again; a reopened
+        // archive with nothing enciphered yet still needs its password before
+        // its marked items can be locked or saved.
+        if (!m_dataLib.hasPassword() && AskArchivePassword() != IDOK) {
             return -1;
         }
         m_bReloadItem = true;
@@ -165,9 +171,12 @@ void CQuorvaneDoc::RegisterViewCommands() {
             ui->Enable(false);
             ui->SetCheck(0);
         } else {
-            const bool locked = m_dataLib.hasLockedItems();
-            ui->Enable(true);
-            ui->SetCheck(locked ? 0 : 1);
+            // Unlocked with no item to encipher (empty protected
+            // categories): Lock would change nothing and is not offered.
+            const bool locked = IsArchiveLocked();
+            const bool lockable = locked || CanLockArchive();
+            ui->Enable(lockable);
+            ui->SetCheck(lockable && !locked ? 1 : 0);
             key = locked ? u"ID_MENU_VIEW_LOCKARCHIVE" : u"ID_MENU_VIEW_UNLOCKARCHIVE";
             if (g_pMainFrame != nullptr) {
                 g_pMainFrame->SetLockButtonImage(locked ? 10 : 9);

@@ -97,9 +97,10 @@ bool CViewItem::IsItemLocked(int itemId) {
         return false;
     }
     DataLib& lib = g_pDoc->m_dataLib;
+    // Locked means the values are not in memory; an item only marked for
+    // locking is plain and is shown and edited like any other.
     const Item* item = lib.findItem(itemId);
-    return item != nullptr && item->getLockState() != Item::LOCK_PLAIN &&
-           (!lib.hasPassword() || lib.hasLockedItems());
+    return item != nullptr && item->getLockState() == Item::LOCK_LOCKED;
 }
 
 CViewItemFiles* CViewItem::FilesView() {
@@ -161,9 +162,7 @@ void CViewItem::OnInitialUpdate() {
     const int id = doc->m_nCurrentItemId;
     if (doc->m_bSkipPasswordOnce) {
         doc->m_bSkipPasswordOnce = false;
-    } else if (const Item* item = doc->m_dataLib.findItem(id); item != nullptr &&
-                                                               item->getLockState() != Item::LOCK_PLAIN &&
-                                                               doc->m_dataLib.hasLockedItems()) {
+    } else if (IsItemLocked(id)) {
         doc->AskPassword();
     }
     CViewItemFiles* files = FilesView();

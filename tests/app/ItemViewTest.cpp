@@ -466,10 +466,15 @@ TEST_F(ItemViewTest, LockGate) {
         Prompt prompt;
         bool shown;
     } cases[] = {
-        {Item::LOCK_PLAIN, false, false, None, true},     {Item::LOCK_PLAIN, false, true, None, true},
-        {Item::LOCK_PENDING, false, false, None, false}, // nothing to unlock it with
-        {Item::LOCK_PENDING, true, false, None, true},    {Item::LOCK_PENDING, true, true, Cancel, false},
-        {Item::LOCK_LOCKED, false, false, Cancel, false}, {Item::LOCK_LOCKED, false, false, Unlock, true},
+        {Item::LOCK_PLAIN, false, false, None, true},
+        {Item::LOCK_PLAIN, false, true, None, true},
+        // Marked for locking: still plain, so shown whatever the archive holds.
+        {Item::LOCK_PENDING, false, false, None, true},
+        {Item::LOCK_PENDING, false, true, None, true},
+        {Item::LOCK_PENDING, true, false, None, true},
+        {Item::LOCK_PENDING, true, true, None, true},
+        {Item::LOCK_LOCKED, false, false, Cancel, false},
+        {Item::LOCK_LOCKED, false, false, Unlock, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "lock " << c.lockState << " pw " << c.passwordHeld << " other "

@@ -1,0 +1,194 @@
+// The Lock/Unlock command: its enabling, check mark, texts and toolbar button
+// in every state of the archive, what it does in each, and the item view of
+// an item that is only marked for locking.
+
+#include "CommandsFixture.h"
+
+#include "CFileDialogSeam.h"
+#include "CMessageBox.h"
+#include "CModalRunner.h"
+#include "CProbeCmdUI.h"
+#include "CStrConv.h"
+#include "CViewItem.h"
+#include "CommandIds.h"
+#include "CommandText.h"
+#include "LangText.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+class LockCommandTest : public CommandsTest {
+protected:
+    enum class Lock { Off, Unlock, Lock, Nothing }; // what the command offers
+
+    // Checks the menu entry (through the update handler) and the toolbar
+    // button after the idle update.
+    void ExpectOffers(Lock offer, int line) {
+        SCOPED_TRACE(testing::Message() << "checked at line " << line);
+        Frame().RequestIdleUpdate(); // as after any command or input
+        Flush();
+        const char16_t* key = offer == Lock::Off      ? u"ID_MENU_VIEW_LOCKUNLOCKARCHIVE"
+                              : offer == Lock::Unlock ? u"ID_MENU_VIEW_LOCKARCHIVE"
+                                                      : u"ID_MENU_VIEW_UNLOCKARCHIVE";
+        const bool enabled = offer == Lock::Unlock || offer == Lock::Lock;
+        CProbeCmdUI probe(ID_MENU_VIEW_LOCKUNLOCKARCHIVE);
+        probe.DoUpdate(&Frame(), true);
+        EXPECT_EQ(probe.m_bEnabled, enabled);
+        EXPECT_EQ(probe.m_nCheck, offer == Lock::Lock ? 1 : 0);
+        EXPECT_EQ(probe.m_strText, GetMenuText(QString::fromStdU16String(key)));
+        QAction* button = Frame().ToolBarButton(9);
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->text(), GetLangText(key));
+        EXPECT_EQ(button->isEnabled(), enabled);
+        EXPECT_EQ(button->isChecked(), offer == Lock::Lock);
+        // Status prompt and tooltip speak of the same state as the label.
+        EXPECT_EQ(Frame().GetCommandText(ID_MENU_VIEW_LOCKUNLOCKARCHIVE, kCmdTextStatus),
+                  GetLangText(QString::fromStdU16String(key) + QStringLiteral("_ST")) +
+                      QStringLiteral(" (Ctrl+L)"));
+    }
+    // The archive's password prompt answered with pw (empty: Cancel).
+    static CModalRunner::Script Password(const QString& pw) {
+        return [pw](QDialog* d) {
+            auto* edit = d->findChild<QLineEdit*>("edit1015");
+            if (edit == nullptr) {
+                ADD_FAILURE() << "not the password prompt";
+                return int(IDCANCEL);
+            }
+            if (pw.isEmpty()) {
+                d->findChild<QPushButton*>("cancel")->click();
+                return d->result();
+            }
+            edit->setText(pw);
+            d->findChild<QPushButton*>("ok")->click();
+            return d->result();
+        };
+    }
+    void RunLock() {
+        ASSERT_TRUE(Frame().RunCommand(ID_MENU_VIEW_LOCKUNLOCKARCHIVE));
+        Flush();
+    }
+    // Saves under path and opens it again (no password held afterwards).
+    void SaveAndReopen(const QString& path) {
+        CFileDialogSeam::QueueAnswer(path);
+        ASSERT_TRUE(Frame().RunCommand(ID_MENU_FILE_SAVEAS));
+        ASSERT_FALSE(Lib().isModified());
+        CFileDialogSeam::QueueAnswer(path);
+        ASSERT_TRUE(Frame().RunCommand(ID_MENU_FILE_OPENWALLET));
+        ASSERT_EQ(CFileDialogSeam::PendingAnswers(), 0);
+        ASSERT_FALSE(Lib().hasPassword());
+        Flush();
+    }
+    // An item of a protected category, marked for locking as the program
+    // marks a new one.
+    int AddMarkedItem(const char16_t* name, int category) {
+        const int id = AddItem(name, category);
+        EXPECT_EQ(Lib().findItem(id)->setEncrypted(1), 0);
+        EXPECT_EQ(Lib().findItem(id)->getLockState(), Item::LOCK_PENDING);
+        return id;
+    }
+};
+
+TEST_F(LockCommandTest, OffersWhatChangesSomethingThroughNewOpenLockAndUnlock) {
+    ExpectOffers(Lock::Off, __LINE__); // a new archive: nothing encrypted
+
+    // A protected category with its first password and nothing in it:
+    // locking would change nothing.
+    const int safe = AddCategory(u"Safe", 0, 1);
+    ASSERT_EQ(Lib().unlock(DLString(u"pw1")), 0);
+    ExpectOffers(Lock::Nothing, __LINE__);
+
+    // Reopened: nothing enciphered, no password held. The command unlocks,
+    // that is asks for the archive's password; Cancel changes nothing.
+    SaveAndReopen(TempPath(QStringLiteral("empty.arch")));
+    ExpectOffers(Lock::Unlock, __LINE__);
+    CModalRunner::Queue(Password(QString()));
+    RunLock();
+    EXPECT_EQ(CModalRunner::PendingScripts(), 0);
+    EXPECT_FALSE(Lib().hasPassword());
+    ExpectOffers(Lock::Unlock, __LINE__);
+    CModalRunner::Queue(Password(QStringLiteral("pw1")));
+    RunLock();
+    EXPECT_EQ(CModalRunner::PendingScripts(), 0);
+    EXPECT_TRUE(Lib().hasPassword());
+    EXPECT_TRUE(CMessageBox::Log().empty());
+    ExpectOffers(Lock::Nothing, __LINE__);
+
+    // Something to lock: Lock enciphers it and forgets the password; Unlock
+    // asks for it and deciphers.
+    const int pin = AddMarkedItem(u"pin", safe);
+    ExpectOffers(Lock::Lock, __LINE__);
+    RunLock();
+    EXPECT_EQ(Lib().findItem(pin)->getLockState(), Item::LOCK_LOCKED);
+    EXPECT_FALSE(Lib().hasPassword());
+    ExpectOffers(Lock::Unlock, __LINE__);
+    CModalRunner::Queue(Password(QStringLiteral("pw1")));
+    RunLock();
+    EXPECT_EQ(Lib().findItem(pin)->getLockState(), Item::LOCK_PENDING);
+    ExpectOffers(Lock::Lock, __LINE__);
+    EXPECT_TRUE(CMessageBox::Log().empty());
+
+    // Reopened with the item stored enciphered; a new archive has nothing.
+    SaveAndReopen(TempPath(QStringLiteral("pin.arch")));
+    ASSERT_TRUE(Lib().hasLockedItems());
+    ExpectOffers(Lock::Unlock, __LINE__);
+    CModalRunner::Queue([](QDialog* d) {
+        d->findChild<QPushButton*>("ok")->click(); // the built-in forms
+        return d->result();
+    });
+    ASSERT_TRUE(Frame().RunCommand(ID_MENU_FILE_NEWWALLET));
+    EXPECT_EQ(CModalRunner::PendingScripts(), 0);
+    ExpectOffers(Lock::Off, __LINE__);
+}
+
+TEST_F(LockCommandTest, MarkedItemOfAnArchiveWithoutItsPasswordIsShownAndEdited) {
+    const int safe = AddCategory(u"Safe", 0, 1);
+    ASSERT_EQ(Lib().unlock(DLString(u"pw1")), 0);
+    SaveAndReopen(TempPath(QStringLiteral("empty.arch")));
+    const int pin = AddMarkedItem(u"pin", safe);
+    Refill();
+    Select(pin);
+    CViewItem* view = Doc().m_pViewItem;
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(CModalRunner::Log().empty()) << "no password asked";
+    EXPECT_FALSE(Doc().m_bItemLocked);
+    EXPECT_FALSE(view->LockNotice()->isVisibleTo(view));
+    EXPECT_NE(view->ShowDlg(), nullptr);
+    CProbeCmdUI edit(ID_MENU_EDIT_EDITITEM);
+    edit.DoUpdate(&Frame(), true);
+    EXPECT_TRUE(edit.m_bEnabled);
+    ASSERT_TRUE(Frame().RunCommand(ID_MENU_EDIT_EDITITEM));
+    Flush();
+    EXPECT_NE(view->EditDlg(), nullptr);
+    EXPECT_FALSE(Doc().m_bItemLocked);
+}
+
+TEST_F(LockCommandTest, StatusPromptFollowsTheHoveredButtonIntoItsNewState) {
+    const int safe = AddCategory(u"Safe", 0, 1);
+    ASSERT_EQ(Lib().unlock(DLString(u"pw1")), 0);
+    AddMarkedItem(u"pin", safe);
+    ExpectOffers(Lock::Lock, __LINE__);
+    QAction* button = Frame().ToolBarButton(9);
+    ASSERT_NE(button, nullptr);
+    button->hover();
+    EXPECT_EQ(Frame().MessageText(),
+              GetLangText(u"ID_MENU_VIEW_UNLOCKARCHIVE_ST") + QStringLiteral(" (Ctrl+L)"));
+    button->trigger(); // the click: locks, and the button becomes Unlock
+    Flush();
+    ASSERT_TRUE(Lib().hasLockedItems());
+    EXPECT_EQ(button->text(), GetLangText(u"ID_MENU_VIEW_LOCKARCHIVE"));
+    EXPECT_EQ(Frame().MessageText(),
+              GetLangText(u"ID_MENU_VIEW_LOCKARCHIVE_ST") + QStringLiteral(" (Ctrl+L)"));
+
+    // A label change of a button not under the pointer leaves the prompt.
+    Frame().SetMessageId(AFX_IDS_IDLEMESSAGE);
+    CModalRunner::Queue(Password(QStringLiteral("pw1")));
+    RunLock();
+    EXPECT_EQ(button->text(), GetLangText(u"ID_MENU_VIEW_UNLOCKARCHIVE"));
+    EXPECT_EQ(Frame().MessageText(), GetLangText(u"ID_IDLE"));
+}
+
+} // namespace
