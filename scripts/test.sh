@@ -27,12 +27,15 @@ if ls fuzz/*.cpp >/dev/null 2>&1; then
     case "$name" in
     fuzz_open_archive | fuzz_datalib_model) runs=${QV_FUZZ_RUNS:-5000} ;;
     esac
+    # One fixed seed: a run that finds something finds it again on the next
+    # run of the same tree (QV_FUZZ_SEED=0 lets libFuzzer pick one).
+    seed=${QV_FUZZ_SEED:-1}
     mkdir -p "build/fuzz/work/$name"
     echo "== fuzzing $name"
     if [ -d "$corpus" ]; then
-      "build/fuzz/fuzz/$name" -runs="$runs" -max_len=65536 "build/fuzz/work/$name" "$corpus"
+      "build/fuzz/fuzz/$name" -runs="$runs" -seed="$seed" -max_len=65536 "build/fuzz/work/$name" "$corpus"
     else
-      "build/fuzz/fuzz/$name" -runs="$runs" -max_len=65536 "build/fuzz/work/$name"
+      "build/fuzz/fuzz/$name" -runs="$runs" -seed="$seed" -max_len=65536 "build/fuzz/work/$name"
     fi
   done
 fi
