@@ -3,6 +3,7 @@
 #include "PlatformSecure.h"
 
 #include <array>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 
@@ -191,10 +192,18 @@ void DLXmlWriter::writeAttribute(const char* name, const DLString& value) {
 void DLXmlWriter::writeIntAttribute(const char* name, int value) {
     if (writerState == Closed || !output)
         return;
+    // " name=\"value\"", the name cut at 100 bytes.
     char text[160];
-    const int n = std::snprintf(text, sizeof text, " %.100s=\"%d\"", name, value);
-    if (n > 0)
-        output->append(text, n < int(sizeof text) ? n : int(sizeof text) - 1);
+    char* at = text;
+    *at++ = ' ';
+    const size_t nameLength = strnlen(name, 100);
+    std::memcpy(at, name, nameLength);
+    at += nameLength;
+    *at++ = '=';
+    *at++ = '"';
+    at = std::to_chars(at, text + sizeof text - 1, value).ptr;
+    *at++ = '"';
+    output->append(text, int(at - text));
 }
 
 void DLXmlWriter::writeText(const DLString& text) {

@@ -7,6 +7,7 @@
 #include <expat.h>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <random>
 #include <string>
 #include <vector>
@@ -80,6 +81,29 @@ TEST_F(DLXmlWriterTest, RawBufferGoesInUnchanged) {
     writer.writeRawBuffer(DLBuffer(5, "a<&\n>"));
     writer.endElement();
     EXPECT_EQ(text(), "<data>a<&\n></data>\n");
+}
+
+TEST(DLXmlWriterInt, AttributesInDecimalWithTheNameCutAt100Bytes) {
+    const std::string longName(120, 'n');
+    const struct {
+        const char* name;
+        int value;
+        std::string out;
+    } cases[] = {{"id", 0, " id=\"0\""},
+                 {"date", -1, " date=\"-1\""},
+                 {"min", INT_MIN, " min=\"-2147483648\""},
+                 {"max", INT_MAX, " max=\"2147483647\""},
+                 {longName.c_str(), 7, " " + std::string(100, 'n') + "=\"7\""}};
+    for (const auto& c : cases) {
+        DLGrowableBuffer buffer(64, 64);
+        DLXmlWriter w;
+        w.setOutput(&buffer);
+        w.setContentState();
+        w.startElement("e");
+        w.writeIntAttribute(c.name, c.value);
+        w.endElement();
+        EXPECT_EQ(bytesOf(buffer), "<e" + c.out + "/>\n");
+    }
 }
 
 TEST_F(DLXmlWriterTest, ClosedWriterWritesNothing) {
