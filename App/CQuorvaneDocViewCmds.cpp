@@ -59,6 +59,11 @@ int CQuorvaneDoc::OnViewLockUnlock() {
     if (!m_dataLib.isAnythingEncrypted()) {
         return 0; // nothing to lock or unlock
     }
+    // Edits still in the item form go into the item first: before it is
+    // enciphered, and before an unlock shows the item again from its values.
+    if (m_bItemFieldsEdited && m_fnStoreItemEdits) {
+        m_fnStoreItemEdits();
+    }
     int code = 0;
     if (IsArchiveLocked()) {
         // A held password only needs the items deciphered again; a reopened
@@ -70,10 +75,6 @@ int CQuorvaneDoc::OnViewLockUnlock() {
         m_bReloadItem = true;
         code = m_dataLib.decryptItems();
     } else {
-        // Edits still in the item form go into the item before it is enciphered.
-        if (m_bItemFieldsEdited && m_fnStoreItemEdits) {
-            m_fnStoreItemEdits();
-        }
         code = m_dataLib.encryptPendingItems(false);
         if (m_pTreeView != nullptr) {
             m_pTreeView->CollapseLockedCategories();

@@ -563,6 +563,11 @@ void CViewTree::CollapseLockedCategories() {
         m_bInGate = true;
         cat->setExpanded(false);
         m_bInGate = false;
+        // Collapsing leaves the widget's current node on the hidden child;
+        // the right pane follows the current node, so move it as well.
+        if (currentItem() != cat) {
+            setCurrentItem(cat);
+        }
         SetCurrentNode(cat);
     }
     std::vector<QTreeWidgetItem*> stack;

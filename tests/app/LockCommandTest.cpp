@@ -5,10 +5,13 @@
 #include "CommandsFixture.h"
 
 #include "CFileDialogSeam.h"
+#include "CItemFieldsEditDlg.h"
+#include "CItemFieldsShowDlg.h"
 #include "CMessageBox.h"
 #include "CModalRunner.h"
 #include "CProbeCmdUI.h"
 #include "CStrConv.h"
+#include "CViewCategoryLock.h"
 #include "CViewItem.h"
 #include "CommandIds.h"
 #include "CommandText.h"
@@ -162,8 +165,35 @@ TEST_F(LockCommandTest, MarkedItemOfAnArchiveWithoutItsPasswordIsShownAndEdited)
     EXPECT_TRUE(edit.m_bEnabled);
     ASSERT_TRUE(Frame().RunCommand(ID_MENU_EDIT_EDITITEM));
     Flush();
-    EXPECT_NE(view->EditDlg(), nullptr);
+    ASSERT_NE(view->EditDlg(), nullptr);
     EXPECT_FALSE(Doc().m_bItemLocked);
+
+    // Typed in, then Unlock: the item is shown again with what was typed.
+    auto* first = qobject_cast<QLineEdit*>(view->EditDlg()->Controls().front().value);
+    ASSERT_NE(first, nullptr);
+    const int field = view->EditDlg()->Controls().front().fieldId;
+    first->setText(QStringLiteral("typed"));
+    ASSERT_TRUE(Doc().m_bItemFieldsEdited);
+    CModalRunner::Queue(Password(QStringLiteral("pw1")));
+    RunLock();
+    EXPECT_TRUE(Lib().hasPassword());
+    EXPECT_EQ(CStrConv::ToQ(Lib().findItem(pin)->getFieldText(field)), QStringLiteral("typed"));
+    view = Doc().m_pViewItem;
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(view->ShowDlg(), nullptr); // shown again in view mode
+    QStringList shown;
+    for (const auto& c : view->ShowDlg()->Controls()) {
+        shown << c.text;
+    }
+    EXPECT_TRUE(shown.contains(QStringLiteral("typed"))) << shown.join(u'|').toStdString();
+
+    // Lock while it is shown: its category closes and becomes current, and
+    // the right pane shows the category's lock notice, nothing of the item.
+    RunLock();
+    ASSERT_TRUE(Lib().hasLockedItems());
+    EXPECT_EQ(CViewTree::NodeId(Tree().currentItem()), safe);
+    EXPECT_EQ(Doc().m_pViewItem, nullptr);
+    EXPECT_NE(dynamic_cast<CViewCategoryLock*>(Frame().GetRightPane()), nullptr);
 }
 
 TEST_F(LockCommandTest, StatusPromptFollowsTheHoveredButtonIntoItsNewState) {
