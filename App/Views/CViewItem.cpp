@@ -72,7 +72,9 @@ CViewItem::CViewItem(QWidget* parent) : QWidget(parent) {
 
 CViewItem::~CViewItem() {
     CSoundPlayer::Instance().Stop();
-    if (g_pDoc != nullptr) {
+    // A view that has already been replaced by a new one leaves the new
+    // one's state alone.
+    if (g_pDoc != nullptr && (g_pDoc->m_pViewItem == this || g_pDoc->m_pViewItem == nullptr)) {
         g_pDoc->m_bItemShown = false;
         g_pDoc->m_bPasswordsShown = false;
     }

@@ -185,6 +185,11 @@ TEST_F(LockCommandTest, MarkedItemOfAnArchiveWithoutItsPasswordIsShownAndEdited)
     for (const auto& c : view->ShowDlg()->Controls()) {
         shown << c.text;
     }
+    EXPECT_TRUE(Doc().m_bItemShown);
+    CProbeCmdUI passwords(ID_MENU_VIEW_SHOWHIDEPASSWORD);
+    passwords.DoUpdate(&Frame(), true);
+    ASSERT_TRUE(view->m_bHasPasswordField); // the first built-in form has one
+    EXPECT_TRUE(passwords.m_bEnabled);
     EXPECT_TRUE(shown.contains(QStringLiteral("typed"))) << shown.join(u'|').toStdString();
 
     // Lock while it is shown: its category closes and becomes current, and
