@@ -158,6 +158,10 @@ public:
     // Asks for the password a save needs: the archive's own (verified) when
     // it has one, else a new one. False when the user cancelled.
     bool AskSavePassword();
+    // After a lock, an unlock or a password given: colours, the shown
+    // selection, search results and the toolbar follow. The lock command
+    // also lets a locked item shown next skip its password prompt once.
+    void ShowLockStateChange(bool skipPasswordForLockedItem);
     // Asks for the password the archive lacks: its own (verified) when it has
     // one (a check record or locked items), else a new one. The dialog's result.
     int AskArchivePassword();

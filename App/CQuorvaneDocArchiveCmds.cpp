@@ -90,21 +90,8 @@ bool CQuorvaneDoc::AskSavePassword() {
         return false;
     }
     // The password dialogs unlock the archive: the views show it unlocked.
-    m_bLockStateChanged = true;
     m_bReloadItem = true;
-    RefreshEncryptedIds();
-    if (IsSelectionLocked(false)) {
-        SetUpdateHint(ViewUpdateHint::Refresh, 0, -1, QString(), -1, 0);
-        if (m_pTreeView != nullptr) {
-            m_pTreeView->OnUpdate(nullptr, 0, nullptr);
-        }
-    }
-    if (m_pSearchView != nullptr) {
-        m_pSearchView->Refresh();
-    }
-    if (g_pMainFrame != nullptr) {
-        g_pMainFrame->RequestIdleUpdate();
-    }
+    ShowLockStateChange(false);
     return true;
 }
 

@@ -83,10 +83,15 @@ int CQuorvaneDoc::OnViewLockUnlock() {
     if (code != 0) {
         CMessageBox::AfxMessageBox(QStringLiteral("Cannot lock/unlock"), MB_OK);
     }
+    ShowLockStateChange(true);
+    return code;
+}
+
+void CQuorvaneDoc::ShowLockStateChange(bool skipPasswordForLockedItem) {
     m_bLockStateChanged = true;
     RefreshEncryptedIds();
     if (IsSelectionLocked(false)) {
-        if (m_nCurrentType == kObjItem && m_dataLib.hasLockedItems()) {
+        if (skipPasswordForLockedItem && m_nCurrentType == kObjItem && m_dataLib.hasLockedItems()) {
             m_bSkipPasswordOnce = true;
         }
         SetUpdateHint(ViewUpdateHint::Refresh, 0, -1, QString(), -1, 0);
@@ -100,7 +105,6 @@ int CQuorvaneDoc::OnViewLockUnlock() {
     if (g_pMainFrame != nullptr) {
         g_pMainFrame->RequestIdleUpdate();
     }
-    return code;
 }
 
 void CQuorvaneDoc::RegisterViewCommands() {
