@@ -267,6 +267,8 @@ private:
     // Makes every marked item's kept cipher text current; the first failure
     // is reported by the item's name (DataLibPassword.cpp).
     int encipherMarkedKept();
+    // Both: encrypt (values go) or encipherKept (values stay) on each marked item.
+    int encipherEachMarked(bool keepValues, std::vector<Item*>* enciphered);
     // Locks every marked item whose kept cipher text is current.
     void lockKept();
     // Forgets the key of the kept cipher texts (they are stale from then on).

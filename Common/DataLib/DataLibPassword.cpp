@@ -95,6 +95,14 @@ int DataLib::decryptItems() {
 }
 
 int DataLib::encryptItemsMarked(std::vector<Item*>& enciphered) {
+    return encipherEachMarked(false, &enciphered);
+}
+
+int DataLib::encipherMarkedKept() {
+    return encipherEachMarked(true, nullptr);
+}
+
+int DataLib::encipherEachMarked(bool keepValues, std::vector<Item*>* enciphered) {
     // An item that cannot be enciphered stays plain and marked; the others
     // are enciphered all the same. The first failure is reported by name.
     int first = DL_OK;
@@ -104,33 +112,14 @@ int DataLib::encryptItemsMarked(std::vector<Item*>& enciphered) {
             continue;
         if (password.isEmpty())
             return fail(DL_ERR_PASSWORD);
-        const int code = item->encrypt(password);
+        const int code = keepValues ? item->encipherKept(password) : item->encrypt(password);
         if (code != DL_OK) {
             if (first == DL_OK) {
                 first = code;
                 firstName = item->getName();
             }
-            continue;
-        }
-        enciphered.push_back(item.get());
-    }
-    if (first != DL_OK)
-        return fail(first, DLString::format(u"Item \"%s\" could not be enciphered", firstName));
-    return DL_OK;
-}
-
-int DataLib::encipherMarkedKept() {
-    int first = DL_OK;
-    DLString firstName;
-    for (const auto& item : itemList) {
-        if (item->getLockState() != Item::LOCK_PENDING)
-            continue;
-        if (password.isEmpty())
-            return fail(DL_ERR_PASSWORD);
-        const int code = item->encipherKept(password);
-        if (code != DL_OK && first == DL_OK) {
-            first = code;
-            firstName = item->getName();
+        } else if (enciphered) {
+            enciphered->push_back(item.get());
         }
     }
     if (first != DL_OK)
