@@ -1,34 +1,19 @@
 // The open archive's main road: passwords and locking, attached files, and
 // new -> fill -> save -> open -> unlock round trips with failures injected.
-#include "ArchiveBuilder.h"
 #include "KitImage.h"
 #include "PlatformAtomicFile.h"
+#include "TwoCategoryArchive.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <random>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kForm = 300000010, kText = 400000011, kPassword = 400000012, kImage = 400000015;
-constexpr int kPlainCat = 100000010, kSecretCat = 100000020;
-constexpr int kPlainItem = 200000001, kSecretItem = 200000002;
-
-std::string readAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeAll(const fs::path& p, const std::string& bytes) {
-    std::ofstream out(p, std::ios::binary);
-    out << bytes;
-}
+using namespace twocat;
 
 std::string randomBytes(size_t n, unsigned seed) {
     std::mt19937 rng(seed);
@@ -38,33 +23,14 @@ std::string randomBytes(size_t n, unsigned seed) {
     return s;
 }
 
-class MainRoadTest : public ::testing::Test {
+class MainRoadTest : public TwoCategoryArchiveTest {
 protected:
-    fs::path dir;
-    DataLib lib;
-
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("qv_main_" + std::to_string(::getpid()) + "_" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
     void TearDown() override {
         PlatformAtomicFile::setFailureHook(nullptr);
-        fs::remove_all(dir);
+        TwoCategoryArchiveTest::TearDown();
     }
-    DLString path(const char* name) const { return DLString((dir / name).c_str()); }
-
     // A plain and an encrypted category with one item each.
-    void fill() {
-        ArchiveBuilder b(lib);
-        b.form(kForm, u"Card", {{kText, 1}, {kPassword, 2}, {kImage, 5}});
-        b.category(kPlainCat, u"Plain", 0, kForm, 0);
-        b.category(kSecretCat, u"Secret", 0, kForm, 1);
-        b.item(kPlainItem, u"Open", kPlainCat, kForm, {{kText, u"visible"}});
-        b.item(kSecretItem, u"Hidden", kSecretCat, kForm, {{kText, u"secret text"}, {kPassword, u"p@ss"}});
-    }
-    Item* item(int id) { return lib.findItem(id); }
+    void fill() { addTwoCategories(); }
 };
 
 TEST_F(MainRoadTest, PasswordTransitions) {

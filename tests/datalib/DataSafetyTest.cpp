@@ -1,59 +1,28 @@
 // What a save writes opens again as it was saved, and what cannot be written
 // that way is refused before the old archive is touched.
-#include "ArchiveBuilder.h"
 #include "DLArchive.h"
+#include "TwoCategoryArchive.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <iterator>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kForm = 300000010, kText = 400000011, kPassword = 400000012, kImage = 400000015;
-constexpr int kPlainCat = 100000010, kSecretCat = 100000020;
-constexpr int kPlainItem = 200000001, kSecretItem = 200000002;
+using namespace twocat;
 
-std::string readAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeAll(const fs::path& p, const std::string& bytes) {
-    std::ofstream out(p, std::ios::binary);
-    out << bytes;
-}
-
-class DataSafetyTest : public ::testing::Test {
+class DataSafetyTest : public TwoCategoryArchiveTest {
 protected:
-    fs::path dir;
-    DataLib lib;
-
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("qv_safety_" + std::to_string(::getpid()) + "_" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-    DLString path(const char* name) const { return DLString((dir / name).c_str()); }
     size_t entries() const { return static_cast<size_t>(std::distance(fs::directory_iterator(dir), {})); }
 
-    // A plain and an encrypted category with one item each.
+    // A plain and an encrypted category with one item each, in a new archive.
     void fill() {
         ASSERT_EQ(lib.newArchive(true, DLString(u"English (Default)"), 168, DLString(u"XMLFORMS")), 0);
-        ArchiveBuilder b(lib);
-        b.form(kForm, u"Card", {{kText, 1}, {kPassword, 2}, {kImage, 5}});
-        b.category(kPlainCat, u"Plain", 0, kForm, 0);
-        b.category(kSecretCat, u"Secret", 0, kForm, 1);
-        b.item(kPlainItem, u"Open", kPlainCat, kForm, {{kText, u"visible"}});
-        b.item(kSecretItem, u"Hidden", kSecretCat, kForm, {{kText, u"secret text"}, {kPassword, u"p@ss"}});
+        addTwoCategories();
     }
-    Item* item(int id) { return lib.findItem(id); }
 
     // An archive file whose data.xml is the given text.
     void writeArchiveWithText(const char* name, const std::string& xml) {
