@@ -14,6 +14,7 @@
 #include "CSettingsStore.h"
 #include "CViewList.h"
 #include "CViewTree.h"
+#include "TestRecords.h"
 
 #include <memory>
 
@@ -46,26 +47,10 @@ protected:
     CViewList* ListPane() { return dynamic_cast<CViewList*>(Frame().GetRightPane()); }
 
     int AddCategory(const char16_t* name, int parent, int encrypted = 0) {
-        auto* c = new Category(&Lib());
-        const int id = Lib().newId(DLObject::KIND_CATEGORY);
-        c->setId(id);
-        c->setName(DLString(name));
-        c->setParent(parent);
-        c->setDefaultForm(m_nForm);
-        c->setEncrypted(encrypted, false);
-        EXPECT_EQ(Lib().addObject(c), 0);
-        return id;
+        return TestRecords::AddCategory(Lib(), name, parent, m_nForm, encrypted);
     }
     int AddItem(const char16_t* name, int category) {
-        auto* it = new Item(&Lib());
-        const int id = Lib().newId(DLObject::KIND_ITEM);
-        it->setId(id);
-        it->setName(DLString(name));
-        it->setForm(m_nForm);
-        it->setCategory(category);
-        it->setLockState(Item::LOCK_PLAIN);
-        EXPECT_EQ(Lib().addObject(it), 0);
-        return id;
+        return TestRecords::AddItem(Lib(), name, category, m_nForm);
     }
     // Rebuilds the tree from the archive and selects the root.
     void Refill() {

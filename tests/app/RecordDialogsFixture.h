@@ -11,6 +11,7 @@
 #include "CQuorvaneDoc.h"
 #include "CViewTree.h"
 #include "Form.h"
+#include "TestRecords.h"
 
 #include "CStrConv.h"
 
@@ -68,30 +69,10 @@ protected:
         Flush();
     }
     int AddCategory(const char16_t* name, int parent, int encrypted = 0, int icon = 5) {
-        auto* c = new Category(&Lib());
-        const int id = Lib().newId(DLObject::KIND_CATEGORY);
-        c->setId(id);
-        c->setName(DLString(name));
-        c->setParent(parent);
-        c->setIcon(icon);
-        c->setDefaultForm(m_form->getId());
-        c->setEncrypted(encrypted, false);
-        EXPECT_EQ(Lib().addObject(c), 0);
-        return id;
+        return TestRecords::AddCategory(Lib(), name, parent, m_form->getId(), encrypted, icon);
     }
     int AddItem(const char16_t* name, int category, int lock = 0) {
-        auto* it = new Item(&Lib());
-        const int id = Lib().newId(DLObject::KIND_ITEM);
-        it->setId(id);
-        it->setName(DLString(name));
-        it->setForm(m_form->getId());
-        it->setCategory(category);
-        it->setLockState(lock);
-        if (lock == Item::LOCK_LOCKED) {
-            it->setEncryptedData("QUJD");
-        }
-        EXPECT_EQ(Lib().addObject(it), 0);
-        return id;
+        return TestRecords::AddItem(Lib(), name, category, m_form->getId(), lock);
     }
     // Selects a node with the focus in the tree, as a click would.
     void Select(int id) {

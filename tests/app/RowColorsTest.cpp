@@ -17,6 +17,7 @@
 #include "CViewTree.h"
 #include "Field.h"
 #include "Form.h"
+#include "TestRecords.h"
 
 #include <QDir>
 #include <QFile>
@@ -76,28 +77,10 @@ protected:
     CViewTree& Tree() { return *Doc().m_pTreeView; }
 
     int AddCategory(const char16_t* name, int encrypted) {
-        DataLib& lib = Doc().m_dataLib;
-        auto* c = new Category(&lib);
-        const int id = lib.newId(DLObject::KIND_CATEGORY);
-        c->setId(id);
-        c->setName(DLString(name));
-        c->setParent(0);
-        c->setDefaultForm(m_formId);
-        c->setEncrypted(encrypted, false);
-        EXPECT_EQ(lib.addObject(c), 0);
-        return id;
+        return TestRecords::AddCategory(Doc().m_dataLib, name, 0, m_formId, encrypted);
     }
     int AddItem(const char16_t* name, int lock) {
-        DataLib& lib = Doc().m_dataLib;
-        auto* it = new Item(&lib);
-        const int id = lib.newId(DLObject::KIND_ITEM);
-        it->setId(id);
-        it->setName(DLString(name));
-        it->setForm(m_formId);
-        it->setCategory(0);
-        it->setLockState(lock);
-        EXPECT_EQ(lib.addObject(it), 0);
-        return id;
+        return TestRecords::AddItem(Doc().m_dataLib, name, 0, m_formId, lock);
     }
     // The option a view would paint the index with.
     static QStyleOptionViewItem OptionFor(QAbstractItemView* view, const QModelIndex& index, bool selected) {

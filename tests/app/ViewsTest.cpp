@@ -24,6 +24,7 @@
 #include "Field.h"
 #include "Form.h"
 #include "LangText.h"
+#include "TestRecords.h"
 
 #include <QApplication>
 #include <QDir>
@@ -107,33 +108,11 @@ protected:
     CViewTree& Tree() { return *Doc().m_pTreeView; }
 
     int AddCategory(const char16_t* name, int parent, int encrypted = 0) {
-        DataLib& lib = Doc().m_dataLib;
-        auto* c = new Category(&lib);
-        const int id = lib.newId(DLObject::KIND_CATEGORY);
-        c->setId(id);
-        c->setName(DLString(name));
-        c->setParent(parent);
-        c->setDefaultForm(m_form->getId());
-        c->setEncrypted(encrypted, false);
-        EXPECT_EQ(lib.addObject(c), 0);
-        return id;
+        return TestRecords::AddCategory(Doc().m_dataLib, name, parent, m_form->getId(), encrypted);
     }
     int AddItem(const char16_t* name, int category, const char16_t* value = u"", int lock = 0) {
-        DataLib& lib = Doc().m_dataLib;
-        auto* it = new Item(&lib);
-        const int id = lib.newId(DLObject::KIND_ITEM);
-        it->setId(id);
-        it->setName(DLString(name));
-        it->setForm(m_form->getId());
-        it->setCategory(category);
-        it->setLockState(lock);
-        if (lock == Item::LOCK_LOCKED) {
-            it->setEncryptedData("QUJD");
-        } else if (m_textField != 0) {
-            it->setFieldValue(m_textField, DLString(value));
-        }
-        EXPECT_EQ(lib.addObject(it), 0);
-        return id;
+        return TestRecords::AddItem(Doc().m_dataLib, name, category, m_form->getId(), lock, m_textField,
+                                    value);
     }
     // Rebuilds the tree from the archive, as Open does.
     void Refill() {
