@@ -3,6 +3,7 @@
 
 #include "CAppFolders.h"
 #include "CCmdUI.h"
+#include "CFileDialogSeam.h"
 #include "CFileDlg.h"
 #include "CMainFrame.h"
 #include "CMessageBox.h"
@@ -19,10 +20,7 @@
 #include "LangText.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QPointer>
-#include <QStandardPaths>
 #include <QTreeWidget>
 
 namespace {
@@ -137,9 +135,9 @@ QString CQuorvaneDoc::SaveAsStartPath() const {
     if (!m_strOpenFile.isEmpty()) {
         return m_strOpenFile;
     }
-    // No file yet: the user's documents, not wherever the program was started.
-    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return !docs.isEmpty() && QFileInfo(docs).isDir() ? docs + u'/' : QDir::homePath() + u'/';
+    // No file yet: where file dialogs start (the last folder chosen, else
+    // the documents), not wherever the program was started.
+    return CFileDialogSeam::StartFolder(QString()) + u'/';
 }
 
 void CQuorvaneDoc::OnFileSaveAs() {
