@@ -3,37 +3,15 @@
 // (one plain, one enciphered). Every outcome must be a code or a content of
 // exactly the recorded length.
 #include "DLArchive.h"
+#include "ScratchFolder.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <unistd.h>
-
-namespace {
-// Two scratch files per process, removed when the fuzzer exits.
-struct Scratch {
-    std::string paths[2];
-    ~Scratch() {
-        for (const auto& p : paths)
-            if (!p.empty())
-                std::remove(p.c_str());
-    }
-};
-
-const std::string& scratch(const char* suffix) {
-    static Scratch files;
-    auto& paths = files.paths;
-    std::string& p = paths[suffix[0] == 'a' ? 0 : 1];
-    if (p.empty())
-        p = std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + "/fuzz_archive_" +
-            std::to_string(getpid()) + suffix;
-    return p;
-}
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string& path = scratch("a.arch");
+    const std::string path = scratch("fuzz_archive-").path("a.arch");
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f)
         return 0;
@@ -70,9 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             __builtin_trap();
         // Exports decode the same way; a successful one ends in an fsync,
         // which would slow every run, so only the failing ones are repeated.
-        if (err != 0 && reader.exportFile(e, DLString(scratch("o.out").c_str())) == 0 && err != 53)
+        if (err != 0 && reader.exportFile(e, DLString(scratch("fuzz_archive-").path("o.out").c_str())) == 0 &&
+            err != 53)
             __builtin_trap();
     }
-    std::remove(scratch("o.out").c_str());
+    std::remove(scratch("fuzz_archive-").path("o.out").c_str());
     return 0;
 }

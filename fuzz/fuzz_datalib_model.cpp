@@ -7,36 +7,18 @@
 // ("&rnl;" and "&nnl;" typed into a value come back as CR and LF) and the
 // writer's U+FFFD for characters no XML document can hold.
 #include "DataLib.h"
+#include "ScratchFolder.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
 constexpr int kForm = 300000001, kText = 400000001, kSecret = 400000002, kImage = 400000003;
-
-struct Scratch {
-    std::string base;
-    Scratch() {
-        base = std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + "/fuzz_model_" +
-               std::to_string(getpid());
-    }
-    std::string path(const char* name) const { return base + "_" + name; }
-    ~Scratch() {
-        for (const char* name : {"a.arch", "f0", "f1", "f2", "f3"})
-            std::remove(path(name).c_str());
-    }
-};
-
-const Scratch& scratch() {
-    static Scratch s;
-    return s;
-}
 
 // Reads the operations and their arguments from the input.
 struct Input {
@@ -157,7 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 4096)
         return 0;
     Input in{data, size};
-    const std::string archive = scratch().path("a.arch");
+    const std::string archive = scratch("fuzz_model-").path("a.arch");
     std::remove(archive.c_str());
     DataLib lib;
     setUp(lib);
@@ -252,7 +234,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (!i)
                 break;
             const char* names[] = {"f0", "f1", "f2", "f3"};
-            const std::string file = scratch().path(names[in.byte() % 4]);
+            const std::string file = scratch("fuzz_model-").path(names[in.byte() % 4]);
             FILE* f = std::fopen(file.c_str(), "wb");
             if (!f)
                 break;

@@ -7,35 +7,16 @@
 // attached-file bytes.
 #include "DLArchive.h"
 #include "DataLib.h"
+#include "ScratchFolder.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
 namespace {
-
-// Scratch files of this process, removed when the fuzzer exits.
-struct Scratch {
-    std::string folder;
-    Scratch() {
-        folder = std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + "/fuzz_open_" +
-                 std::to_string(getpid());
-    }
-    std::string path(const char* name) const { return folder + "_" + name; }
-    ~Scratch() {
-        for (const char* name : {"in.arch", "out.arch"})
-            std::remove(path(name).c_str());
-    }
-};
-
-const Scratch& scratch() {
-    static Scratch s;
-    return s;
-}
 
 std::string text(const DLGrowableBuffer& b) {
     return std::string(reinterpret_cast<const char*>(b.getData()), static_cast<size_t>(b.getSize()));
@@ -67,7 +48,8 @@ bool writePacked(const std::string& path, const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1 || size > 200000)
         return 0;
-    const std::string in = scratch().path("in.arch"), out = scratch().path("out.arch");
+    const std::string in = scratch("fuzz_open-").path("in.arch"),
+                      out = scratch("fuzz_open-").path("out.arch");
     const bool packed = data[0] & 1;
     if (!(packed ? writePacked(in, data + 1, size - 1) : writeRaw(in, data + 1, size - 1)))
         return 0;

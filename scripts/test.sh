@@ -19,6 +19,12 @@ if ls fuzz/*.cpp >/dev/null 2>&1; then
   CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DQV_SANITIZE=ON -DQV_FUZZ=ON -DQV_BUILD_APP=OFF -DQV_BUILD_TESTS=OFF
   cmake --build build/fuzz -j "$jobs"
+  # The targets write their scratch files under TMPDIR: a folder of this run's
+  # own (in memory where /dev/shm allows), removed even when a target traps.
+  shm=/dev/shm
+  [ -d "$shm" ] && [ -w "$shm" ] || shm="${TMPDIR:-/tmp}"
+  scratch=$(mktemp -d "$shm/quorvane-fuzz.XXXXXX")
+  trap 'rm -rf "$scratch"' EXIT
   for src in fuzz/*.cpp; do
     name=$(basename "$src" .cpp)
     corpus="fuzz/corpus/$name"
@@ -33,9 +39,9 @@ if ls fuzz/*.cpp >/dev/null 2>&1; then
     mkdir -p "build/fuzz/work/$name"
     echo "== fuzzing $name"
     if [ -d "$corpus" ]; then
-      "build/fuzz/fuzz/$name" -runs="$runs" -seed="$seed" -max_len=65536 "build/fuzz/work/$name" "$corpus"
+      TMPDIR="$scratch" "build/fuzz/fuzz/$name" -runs="$runs" -seed="$seed" -max_len=65536 "build/fuzz/work/$name" "$corpus"
     else
-      "build/fuzz/fuzz/$name" -runs="$runs" -seed="$seed" -max_len=65536 "build/fuzz/work/$name"
+      TMPDIR="$scratch" "build/fuzz/fuzz/$name" -runs="$runs" -seed="$seed" -max_len=65536 "build/fuzz/work/$name"
     fi
   done
 fi
