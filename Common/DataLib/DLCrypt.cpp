@@ -80,7 +80,13 @@ int inflateWiping(Bytef* dest, uLongf* destLen, const Bytef* source, uLong sourc
             z.avail_in = len > UINT_MAX ? UINT_MAX : static_cast<uInt>(len);
             len -= z.avail_in;
         }
-        rc = inflate(&z, Z_NO_FLUSH);
+        // With all of the input and all of the room handed over, Z_FINISH
+        // lets a stream that ends in this call do without the 32 KB window
+        // (which would be allocated, wiped and freed for every item).
+        // With all of the input and all of the room handed over, Z_FINISH
+        // lets a stream that ends in this call do without the 32 KB window
+        // (which would be allocated, wiped and freed for every item).
+        rc = inflate(&z, left == 0 && len == 0 ? Z_FINISH : Z_NO_FLUSH);
     } while (rc == Z_OK);
     if (dest != spare)
         *destLen = z.total_out;

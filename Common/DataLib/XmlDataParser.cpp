@@ -460,7 +460,9 @@ int XmlDataParser::endElement() {
     default:
         break;
     }
-    XmlTextBuffer_SetLength(&textAccumulator, 0);
+    // The store stays for the next text: most of them (an item's cipher
+    // text, its values) are of the same size.
+    XmlTextBuffer_Clear(&textAccumulator, 65536);
     return result;
 }
 

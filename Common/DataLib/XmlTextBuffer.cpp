@@ -108,6 +108,15 @@ int XmlTextBuffer_SetLength(XmlTextBuffer* buffer, int n) {
     return 1;
 }
 
+int XmlTextBuffer_Clear(XmlTextBuffer* buffer, int keep) {
+    if (buffer->inlineUsed || buffer->capacity > keep)
+        return XmlTextBuffer_SetLength(buffer, 0);
+    if (buffer->secret)
+        PlatformSecure::wipe(buffer->data, static_cast<size_t>(buffer->length));
+    buffer->length = 0;
+    return 1;
+}
+
 unsigned char* XmlTextBuffer_Terminate(XmlTextBuffer* buffer) {
     if (!reserve(buffer, int64_t(buffer->length) + 1))
         return nullptr;

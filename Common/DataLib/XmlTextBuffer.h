@@ -36,6 +36,10 @@ unsigned char* XmlTextBuffer_AppendChar(XmlTextBuffer* buffer, unsigned char c);
 // Bytes between the old and a larger new length are left as they are.
 // Nonzero on success, 0 on failure.
 int XmlTextBuffer_SetLength(XmlTextBuffer* buffer, int n);
+// Length 0, keeping a heap store of up to `keep` bytes for the next text (a
+// larger one shrinks as with SetLength 0); a secret text is zeroed first.
+// Nonzero on success, 0 on failure.
+int XmlTextBuffer_Clear(XmlTextBuffer* buffer, int keep);
 // Makes room for one byte more and writes a NUL after the text (length unchanged).
 // Returns the data pointer, null when memory runs out.
 unsigned char* XmlTextBuffer_Terminate(XmlTextBuffer* buffer);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -83,6 +84,31 @@ TEST(XmlTextBufferTest, LargeInitialSizeStartsOnHeapAndGrowthIsGeometric) {
     EXPECT_LT(reallocations, 40);
     EXPECT_EQ(b.length, 1000000);
     XmlTextBuffer_Free(&b);
+}
+
+TEST(XmlTextBufferTest, ClearKeepsASmallStoreAndZeroesASecretText) {
+    const std::string text(300, 's');
+    for (const bool secret : {false, true}) {
+        SCOPED_TRACE(secret ? "secret" : "plain");
+        XmlTextBuffer b;
+        ASSERT_NE(XmlTextBuffer_Init(&b, 256, 0), nullptr);
+        if (secret)
+            XmlTextBuffer_MarkSecret(&b);
+        XmlTextBuffer_Append(&b, reinterpret_cast<const unsigned char*>(text.data()), 300);
+        unsigned char* const store = b.data;
+        const int capacity = b.capacity;
+        ASSERT_EQ(XmlTextBuffer_Clear(&b, capacity), 1);
+        EXPECT_EQ(b.length, 0);
+        EXPECT_EQ(b.data, store);
+        EXPECT_EQ(b.capacity, capacity);
+        EXPECT_EQ(std::count(store, store + 300, 's'), secret ? 0 : 300);
+        // A store larger than asked to keep shrinks to one block.
+        XmlTextBuffer_Append(&b, reinterpret_cast<const unsigned char*>(text.data()), 300);
+        ASSERT_EQ(XmlTextBuffer_Clear(&b, 256), 1);
+        EXPECT_EQ(b.length, 0);
+        EXPECT_EQ(b.capacity, 256);
+        XmlTextBuffer_Free(&b);
+    }
 }
 
 TEST(DLXmlGlueTest, ReadBufferFollowsThePosition) {
