@@ -184,10 +184,17 @@ int DataLib::save(const DLString& targetFolder, const DLString& targetFileName) 
 
     DLGrowableBuffer text;
     int code = DL_OK;
-    if (isAnythingEncrypted() && hasPassword()) {
-        const bool wasLocked = hasLockedItems();
-        if (wasLocked && (code = decryptItems()) != DL_OK)
-            return fail(code);
+    const bool enciphers = isAnythingEncrypted() && hasPassword();
+    const bool wasLocked = enciphers && hasLockedItems();
+    // Deciphering puts each item back through the records' own update, so
+    // it runs before the busy flag is set.
+    if (wasLocked && (code = decryptItems()) != DL_OK)
+        return fail(code);
+    // The progress callback runs while items are enciphered and the writer
+    // lets timers run between chunks; nothing they reach may change, lock or
+    // save the archive until the new file is in place.
+    ScopedFlag busy(saveInProgress);
+    if (enciphers) {
         checkFiles(false);
         // Marked items are written as their kept cipher texts, made current
         // here: an item that did not change since it was deciphered or last
@@ -234,9 +241,6 @@ int DataLib::save(const DLString& targetFolder, const DLString& targetFileName) 
     }
     std::vector<DLArchiveRecord> written;
     {
-        // The writer lets timers run between chunks; nothing they reach may
-        // change, lock or save the archive until the new file is in place.
-        ScopedFlag busy(saveInProgress);
         DLArchive writer(DLArchive::settingsOf(*this));
         if (!neverSaved && readsCurrentFile && (code = writer.checkExists(folder, fileName)) != DL_OK)
             return fail(code);

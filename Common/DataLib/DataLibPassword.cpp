@@ -21,6 +21,39 @@ bool checkRecordAccepts(const DLBuffer& record, const DLString& pw) {
     return same;
 }
 
+// Reports a loop over many items to the progress callback (percent of the
+// items done, no file name), at most once per percent: deciphering or
+// enciphering thousands of items takes long enough that the application
+// wants to repaint and move its progress bar meanwhile.
+class ItemProgress {
+public:
+    ItemProgress(DLProgressCallback callback, void* context, size_t total)
+        : callback(total > 0 ? callback : nullptr), context(context), total(total) {}
+    void step() {
+        if (!callback)
+            return;
+        ++done;
+        const int percent = static_cast<int>(done * 100 / total);
+        if (percent != last) {
+            last = percent;
+            callback(context, percent, DLString());
+        }
+    }
+
+private:
+    DLProgressCallback callback;
+    void* context;
+    size_t total, done = 0;
+    int last = -1;
+};
+
+template <class List> size_t countInState(const List& items, int state) {
+    size_t n = 0;
+    for (const auto& item : items)
+        n += item->getLockState() == state ? 1 : 0;
+    return n;
+}
+
 // Exact, constant-time comparison of two passwords.
 bool samePassword(const DLString& a, const DLString& b) {
     if (a.getLength() != b.getLength())
@@ -84,12 +117,15 @@ int DataLib::decryptItems() {
     // Carry on past an item that fails, so one damaged item does not keep the
     // others locked; the first failure is reported.
     int first = DL_OK;
+    ItemProgress progress(progressCallback, progressContext,
+                          progressCallback ? countInState(itemList, Item::LOCK_LOCKED) : 0);
     for (const auto& item : itemList) {
         if (item->getLockState() != Item::LOCK_LOCKED)
             continue;
         const int code = item->decrypt(password);
         if (code != DL_OK && first == DL_OK)
             first = code;
+        progress.step();
     }
     return first == DL_OK ? DL_OK : fail(first);
 }
@@ -107,6 +143,8 @@ int DataLib::encipherEachMarked(bool keepValues, std::vector<Item*>* enciphered)
     // are enciphered all the same. The first failure is reported by name.
     int first = DL_OK;
     DLString firstName;
+    ItemProgress progress(progressCallback, progressContext,
+                          progressCallback ? countInState(itemList, Item::LOCK_PENDING) : 0);
     for (const auto& item : itemList) {
         if (item->getLockState() != Item::LOCK_PENDING)
             continue;
@@ -121,6 +159,7 @@ int DataLib::encipherEachMarked(bool keepValues, std::vector<Item*>* enciphered)
         } else if (enciphered) {
             enciphered->push_back(item.get());
         }
+        progress.step();
     }
     if (first != DL_OK)
         return fail(first, DLString::format(u"Item \"%s\" could not be enciphered", firstName));

@@ -316,3 +316,70 @@ TEST_F(MainRoadTest, OpenEdgeCases) {
 }
 
 } // namespace
+
+// Deciphering and enciphering many items reports to the progress callback, so
+// the application can repaint and show progress; a save reports its
+// enciphering while it refuses every change to the records.
+TEST_F(MainRoadTest, LockUnlockPasswordChangeAndSaveReportItemProgress) {
+    fill();
+    ArchiveBuilder b(lib);
+    constexpr int kMany = 250;
+    for (int i = 0; i < kMany; ++i)
+        b.item(200001000 + i, u"Card", kSecretCat, kForm, {{kText, u"number"}, {kPassword, u"pin"}});
+    struct Log {
+        DataLib* lib;
+        std::vector<int> percents;
+        bool namesEmpty = true;
+        int refused = 0;
+    } log{&lib, {}, true, 0};
+    lib.setProgressContext(&log);
+    lib.setProgressCallback([](void* context, int percent, DLString name) {
+        auto* l = static_cast<Log*>(context);
+        l->percents.push_back(percent);
+        l->namesEmpty = l->namesEmpty && name.isEmpty();
+        l->refused += l->lib->saveInProgress && l->lib->deleteObject(kPlainItem) == 20 ? 1 : 0;
+        return 0;
+    });
+    // One sweep: rising, ending at 100, at most one call per percent.
+    const auto expectSweeps = [&](const char* what, int sweeps) {
+        SCOPED_TRACE(what);
+        EXPECT_TRUE(log.namesEmpty);
+        int ends = 0;
+        for (size_t i = 0; i < log.percents.size(); ++i) {
+            EXPECT_GE(log.percents[i], 0);
+            EXPECT_LE(log.percents[i], 100);
+            if (log.percents[i] == 100) {
+                ++ends;
+            } else if (i + 1 < log.percents.size()) {
+                EXPECT_LT(log.percents[i], log.percents[i + 1]);
+            }
+        }
+        EXPECT_EQ(ends, sweeps);
+        EXPECT_EQ(log.percents.empty() ? -1 : log.percents.back(), 100);
+        EXPECT_LE(log.percents.size(), static_cast<size_t>(101 * sweeps));
+        log.percents.clear();
+    };
+    ASSERT_EQ(lib.unlock(DLString(u"pw")), 0);
+    ASSERT_EQ(lib.encryptPendingItems(false), 0);
+    expectSweeps("lock", 1);
+    ASSERT_EQ(lib.unlock(DLString(u"pw")), 0);
+    ASSERT_EQ(lib.decryptItems(), 0);
+    expectSweeps("unlock", 1);
+    ASSERT_EQ(lib.encryptPendingItems(false), 0);
+    log.percents.clear();
+    ASSERT_EQ(lib.changePassword(DLString(u"pw"), DLString(u"new")), 0);
+    expectSweeps("password change of a locked archive", 2);
+    ASSERT_EQ(lib.unlock(DLString(u"new")), 0);
+    ASSERT_EQ(lib.decryptItems(), 0);
+    log.percents.clear();
+    ASSERT_EQ(lib.saveAs(path("many.arch")), 0);
+    expectSweeps("save", 2); // enciphering, then writing (no files: one call)
+    EXPECT_GT(log.refused, 0);
+    EXPECT_NE(item(kPlainItem), nullptr);
+    lib.setProgressCallback(nullptr);
+    lib.setProgressContext(nullptr);
+    // Without a callback nothing is reported and the work is the same.
+    ASSERT_EQ(lib.encryptPendingItems(false), 0);
+    EXPECT_TRUE(log.percents.empty());
+    EXPECT_EQ(item(200001000)->getLockState(), Item::LOCK_LOCKED);
+}
