@@ -1,4 +1,5 @@
 #include "DLArchive.h"
+#include "DLBackgroundDeflater.h"
 
 #include "DLArchiveFormat.h"
 #include "DLChecksum.h"
@@ -188,34 +189,36 @@ int DLArchive::writeHead() {
 }
 
 int DLArchive::writeData(const DLGrowableBuffer& text) {
-    const int n = text.getSize();
-    if (n <= 0)
+    if (text.getSize() <= 0)
         return fail(DL_ERR_WRITE, DLString(u"empty data.xml"));
-    const uLong room = compressBound(static_cast<uLong>(n));
-    if (room > static_cast<uLong>(kMaxInt32))
+    if (compressBound(static_cast<uLong>(text.getSize())) > static_cast<uLong>(kMaxInt32))
         return fail(DL_ERR_NO_MEMORY);
-    try {
-        dataBlock.setSize(static_cast<int>(room));
-    } catch (const std::bad_alloc&) {
+    DLBackgroundDeflater deflater(F::kXmlLevel);
+    deflater.finish(text.getData(), static_cast<size_t>(text.getSize()));
+    return writeData(deflater);
+}
+
+int DLArchive::writeData(DLBackgroundDeflater& deflated) {
+    const int rc = deflated.wait();
+    const size_t n = deflated.inputSize();
+    if (n == 0)
+        return fail(DL_ERR_WRITE, DLString(u"empty data.xml"));
+    if (n > static_cast<size_t>(kMaxInt32) ||
+        compressBound(static_cast<uLong>(n)) > static_cast<uLong>(kMaxInt32))
         return fail(DL_ERR_NO_MEMORY);
-    }
-    uLongf produced = room;
-    const int rc =
-        compress2(dataBlock.getData(), &produced, text.getData(), static_cast<uLong>(n), F::kXmlLevel);
     if (rc != Z_OK) {
-        dataBlock.release();
+        if (deflated.outOfRoom())
+            return fail(DL_ERR_NO_MEMORY);
         return fail(DL_ERR_ZLIB, DLString::format(u"ZLIB returned: %d", rc));
     }
-    dataBlock.resize(static_cast<int>(produced));
-    plainSize = n;
-    compressedSize = static_cast<int32_t>(produced);
-    plainChecksum = text.adler32Signed();
-    compressedChecksum = dataBlock.adler32Signed();
+    plainSize = static_cast<int32_t>(n);
+    compressedSize = static_cast<int32_t>(deflated.outputSize());
+    plainChecksum = deflated.inputChecksum();
+    compressedChecksum = deflated.outputChecksum();
 
     unsigned char tail[F::kHeaderSize - 101];
     F::buildHeaderTail(tail, compressedSize, plainSize, plainChecksum, compressedChecksum);
-    if (!tempFile.write(tail, sizeof tail) ||
-        !tempFile.write(dataBlock.getData(), static_cast<size_t>(compressedSize)))
+    if (!tempFile.write(tail, sizeof tail) || !tempFile.write(deflated.output(), deflated.outputSize()))
         return fail(DL_ERR_WRITE);
     return DL_OK;
 }

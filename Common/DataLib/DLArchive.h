@@ -63,6 +63,7 @@
 #include <memory>
 #include <vector>
 
+class DLBackgroundDeflater;
 class DLCrypt;
 class DataLib;
 class File;
@@ -102,6 +103,10 @@ public:
     int writeHead();
     // The rest of the header and the compressed data block; 40, 41, 46.
     int writeData(const DLGrowableBuffer& text);
+    // The same from the data.xml text (without its final line feed) that
+    // `deflated` was given and has deflated meanwhile at the archive's level
+    // (F::kXmlLevel); it waits for that first.
+    int writeData(DLBackgroundDeflater& deflated);
     // One record per entry whose state is not 3, in order. `written` receives
     // one DLArchiveRecord per record written (its position in the new file).
     // A failing record is recorded and the others are still written (unless
@@ -164,7 +169,6 @@ private:
     int64_t done = 0;
     int lastPercent = 0;
     int64_t total = 0;
-    DLBuffer dataBlock;
     uint32_t plainChecksum = 0;
     uint32_t compressedChecksum = 0;
     int32_t plainSize = 0;

@@ -36,6 +36,7 @@
 #include <unordered_set>
 #include <vector>
 
+class DLBackgroundDeflater;
 class DLLang;
 class KitImage;
 
@@ -262,6 +263,8 @@ public:
     bool partiallyRead = false;
 
 private:
+    // buildDataXml, offering the text to `deflater` as it grows (DataLibXml.cpp).
+    DLGrowableBuffer buildDataXml(DLBackgroundDeflater* deflater);
     // Enciphers every item marked for locking, noting each one done (DataLibPassword.cpp).
     int encryptItemsMarked(std::vector<Item*>& enciphered);
     // Makes every marked item's kept cipher text current; the first failure

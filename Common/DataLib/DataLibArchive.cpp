@@ -1,5 +1,7 @@
 // Which archive the object holds: new, open, save, save as.
 #include "DLArchive.h"
+#include "DLArchiveFormat.h"
+#include "DLBackgroundDeflater.h"
 #include "DataLib.h"
 #include "XmlDataParser.h"
 
@@ -183,6 +185,15 @@ int DataLib::save(const DLString& targetFolder, const DLString& targetFileName) 
     }
 
     DLGrowableBuffer text;
+    // The text is deflated on a second thread while it is built and read
+    // back; the deflater is stopped, or waited for, before the text goes.
+    DLBackgroundDeflater deflater(DLArchiveFormat::kXmlLevel);
+    auto build = [&] {
+        text = buildDataXml(&deflater);
+        // The stored text ends with the closing tag, without the line feed.
+        if (text.getSize() > 0)
+            deflater.finish(text.getData(), static_cast<size_t>(text.getSize() - 1));
+    };
     int code = DL_OK;
     const bool enciphers = isAnythingEncrypted() && hasPassword();
     const bool wasLocked = enciphers && hasLockedItems();
@@ -207,7 +218,7 @@ int DataLib::save(const DLString& targetFolder, const DLString& targetFileName) 
                 lockKept();
             return fail(code, why);
         }
-        text = buildDataXml();
+        build();
         const int readBack = checkReadBackOnSave ? checkReadBack(text) : DL_OK;
         if (wasLocked)
             lockKept(); // a locked archive stays locked
@@ -215,14 +226,13 @@ int DataLib::save(const DLString& targetFolder, const DLString& targetFileName) 
             return readBack;
     } else {
         checkFiles(true);
-        text = buildDataXml();
+        build();
         // Never replace an archive with one that would not open as it is now.
         if (checkReadBackOnSave && (code = checkReadBack(text)) != DL_OK)
             return code;
     }
     if (text.getSize() == 0)
         return fail(DL_ERR_GENERAL);
-    text.resize(text.getSize() - 1); // the stored text ends with the closing tag
 
     std::vector<DLArchiveEntry> entries;
     bool readsCurrentFile = false;
@@ -246,7 +256,7 @@ int DataLib::save(const DLString& targetFolder, const DLString& targetFileName) 
             return fail(code);
         if ((code = writer.setPath(targetFolder, targetFileName)) != DL_OK ||
             (code = writer.createTempFile()) != DL_OK || (code = writer.writeHead()) != DL_OK ||
-            (code = writer.writeData(text)) != DL_OK ||
+            (code = writer.writeData(deflater)) != DL_OK ||
             (code = writer.writeFiles(entries, written)) != DL_OK || (code = writer.commit()) != DL_OK)
             return fail(code);
     }

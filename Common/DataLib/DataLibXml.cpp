@@ -1,11 +1,21 @@
 // The archive's data.xml text.
+#include "DLBackgroundDeflater.h"
 #include "DLXmlWriter.h"
 #include "DataLib.h"
 
 DLGrowableBuffer DataLib::buildDataXml() {
+    return buildDataXml(nullptr);
+}
+
+DLGrowableBuffer DataLib::buildDataXml(DLBackgroundDeflater* deflater) {
     DLGrowableBuffer buffer(10000, 10000);
     DLXmlWriter writer;
     writer.setOutput(&buffer);
+    // What is written before each record is final: the deflater starts on it.
+    const auto offer = [&] {
+        if (deflater)
+            deflater->offer(buffer.getData(), static_cast<size_t>(buffer.getSize()));
+    };
     writer.setContentState();
     writer.writeDeclaration();
     writer.startElement("data");
@@ -15,19 +25,26 @@ DLGrowableBuffer DataLib::buildDataXml() {
     // Forms first, then categories, then items: the order the reader's add
     // checks need.
     writer.startElement("forms");
-    for (const auto& form : formList)
+    for (const auto& form : formList) {
+        offer();
         form->writeXml(&writer);
+    }
     writer.endElement();
     writer.startElement("categories");
-    for (const auto& category : categoryList)
+    for (const auto& category : categoryList) {
+        offer();
         category->writeXml(&writer);
+    }
     writer.endElement();
     writer.startElement("items");
-    for (const auto& item : itemList)
+    for (const auto& item : itemList) {
+        offer();
         item->writeXml(&writer);
+    }
     writer.endElement();
     writer.startElement("files");
     for (const auto& file : fileList) {
+        offer();
         if (file->state != File::STATE_DELETED)
             file->writeXml(&writer);
     }

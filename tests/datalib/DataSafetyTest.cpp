@@ -1,12 +1,16 @@
 // What a save writes opens again as it was saved, and what cannot be written
 // that way is refused before the old archive is touched.
 #include "DLArchive.h"
+#include "DLArchiveFormat.h"
+#include "DLBackgroundDeflater.h"
+#include "IndependentArchiveReader.h"
 #include "TwoCategoryArchive.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <iterator>
+#include <zlib.h>
 
 namespace fs = std::filesystem;
 
@@ -146,6 +150,40 @@ TEST_F(DataSafetyTest, SaveThatWouldNotReadBackLeavesTheOldArchive) {
     EXPECT_EQ(sample.saveAs(path("kept.arch")), 19);
     EXPECT_FALSE(sample.getError(sample.getErrorCount() - 1).description.isEmpty());
     EXPECT_EQ(readAll(dir / "kept.arch"), saved);
+    EXPECT_EQ(entries(), 1u);
+}
+
+// A text large enough to be deflated while it is still being built and read
+// back: the save writes zlib's own stream of it, and a read-back failure found
+// meanwhile still keeps the old archive.
+TEST_F(DataSafetyTest, LargeTextDeflatedWhileBuiltIsWrittenAsZlibMakesItOrNotAtAll) {
+    fill();
+    ArchiveBuilder b(lib);
+    for (int i = 0; i < 40; ++i) {
+        std::u16string note;
+        for (int k = 0; note.size() < 40000; ++k)
+            note += u"line " + std::u16string(DLString(i * 100000 + k).view()) + u" of a long note; ";
+        b.item(200000100 + i, u"Long", kPlainCat, kForm, {{kText, note.c_str()}});
+    }
+    ASSERT_EQ(lib.unlock(DLString(u"pw")), 0);
+    ASSERT_EQ(lib.saveAs(path("large.arch")), 0);
+    const auto read = IndependentArchiveReader::readFile((dir / "large.arch").string(), {}, u"pw");
+    ASSERT_TRUE(read.ok()) << read.error;
+    ASSERT_GT(read.xml.size(), 2 * DLBackgroundDeflater::kBlockSize);
+    std::vector<unsigned char> expected(compressBound(read.xml.size()));
+    uLongf n = expected.size();
+    ASSERT_EQ(
+        compress2(expected.data(), &n, reinterpret_cast<const Bytef*>(read.xml.data()), read.xml.size(), 6),
+        Z_OK);
+    const std::string saved = readAll(dir / "large.arch");
+    ASSERT_EQ(static_cast<uLongf>(read.compressedSize), n);
+    EXPECT_EQ(
+        saved.compare(DLArchiveFormat::kHeaderSize, n, reinterpret_cast<const char*>(expected.data()), n), 0);
+
+    b.category(100000050, u"Child", kPlainCat, kForm);
+    ASSERT_EQ(lib.findCategory(kPlainCat)->setEncrypted(1, false), 0);
+    EXPECT_EQ(lib.saveCurrent(), 19);
+    EXPECT_EQ(readAll(dir / "large.arch"), saved);
     EXPECT_EQ(entries(), 1u);
 }
 

@@ -1,0 +1,73 @@
+#include "PlatformLargeBlock.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+namespace {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+constexpr size_t kLarge = size_t(2) << 20;
+
+size_t mappedLength(size_t n) {
+    return (n + kLarge - 1) & ~(kLarge - 1);
+}
+#endif
+} // namespace
+
+void* PlatformLargeBlock::allocate(size_t n) {
+    if (n == 0)
+        return nullptr;
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    if (n >= kMapped) {
+        if (n > SIZE_MAX / 2)
+            return nullptr;
+        // Map one large page more than needed, then give back what lies
+        // before the first 2 MiB boundary and after the block.
+        const size_t length = mappedLength(n);
+        void* base =
+            mmap(nullptr, length + kLarge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (base == MAP_FAILED)
+            return nullptr;
+        const auto start = reinterpret_cast<uintptr_t>(base);
+        const uintptr_t aligned = (start + kLarge - 1) & ~uintptr_t(kLarge - 1);
+        if (aligned > start)
+            munmap(base, aligned - start);
+        if (const size_t tail = start + length + kLarge - (aligned + length))
+            munmap(reinterpret_cast<void*>(aligned + length), tail);
+        madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
+        return reinterpret_cast<void*>(aligned);
+    }
+#endif
+    return std::malloc(n);
+}
+
+void PlatformLargeBlock::release(void* p, size_t n) {
+    if (!p)
+        return;
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    if (n >= kMapped) {
+        munmap(p, mappedLength(n));
+        return;
+    }
+#endif
+    std::free(p);
+}
+
+void* PlatformLargeBlock::reallocate(void* p, size_t oldSize, size_t newSize) {
+    if (!p)
+        return allocate(newSize);
+    if (newSize == 0)
+        return nullptr;
+    if (oldSize < kMapped && newSize < kMapped)
+        return std::realloc(p, newSize);
+    void* grown = allocate(newSize);
+    if (!grown)
+        return nullptr;
+    std::memcpy(grown, p, oldSize < newSize ? oldSize : newSize);
+    release(p, oldSize);
+    return grown;
+}
