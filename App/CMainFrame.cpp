@@ -335,6 +335,17 @@ void CMainFrame::OnNextPane(bool bPrevious) {
 // ------------------------------------------------------------------- routing
 
 bool CMainFrame::OnCmdMsg(int nID, int nCode, CCmdUI* pCmdUI) {
+    // A command posted or queued while the data library works (it lets
+    // events through to repaint) runs once that work is over.
+    if (nCode == CN_COMMAND && CLibProgress::IsActive()) {
+        QPointer<CMainFrame> self(this);
+        CLibProgress::RunWhenIdle(this, [self, nID] {
+            if (self != nullptr) {
+                self->RunCommand(nID);
+            }
+        });
+        return true;
+    }
     if (m_pOuterSplitter != nullptr && m_pOuterSplitter->OnCmdMsg(nID, nCode, pCmdUI)) {
         return true;
     }
@@ -668,6 +679,18 @@ void CMainFrame::OnEnterIdle() {
 // ------------------------------------------------------------ window events
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
+    // Never in the middle of long work of the data library: the close is
+    // asked again once it is over.
+    if (CLibProgress::IsActive() || (m_pDoc != nullptr && m_pDoc->m_dataLib.saveInProgress)) {
+        event->ignore();
+        QPointer<CMainFrame> self(this);
+        CLibProgress::RunWhenIdle(this, [self] {
+            if (self != nullptr) {
+                self->close();
+            }
+        });
+        return;
+    }
     if (m_pDoc == nullptr || (!m_pDoc->m_dataLib.isModified() && !m_pDoc->m_bItemFieldsEdited)) {
         event->accept();
         return;

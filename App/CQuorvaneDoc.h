@@ -44,6 +44,7 @@
 //    A command without a command handler is disabled by the framework.
 
 #include "CDocument.h"
+#include "CLibProgress.h"
 #include "COptions.h"
 #include "DLBuffer.h"
 #include "DLLang.h"
@@ -219,7 +220,7 @@ public:
     private:
         CQuorvaneDoc* m_pDoc;
     };
-    bool IsBusy() const { return m_nBusy > 0 || m_dataLib.saveInProgress; }
+    bool IsBusy() const { return m_nBusy > 0 || m_dataLib.saveInProgress || CLibProgress::IsActive(); }
 
     // Icon lists: index n is icon resource 491 + n.
     const std::vector<QIcon>& ImageList() const { return m_imageList; }

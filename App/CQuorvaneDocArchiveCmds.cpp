@@ -95,20 +95,11 @@ bool CQuorvaneDoc::AskSavePassword() {
 
 int CQuorvaneDoc::SaveWithProgress(bool passwordAskedNext) {
     QPointer<QWidget> focus = QApplication::focusWidget();
-    m_dataLib.setProgressCallback(&CSaveProgressDlg::ProgressCallback);
     int code = 0;
     {
-        CSaveProgressDlg dlg(m_dataLib, g_pMainFrame);
-        dlg.Create();
-        if (g_pMainFrame != nullptr) {
-            g_pMainFrame->setEnabled(false);
-        }
+        CLibProgress progress(m_dataLib, QStringLiteral("Saving data, please wait."),
+                              CLibProgress::Show::AtOnce);
         code = DoSave(QString(), passwordAskedNext);
-        m_dataLib.setProgressCallback(nullptr);
-        m_dataLib.setProgressContext(nullptr);
-        if (g_pMainFrame != nullptr) {
-            g_pMainFrame->setEnabled(true);
-        }
     }
     if (focus != nullptr) {
         focus->setFocus();
@@ -155,11 +146,9 @@ void CQuorvaneDoc::OnFileSaveAs() {
         path += QStringLiteral(".arch");
     }
     const auto saveAs = [&](bool passwordAskedNext) {
-        CSaveProgressDlg dlg(m_dataLib, g_pMainFrame);
-        dlg.Create();
-        const int result = DoSave(path, passwordAskedNext);
-        m_dataLib.setProgressContext(nullptr);
-        return result;
+        CLibProgress progress(m_dataLib, QStringLiteral("Saving data, please wait."),
+                              CLibProgress::Show::AtOnce);
+        return DoSave(path, passwordAskedNext);
     };
     int code = saveAs(true);
     if (SaveNeedsPassword(code)) {

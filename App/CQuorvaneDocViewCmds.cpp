@@ -73,8 +73,12 @@ int CQuorvaneDoc::OnViewLockUnlock() {
             return -1;
         }
         m_bReloadItem = true;
+        CLibProgress progress(m_dataLib, QStringLiteral("Unlocking data, please wait."),
+                              CLibProgress::Show::WhenLong);
         code = m_dataLib.decryptItems();
     } else {
+        CLibProgress progress(m_dataLib, QStringLiteral("Locking data, please wait."),
+                              CLibProgress::Show::WhenLong);
         code = m_dataLib.encryptPendingItems(false);
         if (m_pTreeView != nullptr) {
             m_pTreeView->CollapseLockedCategories();

@@ -1,6 +1,7 @@
 #include "CChangePasswordDlg.h"
 
 #include "CDialogLayout.h"
+#include "CLibProgress.h"
 #include "CMessageBox.h"
 #include "CStrConv.h"
 #include "DataLib.h"
@@ -77,7 +78,14 @@ void CChangePasswordDlg::OnOK() {
         m_pNew->setFocus();
         return;
     }
-    if (m_lib.changePassword(CStrConv::ToDL(m_pCurrent->text()), CStrConv::ToDL(m_pNew->text())) != 0) {
+    int code = 0;
+    {
+        // A locked archive is deciphered and enciphered anew.
+        CLibProgress progress(m_lib, QStringLiteral("Changing the password, please wait."),
+                              CLibProgress::Show::WhenLong);
+        code = m_lib.changePassword(CStrConv::ToDL(m_pCurrent->text()), CStrConv::ToDL(m_pNew->text()));
+    }
+    if (code != 0) {
         CMessageBox::Show(this, GetLangText(u"STR_PASSWORDCHANGE_WRONG"), CMessageBox::AppTitle(),
                           MB_OK | MB_ICONERROR);
         m_pCurrent->clear();

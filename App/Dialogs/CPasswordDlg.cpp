@@ -1,6 +1,7 @@
 #include "CPasswordDlg.h"
 
 #include "CDialogLayout.h"
+#include "CLibProgress.h"
 #include "CMessageBox.h"
 #include "CStrConv.h"
 #include "DataLib.h"
@@ -55,7 +56,13 @@ void CPasswordDlg::OnOK() {
         return; // OK is disabled while the edit is empty
     }
     if (m_lib.unlock(CStrConv::ToDL(m_pEdit->text())) == 0) {
-        if (m_lib.decryptItems() == 0) {
+        int code = 0;
+        {
+            CLibProgress progress(m_lib, QStringLiteral("Unlocking data, please wait."),
+                                  CLibProgress::Show::WhenLong);
+            code = m_lib.decryptItems();
+        }
+        if (code == 0) {
             EndDialog(IDOK);
             return;
         }

@@ -8,14 +8,15 @@
 
 #include <algorithm>
 
-CSaveProgressDlg::CSaveProgressDlg(DataLib& lib, QWidget* parent) : CDialog(parent), m_lib(lib) {
+CSaveProgressDlg::CSaveProgressDlg(DataLib& lib, QWidget* parent, const QString& text)
+    : CDialog(parent), m_lib(lib) {
     setObjectName(QStringLiteral("CSaveProgressDlg"));
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     const CDialogUnits du = DialogUnits();
     setFixedSize(du.ToPixelsX(186), du.ToPixelsY(36));
-    auto* text = new QLabel(QStringLiteral("Saving data, please wait."), this);
-    text->setObjectName(QStringLiteral("static1006"));
-    text->setGeometry(du.MapDialogRect(7, 7, 162, 8));
+    auto* label = new QLabel(text, this);
+    label->setObjectName(QStringLiteral("static1006"));
+    label->setGeometry(du.MapDialogRect(7, 7, 162, 8));
     m_pProgress = new QProgressBar(this);
     m_pProgress->setObjectName(QStringLiteral("progress1005"));
     m_pProgress->setRange(0, 100);

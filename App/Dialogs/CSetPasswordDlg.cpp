@@ -1,6 +1,7 @@
 #include "CSetPasswordDlg.h"
 
 #include "CDialogLayout.h"
+#include "CLibProgress.h"
 #include "CMessageBox.h"
 #include "CStrConv.h"
 #include "DataLib.h"
@@ -68,6 +69,8 @@ void CSetPasswordDlg::OnOK() {
         return;
     }
     if (m_lib.unlock(CStrConv::ToDL(m_pNew->text())) == 0) {
+        CLibProgress progress(m_lib, QStringLiteral("Unlocking data, please wait."),
+                              CLibProgress::Show::WhenLong);
         m_lib.decryptItems();
         EndDialog(IDOK);
         return;

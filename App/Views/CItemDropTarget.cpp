@@ -329,9 +329,11 @@ bool CItemDropTarget::OnDrop(QDropEvent* event) {
 
 void CItemDropTarget::PostPaste(int draggedId, int targetId, int op) {
     QTimer::singleShot(0, qApp, [draggedId, targetId, op] {
-        if (g_pDoc != nullptr) {
-            g_pDoc->DoPaste(draggedId, targetId, op, true);
-        }
+        CLibProgress::RunWhenIdle(qApp, [draggedId, targetId, op] {
+            if (g_pDoc != nullptr) {
+                g_pDoc->DoPaste(draggedId, targetId, op, true);
+            }
+        });
     });
 }
 

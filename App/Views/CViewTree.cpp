@@ -337,9 +337,11 @@ void CViewTree::OnSelectionChanged(QTreeWidgetItem* node) {
         const int id = NodeId(node);
         QPointer<CViewTree> self(this);
         QTimer::singleShot(0, this, [self, id] {
-            if (self && g_pMainFrame != nullptr && NodeId(self->currentItem()) == id) {
-                g_pMainFrame->ShowCategoryLockView();
-            }
+            CLibProgress::RunWhenIdle(self, [self, id] {
+                if (self && g_pMainFrame != nullptr && NodeId(self->currentItem()) == id) {
+                    g_pMainFrame->ShowCategoryLockView();
+                }
+            });
         });
         return;
     }

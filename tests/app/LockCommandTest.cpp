@@ -7,6 +7,7 @@
 #include "CFileDialogSeam.h"
 #include "CItemFieldsEditDlg.h"
 #include "CItemFieldsShowDlg.h"
+#include "CLibProgress.h"
 #include "CMessageBox.h"
 #include "CModalRunner.h"
 #include "CProbeCmdUI.h"
@@ -21,6 +22,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -224,6 +229,70 @@ TEST_F(LockCommandTest, StatusPromptFollowsTheHoveredButtonIntoItsNewState) {
     RunLock();
     EXPECT_EQ(button->text(), GetLangText(u"ID_MENU_VIEW_UNLOCKARCHIVE"));
     EXPECT_EQ(Frame().MessageText(), GetLangText(u"ID_IDLE"));
+}
+
+// Unlocking many items lets the windows repaint and timers tick; what reaches
+// the program meanwhile (the timers' work, a command, closing the window)
+// waits until every item is deciphered, and runs after.
+TEST_F(LockCommandTest, LongUnlockRunsTheEventLoopAndDefersTimersCommandsAndClosing) {
+    const int safe = AddCategory(u"Safe", 0, 1);
+    ASSERT_EQ(Lib().unlock(DLString(u"pw1")), 0);
+    std::vector<int> items;
+    for (int i = 0; i < 300; ++i) {
+        items.push_back(AddMarkedItem(u"pin", safe));
+    }
+    Lib().setModified();
+    RunLock();
+    const auto count = [&](int state) {
+        return std::count_if(items.begin(), items.end(),
+                             [&](int id) { return Lib().findItem(id)->getLockState() == state; });
+    };
+    ASSERT_EQ(count(Item::LOCK_LOCKED), 300);
+
+    int ticks = 0;
+    bool timersDeferred = false, commandRan = true, closed = true;
+    long lockedWhenCommanded = 0, lockedAfterCommand = 0;
+    QTimer probe;
+    probe.setInterval(0);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        if (!CLibProgress::IsActive() || ++ticks != 2) {
+            return;
+        }
+        EXPECT_TRUE(Doc().IsBusy());
+        Frame().OnTimer(kAutoLockTimer);
+        Frame().OnTimer(kAutoSaveTimer);
+        timersDeferred = Frame().HasDeferredTimerWork();
+        lockedWhenCommanded = count(Item::LOCK_LOCKED);
+        commandRan = !Frame().RunCommand(ID_MENU_VIEW_LOCKUNLOCKARCHIVE) ||
+                     count(Item::LOCK_LOCKED) != lockedWhenCommanded;
+        lockedAfterCommand = count(Item::LOCK_LOCKED);
+        closed = Frame().close();
+    });
+    probe.start();
+    CModalRunner::Queue(Password(QStringLiteral("pw1")));
+    ASSERT_TRUE(Frame().RunCommand(ID_MENU_VIEW_LOCKUNLOCKARCHIVE));
+    probe.stop();
+    EXPECT_GT(ticks, 2) << "the event loop ran during the unlock";
+    EXPECT_TRUE(timersDeferred);
+    EXPECT_FALSE(commandRan);
+    EXPECT_GT(lockedWhenCommanded, 0);
+    EXPECT_EQ(lockedAfterCommand, lockedWhenCommanded);
+    EXPECT_FALSE(closed);
+    // The unlock finished untouched.
+    EXPECT_EQ(count(Item::LOCK_PENDING), 300);
+    EXPECT_TRUE(Lib().hasPassword());
+    EXPECT_TRUE(CMessageBox::Log().empty());
+    EXPECT_FALSE(CLibProgress::IsActive());
+
+    // Then the waiting work runs: the command locks again, and closing asks
+    // about the unsaved changes (answered Cancel: the window stays).
+    CMessageBox::QueueAnswer(IDCANCEL);
+    for (int i = 0; i < 50 && (CMessageBox::PendingAnswers() > 0 || Frame().HasDeferredTimerWork()); ++i) {
+        QTest::qWait(20);
+    }
+    EXPECT_EQ(CMessageBox::PendingAnswers(), 0);
+    EXPECT_EQ(count(Item::LOCK_LOCKED), 300);
+    EXPECT_FALSE(Lib().hasPassword());
 }
 
 } // namespace
