@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <new>
 #include <sys/stat.h>
 #include <unordered_map>
@@ -658,36 +659,52 @@ int DLArchive::readHeader(FILE* f, int64_t size, DLBuffer& text) {
     if (p > kMaxPlainXml || p > static_cast<int64_t>(c) * kMaxDeflateRatio + 64)
         return fail(DL_ERR_READ, DLString(u"bad data block size"));
 
-    DLBuffer block;
+    // The data block is read in pieces of whole checksum blocks and inflated
+    // as it comes, so it is never held whole, and the text is written only by
+    // inflate. The block's checksum is known at its end: whatever inflate
+    // says, the rest of the block is read, and a wrong checksum is what gets
+    // reported, as when the whole block was checked before inflating.
+    constexpr size_t kPiece = DLChecksum::kSignedBlock * 12;
+    std::unique_ptr<unsigned char[]> piece;
     try {
-        block.setSize(c);
+        piece.reset(new unsigned char[kPiece]);
     } catch (const std::bad_alloc&) {
         return fail(DL_ERR_NO_MEMORY);
     }
-    if (!readExact(f, block.getData(), static_cast<size_t>(c)))
-        return fail(DL_ERR_READ);
-    if (block.adler32Signed() != compressedSum)
-        return fail(DL_ERR_READ, DLString(u"data block checksum"));
-
-    // Inflate into room that grows with what actually comes out, up to p: a
-    // header that claims a huge text costs nothing until the data delivers it.
     z_stream z{};
+    int64_t left = c;
+    uint32_t blockSum = 1;
+    const auto readPiece = [&]() {
+        const size_t n = static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(kPiece)));
+        if (!readExact(f, piece.get(), n))
+            return false;
+        blockSum = DLChecksum::adler32Signed(blockSum, piece.get(), n);
+        left -= static_cast<int64_t>(n);
+        z.next_in = piece.get();
+        z.avail_in = static_cast<uInt>(n);
+        return true;
+    };
     if (inflateInit(&z) != Z_OK)
         return fail(DL_ERR_NO_MEMORY);
+    // Inflate into room that grows with what actually comes out, up to p: a
+    // header that claims a huge text costs nothing until the data delivers it.
     DLBuffer out;
     // A real data.xml of a few MB gets its room at once.
     int room = static_cast<int>(
         std::min<int64_t>(p, std::max<int64_t>(static_cast<int64_t>(c) * 4 + 65536, 4 << 20)));
     int produced = 0;
     int zrc = Z_OK;
+    bool noMemory = false;
     try {
-        out.setSize(room);
-        z.next_in = block.getData();
-        z.avail_in = static_cast<uInt>(c);
+        out.setSizeForOverwrite(room);
         for (;;) {
+            if (z.avail_in == 0 && left > 0 && !readPiece()) {
+                inflateEnd(&z);
+                return fail(DL_ERR_READ);
+            }
             if (produced == room && room < p) {
                 room = static_cast<int>(std::min<int64_t>(p, static_cast<int64_t>(room) * 2));
-                out.resize(room);
+                out.resizeForOverwrite(room);
             }
             z.next_out = out.getData() + produced;
             z.avail_out = static_cast<uInt>(room - produced);
@@ -704,10 +721,17 @@ int DLArchive::readHeader(FILE* f, int64_t size, DLBuffer& text) {
             break;
         }
     } catch (const std::bad_alloc&) {
-        inflateEnd(&z);
-        return fail(DL_ERR_NO_MEMORY);
+        noMemory = true;
     }
     inflateEnd(&z);
+    while (left > 0) {
+        if (!readPiece())
+            return fail(DL_ERR_READ);
+    }
+    if (blockSum != compressedSum)
+        return fail(DL_ERR_READ, DLString(u"data block checksum"));
+    if (noMemory)
+        return fail(DL_ERR_NO_MEMORY);
     if (zrc != Z_STREAM_END)
         return fail(DL_ERR_ZLIB, DLString::format(u"ZLIB returned: %d", zrc));
     out.resize(produced);

@@ -15,14 +15,14 @@ DLBuffer::DLBuffer(int n, const void* bytes) {
     if (n <= 0)
         return;
     const auto* p = static_cast<const unsigned char*>(bytes);
-    m_bytes = std::make_shared<std::vector<unsigned char>>(p, p + n);
+    m_bytes = std::make_shared<Bytes>(p, p + n);
 }
 
 DLBuffer::DLBuffer(const DLString& text) {
     const int n = text.getLength();
     if (n <= 0)
         return;
-    m_bytes = std::make_shared<std::vector<unsigned char>>(static_cast<size_t>(n));
+    m_bytes = std::make_shared<Bytes>(static_cast<size_t>(n));
     const char16_t* s = text.getString();
     for (int i = 0; i < n; ++i) {
         const char16_t unit = s[i / 2];
@@ -30,9 +30,9 @@ DLBuffer::DLBuffer(const DLString& text) {
     }
 }
 
-std::vector<unsigned char>& DLBuffer::own() {
+DLBuffer::Bytes& DLBuffer::own() {
     if (m_bytes.use_count() > 1)
-        m_bytes = std::make_shared<std::vector<unsigned char>>(*m_bytes);
+        m_bytes = std::make_shared<Bytes>(*m_bytes);
     return *m_bytes;
 }
 
@@ -57,25 +57,47 @@ int DLBuffer::write(const void* src, int n, int offset) {
 void DLBuffer::setSize(int n) {
     m_bytes.reset();
     if (n > 0)
-        m_bytes = std::make_shared<std::vector<unsigned char>>(static_cast<size_t>(n));
+        m_bytes = std::make_shared<Bytes>(static_cast<size_t>(n), static_cast<unsigned char>(0));
+}
+
+void DLBuffer::setSizeForOverwrite(int n) {
+    m_bytes.reset();
+    if (n > 0)
+        m_bytes = std::make_shared<Bytes>(static_cast<size_t>(n));
 }
 
 void DLBuffer::resize(int n) {
+    resizeTo(n, true);
+}
+
+void DLBuffer::resizeForOverwrite(int n) {
+    resizeTo(n, false);
+}
+
+void DLBuffer::resizeTo(int n, bool zeros) {
     if (!m_bytes) {
-        setSize(n);
+        if (zeros)
+            setSize(n);
+        else
+            setSizeForOverwrite(n);
         return;
     }
     if (n <= 0) {
         m_bytes.reset();
         return;
     }
+    const size_t size = static_cast<size_t>(n);
     if (m_bytes.use_count() > 1) {
-        const size_t keep = std::min(m_bytes->size(), static_cast<size_t>(n));
-        auto fresh = std::make_shared<std::vector<unsigned char>>(static_cast<size_t>(n));
+        const size_t keep = std::min(m_bytes->size(), size);
+        auto fresh = std::make_shared<Bytes>(size);
         std::memcpy(fresh->data(), m_bytes->data(), keep);
+        if (zeros)
+            std::memset(fresh->data() + keep, 0, size - keep);
         m_bytes = std::move(fresh);
+    } else if (zeros) {
+        m_bytes->resize(size, 0);
     } else {
-        m_bytes->resize(static_cast<size_t>(n));
+        m_bytes->resize(size);
     }
 }
 
@@ -84,7 +106,7 @@ void DLBuffer::appendBytes(const void* src, int n) {
         return;
     const int old = getSize();
     if (!m_bytes)
-        m_bytes = std::make_shared<std::vector<unsigned char>>();
+        m_bytes = std::make_shared<Bytes>();
     auto& v = own();
     const auto* p = static_cast<const unsigned char*>(src);
     v.insert(v.end(), p, p + n);
@@ -94,7 +116,7 @@ void DLBuffer::appendBytes(const void* src, int n) {
 DLBuffer DLBuffer::clone() const {
     DLBuffer copy;
     if (m_bytes)
-        copy.m_bytes = std::make_shared<std::vector<unsigned char>>(*m_bytes);
+        copy.m_bytes = std::make_shared<Bytes>(*m_bytes);
     return copy;
 }
 

@@ -2,10 +2,25 @@
 // Fixed-size byte block shared between copies (copy-on-write), with a cursor
 // that belongs to each value alone.
 #include "DLString.h"
+#include "PlatformLargeBlock.h"
 
 #include <cstdio>
 #include <memory>
+#include <utility>
 #include <vector>
+
+// The storage of DLBuffer: large blocks get large pages (PlatformLargeBlock),
+// and bytes a buffer gets without a promise of zeros are left as they come,
+// so a buffer that is filled at once is written only once.
+template <class T> struct DLByteAllocator : PlatformLargeBlockAllocator<T> {
+    DLByteAllocator() = default;
+    template <class U> DLByteAllocator(const DLByteAllocator<U>&) noexcept {}
+    // Default-initialised: no zeros for plain bytes.
+    template <class U> void construct(U* p) { ::new (static_cast<void*>(p)) U; }
+    template <class U, class... A> void construct(U* p, A&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<A>(args)...);
+    }
+};
 
 class DLBuffer {
 public:
@@ -37,8 +52,14 @@ public:
 
     int read(void* dst, int n, int offset) const;
     int write(const void* src, int n, int offset);
+    // n zero bytes (none for n <= 0).
     void setSize(int n);
+    // Keeps the first bytes; bytes added are zeros.
     void resize(int n);
+    // The same for a caller that writes every byte it uses before reading
+    // it: the bytes given are left as they come.
+    void setSizeForOverwrite(int n);
+    void resizeForOverwrite(int n);
     void appendBytes(const void* src, int n);
     DLBuffer clone() const;
     int getPosition() const { return m_position; }
@@ -60,7 +81,9 @@ public:
     void wipe();
 
 private:
-    std::vector<unsigned char>& own();
-    std::shared_ptr<std::vector<unsigned char>> m_bytes;
+    using Bytes = std::vector<unsigned char, DLByteAllocator<unsigned char>>;
+    Bytes& own();
+    void resizeTo(int n, bool zeros);
+    std::shared_ptr<Bytes> m_bytes;
     int m_position = 0;
 };

@@ -82,6 +82,11 @@ uint32_t DLChecksum::adler32Signed(const unsigned char* data, size_t size) {
     return adler<true>(1, 0, data, size);
 }
 
+uint32_t DLChecksum::adler32Signed(uint32_t sum, const unsigned char* data, size_t size) {
+    static_assert(kSignedBlock == kBlock);
+    return adler<true>(sum & 0xFFFF, sum >> 16, data, size);
+}
+
 uint32_t DLChecksum::adler32(uint32_t adler32, const unsigned char* data, size_t size) {
     if (!data)
         return 1;

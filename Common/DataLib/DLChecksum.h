@@ -10,6 +10,11 @@ public:
     // bytes and at the end). Archives store it for their data block, so it is
     // part of the format.
     static uint32_t adler32Signed(const unsigned char* data, size_t size);
+    // The same continued from `adler` (1 to start): piece by piece it gives
+    // the one-pass value when every piece but the last is a whole number of
+    // 5552-byte blocks (kSignedBlock).
+    static uint32_t adler32Signed(uint32_t adler, const unsigned char* data, size_t size);
+    static constexpr size_t kSignedBlock = 5552;
     // zlib's Adler-32 (bytes unsigned), continuing from `adler` (1 to start):
     // the same values as zlib's adler32, computed 16 bytes at a time.
     static uint32_t adler32(uint32_t adler, const unsigned char* data, size_t size);

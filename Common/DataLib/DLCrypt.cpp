@@ -195,7 +195,7 @@ int DLCrypt::decrypt(const DLString& password, const DLBuffer& cipherText, DLBuf
             // The cipher writes only the plain bytes, so shrinking leaves no
             // plain text behind in the unused room.
             DLBuffer result;
-            result.setSize(n);
+            result.setSizeForOverwrite(n);
             const int plainLength = cipher.padDecrypt(cipherText.getData(), n, result.getData(), n);
             if (plainLength <= 0) {
                 rc = fail(DL_ERR_DECRYPT);
@@ -278,7 +278,7 @@ DLBuffer DLCrypt::base64Decode(const DLBuffer& text) {
     // Every group of four characters gives at most three bytes: one pass into
     // room for that many, then the size of what was really written.
     DLBuffer bytes;
-    bytes.setSize(3 * (length / 4));
+    bytes.setSizeForOverwrite(3 * (length / 4));
     const int decoded =
         bytes.isEmpty() ? 0 : DLBase64::decode(chars, length, bytes.getData(), bytes.getSize());
     bytes.resize(decoded);
@@ -324,7 +324,7 @@ int DLCrypt::uncompressBuffer(const DLBuffer& input, DLBuffer& output, int plain
     const int room = static_cast<int>(std::min<long long>(plainSize, maxInflatedSize(input.getSize())));
     DLBuffer result;
     try {
-        result.setSize(room);
+        result.setSizeForOverwrite(room);
     } catch (const std::bad_alloc&) {
         return fail(DL_ERR_NO_MEMORY);
     }

@@ -257,6 +257,51 @@ TEST_F(ArchiveTest, HeaderSumsAreTheSignedVariant) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(text.getData()), text.getSize()), xml);
 }
 
+// A data block of many read pieces: the text comes back whole, and a damaged
+// block is reported by its checksum wherever the damage is, before anything
+// inflate would say about it.
+TEST_F(ArchiveTest, LargeDataBlockReadsBackAndItsChecksumComesFirst) {
+    std::mt19937 rng(11);
+    std::string value(300000, 'a');
+    for (auto& ch : value)
+        ch = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"[rng() % 62];
+    const std::string xml = "<data name=\"" + value + "\"/>";
+    const std::string target = (archDir / "large.arch").string();
+    std::vector<DLArchiveEntry> none;
+    ASSERT_EQ(save(at(target, true), target, none, xml), DL_OK);
+    const Bytes good = IndependentArchiveReader::slurp(target);
+    const size_t c = good.size() - 281;
+    ASSERT_GT(c, 3u * 66624u); // several pieces of the reader
+    struct Case {
+        const char* what;
+        std::function<void(Bytes&)> mutate;
+        int code;
+    };
+    const std::vector<Case> cases = {
+        {"intact", [](Bytes&) {}, DL_OK},
+        {"flip in the first piece", [](Bytes& b) { b[281 + 100] ^= 0x10; }, DL_ERR_READ},
+        {"flip in the last piece", [&](Bytes& b) { b[281 + c - 10] ^= 0x10; }, DL_ERR_READ},
+        {"P smaller than the text",
+         [](Bytes& b) {
+             for (int i = 0; i < 4; ++i)
+                 b[169 + i] = static_cast<unsigned char>(100000 >> (8 * i));
+         },
+         DL_ERR_ZLIB},
+    };
+    const std::string bad = (archDir / "bad.arch").string();
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.what);
+        Bytes b = good;
+        tc.mutate(b);
+        writeFile(bad, b);
+        DLArchive reader;
+        DLBuffer text;
+        ASSERT_EQ(reader.open(DLString(bad.c_str()), text), tc.code);
+        if (tc.code == DL_OK)
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(text.getData()), text.getSize()), xml);
+    }
+}
+
 // ------------------------------------------------------------------ round trips
 
 TEST_F(ArchiveTest, SaveOpenDecodeAndResave) {

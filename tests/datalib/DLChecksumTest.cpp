@@ -27,6 +27,16 @@ TEST(DLChecksum, VectorPathMatchesReferences) {
             }
         }
     }
+    // The signed sum continued piece by piece, pieces of whole 5552-byte
+    // blocks but the last, as the archive reader takes its data block.
+    for (size_t piece : {size_t(5552), size_t(5552 * 3), size_t(5552 * 12)}) {
+        for (const auto* data : {&noise, &high}) {
+            uint32_t sum = 1;
+            for (size_t at = 0; at < data->size(); at += piece)
+                sum = DLChecksum::adler32Signed(sum, data->data() + at, std::min(piece, data->size() - at));
+            EXPECT_EQ(sum, DLChecksum::adler32Signed(data->data(), data->size())) << "piece " << piece;
+        }
+    }
     // Continuing a running sum, in uneven steps, as the archive does.
     uint32_t ours = 1;
     uLong ref = adler32(0, nullptr, 0);

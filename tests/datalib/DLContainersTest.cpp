@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -86,6 +87,33 @@ TEST(DLBuffer, ReadWriteClipAndShare) {
     EXPECT_EQ(0, memcmp(fromText.getData(), "a\0b\0c\0", 6));
     EXPECT_TRUE(DLBuffer(12, "a\0b\0c\0\0\0x\0y\0").toString().equals(u"abc"));
     EXPECT_TRUE(DLBuffer(5, "ab\0cd").toUtf8String().equals(u"ab"));
+}
+
+// Sizes on both sides of the 4 MiB where the storage is mapped: zeros where
+// they are promised, the kept bytes kept, copies still shared until written.
+TEST(DLBuffer, SizesZerosAndCopiesAcrossTheMappedSize) {
+    const int mib = 1 << 20;
+    const std::pair<int, int> steps[] = {
+        {mib, 5 * mib}, {5 * mib, 9 * mib}, {9 * mib, mib}, {5 * mib, 4 * mib - 1}};
+    for (const auto& [from, to] : steps) {
+        SCOPED_TRACE(::testing::Message() << from << " -> " << to);
+        DLBuffer b;
+        b.setSizeForOverwrite(from);
+        for (int i = 0; i < from; ++i)
+            b.getData()[i] = static_cast<unsigned char>(i * 7 + 1);
+        const DLBuffer shared = b;
+        b.resize(to);
+        ASSERT_EQ(b.getSize(), to);
+        int wrong = 0;
+        for (int i = 0; i < to; ++i)
+            wrong += b.getData()[i] != (i < from ? static_cast<unsigned char>(i * 7 + 1) : 0);
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(shared.getSize(), from);
+        EXPECT_EQ(shared.getData()[from - 1], static_cast<unsigned char>((from - 1) * 7 + 1));
+        DLBuffer zeros;
+        zeros.setSize(to);
+        EXPECT_EQ(std::count(zeros.getData(), zeros.getData() + to, 0), to);
+    }
 }
 
 TEST(DLChecksum, SignedAdler32) {
