@@ -33,7 +33,7 @@ void DLGrowableBuffer::Storage::reserve(size_t n) {
         bytes.reserve(n);
         return;
     }
-    std::vector<unsigned char> grown;
+    Bytes grown;
     grown.reserve(n);
     grown.assign(bytes.begin(), bytes.end());
     PlatformSecure::wipe(bytes.data(), bytes.size());
@@ -90,6 +90,10 @@ void DLGrowableBuffer::resize(int n) {
         s.capacity = n;
         s.reserve(static_cast<size_t>(n));
     }
+}
+
+void DLGrowableBuffer::reserveRoom(size_t n) {
+    own().reserve(n);
 }
 
 unsigned int DLGrowableBuffer::adler32Signed() const {

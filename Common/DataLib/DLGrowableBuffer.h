@@ -2,6 +2,8 @@
 // Appendable byte block that the XML writer fills. The capacity figure follows
 // the library's step rule; the storage underneath grows geometrically so that
 // writing a large document stays linear.
+#include "PlatformLargeBlock.h"
+
 #include <memory>
 #include <vector>
 
@@ -22,6 +24,9 @@ public:
     }
     int append(const void* bytes, int n);
     void resize(int n);
+    // Room underneath for n bytes in all, so that filling up to there moves
+    // nothing; the capacity figure is not changed.
+    void reserveRoom(size_t n);
     unsigned int adler32Signed() const;
     // Overwrites the bytes with zeros (for buffers that held secrets).
     void wipe();
@@ -35,7 +40,9 @@ private:
         Storage() = default;
         Storage(const Storage& other);
         ~Storage();
-        std::vector<unsigned char> bytes; // bytes in use
+        // Bytes in use; a large store is mapped with large pages.
+        using Bytes = std::vector<unsigned char, PlatformLargeBlockAllocator<unsigned char>>;
+        Bytes bytes;
         int size = 0;
         int capacity = 0;
         bool secret = false;

@@ -307,6 +307,8 @@ protected:
 
 private:
     DLIdIndex<Item> m_itemIndex;
+    // The size of the last data.xml text built, to reserve the next one's room.
+    size_t m_lastDataXmlSize = 0;
     DLIdIndex<Category> m_categoryIndex;
     DLIdIndex<File> m_fileIndex;
 };

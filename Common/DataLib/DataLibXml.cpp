@@ -9,6 +9,10 @@ DLGrowableBuffer DataLib::buildDataXml() {
 
 DLGrowableBuffer DataLib::buildDataXml(DLBackgroundDeflater* deflater) {
     DLGrowableBuffer buffer(10000, 10000);
+    // Room for what the last text took and some more: a large text is then
+    // written into one store that never moves.
+    if (m_lastDataXmlSize > 0)
+        buffer.reserveRoom(m_lastDataXmlSize + m_lastDataXmlSize / 8 + 4096);
     DLXmlWriter writer;
     writer.setOutput(&buffer);
     // What is written before each record is final: the deflater starts on it.
@@ -52,5 +56,6 @@ DLGrowableBuffer DataLib::buildDataXml(DLBackgroundDeflater* deflater) {
     writer.endElement();
     writer.writeNewline();
     writer.resetState();
+    m_lastDataXmlSize = static_cast<size_t>(buffer.getSize());
     return buffer;
 }

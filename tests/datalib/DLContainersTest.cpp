@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -163,6 +164,61 @@ TEST(DLGrowableBuffer, GrowthRule) {
     DLGrowableBuffer copy = g;
     copy.append("y", 1);
     EXPECT_EQ(g.getSize(), 40000);
+}
+
+// Stores past the size where they are mapped with large pages keep every
+// byte through growth, reserved room, copies and cuts, secret or not.
+TEST(DLGrowableBuffer, LargeStoresKeepEveryByte) {
+    std::vector<unsigned char> piece(65536);
+    for (size_t i = 0; i < piece.size(); ++i)
+        piece[i] = static_cast<unsigned char>(i * 31 + 7);
+    const size_t pieces = PlatformLargeBlock::kMapped / piece.size() + 3;
+    for (int variant = 0; variant < 3; ++variant) {
+        SCOPED_TRACE(variant);
+        DLGrowableBuffer g(10000, 10000);
+        if (variant == 1)
+            g.reserveRoom(PlatformLargeBlock::kMapped * 2);
+        if (variant == 2)
+            g.setSecret();
+        for (size_t k = 0; k < pieces; ++k) {
+            g.append(piece.data(), static_cast<int>(piece.size()));
+            if (k == pieces / 2)
+                g.reserveRoom(PlatformLargeBlock::kMapped + 1); // from the heap to a mapped store
+        }
+        ASSERT_EQ(static_cast<size_t>(g.getSize()), pieces * piece.size());
+        DLGrowableBuffer copy = g;
+        copy.append("!", 1);
+        g.resize(g.getSize() - 1);
+        for (const DLGrowableBuffer* b : {&g, &copy}) {
+            for (size_t k = 0; k < pieces; ++k) {
+                const size_t n = k + 1 < pieces || b == &copy ? piece.size() : piece.size() - 1;
+                ASSERT_EQ(std::memcmp(b->getData(static_cast<int>(k * piece.size())), piece.data(), n), 0)
+                    << k;
+            }
+        }
+        EXPECT_EQ(*copy.getData(copy.getSize() - 1), '!');
+    }
+}
+
+TEST(PlatformLargeBlock, ReallocateKeepsTheBytesAcrossTheMappedSize) {
+    const size_t mapped = PlatformLargeBlock::kMapped;
+    // From the heap to a mapped block, to a larger one, back to the heap.
+    const size_t sizes[] = {1000, mapped + 5, 3 * mapped, mapped - 1, 10};
+    auto* p = static_cast<unsigned char*>(PlatformLargeBlock::allocate(sizes[0]));
+    ASSERT_NE(p, nullptr);
+    for (size_t i = 0; i < sizes[0]; ++i)
+        p[i] = static_cast<unsigned char>(i);
+    for (size_t k = 1; k < std::size(sizes); ++k) {
+        auto* q = static_cast<unsigned char*>(PlatformLargeBlock::reallocate(p, sizes[k - 1], sizes[k]));
+        ASSERT_NE(q, nullptr) << sizes[k];
+        p = q;
+        const size_t kept = std::min(sizes[0], sizes[k]);
+        for (size_t i = 0; i < kept; ++i)
+            ASSERT_EQ(p[i], static_cast<unsigned char>(i)) << sizes[k];
+        p[sizes[k] - 1] = 1; // the whole block is there
+    }
+    PlatformLargeBlock::release(p, sizes[std::size(sizes) - 1]);
+    EXPECT_EQ(PlatformLargeBlock::allocate(0), nullptr);
 }
 
 class DLBufferFileTest : public ::testing::Test {
