@@ -92,7 +92,7 @@ CMainFrame::CMainFrame(CQuorvaneDoc* pDoc, QWidget* parent) : CFrameWnd(parent),
     CreateAccelerators();
     OnCreateClient();
     // The size a new top-level window gets before any placement is stored.
-    resize(900, 620);
+    resize(kDefaultWidth, kDefaultHeight);
 
     AddCommand(ID_NEXT_PANE, [this] { OnNextPane(false); });
     AddCommand(ID_PREV_PANE, [this] { OnNextPane(true); });
@@ -483,6 +483,35 @@ void CMainFrame::FitToolButton(QAction* action) {
         l->invalidate();
         l->activate();
     }
+}
+
+int CMainFrame::ToolBarWidthNeeded() {
+    // Before the first show the buttons have no style sheet and no final
+    // font yet: polish them and size them again first.
+    m_pToolBar->ensurePolished();
+    for (QAction* a : m_toolButtons) {
+        if (QWidget* w = m_pToolBar->widgetForAction(a)) {
+            w->ensurePolished();
+        }
+        FitToolButton(a);
+    }
+    QLayout* layout = m_pToolBar->layout();
+    if (layout == nullptr) {
+        return width();
+    }
+    layout->invalidate();
+    // The layout's hint is the toolbar with every item in one row; the
+    // toolbar spans the frame less the frame's own margins.
+    const QMargins margins = contentsMargins();
+    return layout->sizeHint().width() + margins.left() + margins.right();
+}
+
+QSize CMainFrame::FirstStartSize(const QRect& available, const QSize& decoration) {
+    QSize size(std::max(kDefaultWidth, ToolBarWidthNeeded()), kDefaultHeight);
+    if (available.isValid()) {
+        size = size.boundedTo(available.size() - decoration);
+    }
+    return size.expandedTo(QSize(1, 1));
 }
 
 QStringList CMainFrame::ToolBarLabels() const {

@@ -91,6 +91,15 @@ public:
     // Sizes a toolbar button to its label (at least 60 pixels wide) and to
     // the style (a skin's padding), and lays the toolbar out again.
     void FitToolButton(QAction* action);
+    // The frame width at which every toolbar button shows (none behind the
+    // toolbar's extension menu), measured on polished buttons in the
+    // current language and skin.
+    int ToolBarWidthNeeded();
+    // The size of a frame that has no stored placement: the default size,
+    // widened to the whole toolbar when the screen has room, and never
+    // larger than the available area less the window manager's frame.
+    QSize FirstStartSize(const QRect& available, const QSize& decoration);
+    static constexpr int kDefaultWidth = 900, kDefaultHeight = 620;
     QMenu* CreateContextMenu(int resource, int index);
     // The display-mode menu under the toolbar's view button (above `fallback`
     // when the toolbar has none), as the list and search views open it.

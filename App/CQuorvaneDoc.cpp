@@ -92,6 +92,23 @@ void CQuorvaneDoc::SaveSettings() {
     store.Sync();
 }
 
+void CQuorvaneDoc::PlaceFrameAtFirstStart() {
+    CMainFrame* frame = g_pMainFrame;
+    QScreen* screen = frame->screen() != nullptr ? frame->screen() : QGuiApplication::primaryScreen();
+    if (screen == nullptr) {
+        return;
+    }
+    // The toolbar's state-dependent labels as the first idle pass sets them.
+    frame->UpdateToolBars();
+    frame->OnEnterIdle();
+    const QRect avail = screen->availableGeometry();
+    const QSize decoration = frame->frameGeometry().size() - frame->size();
+    frame->resize(frame->FirstStartSize(avail, decoration.expandedTo(QSize(0, 0))));
+    QRect r = frame->frameGeometry();
+    r.moveCenter(avail.center());
+    frame->move(r.topLeft());
+}
+
 // ------------------------------------------------------------- start-up
 
 bool CQuorvaneDoc::OnNewDocument() {
@@ -104,15 +121,12 @@ bool CQuorvaneDoc::OnNewDocument() {
     // again with the frame on the screen: it stays as the user has it (the
     // stored values are its own geometry; placing it again would only
     // un-maximise it or let the window manager's frame creep in).
+    // No stored rectangle: sized and centred at the end, once the language
+    // and the archive have given the toolbar its labels.
+    const bool placeAtFirstStart =
+        frame != nullptr && !frame->isVisible() && m_rcWindow.right == 0 && m_rcWindow.bottom == 0;
     if (frame != nullptr && !frame->isVisible()) {
-        if (m_rcWindow.right == 0 && m_rcWindow.bottom == 0) {
-            if (QScreen* screen =
-                    frame->screen() != nullptr ? frame->screen() : QGuiApplication::primaryScreen()) {
-                QRect r = frame->frameGeometry();
-                r.moveCenter(screen->availableGeometry().center());
-                frame->move(r.topLeft());
-            }
-        } else {
+        if (!placeAtFirstStart) {
             // Kept on the screen: a stored rectangle from a larger or another
             // screen is shrunk and moved into the available area.
             QRect r(m_rcWindow.left, m_rcWindow.top, std::max(1, m_rcWindow.right - m_rcWindow.left),
@@ -163,6 +177,9 @@ bool CQuorvaneDoc::OnNewDocument() {
     }
     // 8. New archive has made its archive already.
     if (m_dataLib.isNew() && !m_bReopen) {
+        if (placeAtFirstStart) {
+            PlaceFrameAtFirstStart();
+        }
         return true;
     }
     // 9. the archive
@@ -224,6 +241,9 @@ bool CQuorvaneDoc::OnNewDocument() {
     }
     if (m_bAutoLock) {
         ArmAutoLockTimer();
+    }
+    if (placeAtFirstStart) {
+        PlaceFrameAtFirstStart();
     }
     // 18. The options sheet of a first run: the frame runs the options
     // command once the window is up.

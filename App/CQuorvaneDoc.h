@@ -92,6 +92,9 @@ public:
 
     // Start-up and reopen (m_bReopen). The frame must exist (g_pMainFrame).
     bool OnNewDocument() override;
+    // A frame without a stored rectangle: as wide as its whole toolbar where
+    // the screen has room (CMainFrame::FirstStartSize), centred.
+    void PlaceFrameAtFirstStart();
     bool IsModified() override;
     void SetModifiedFlag(bool bModified = true) override;
 

@@ -42,6 +42,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 
 #include <algorithm>
 #include <memory>
@@ -663,6 +664,71 @@ TEST_F(StartupTest, ToolbarRebuildsKeepTwelveButtonsWithWholeLabels) {
     QDir().mkpath(dir);
     Frame().grab().save(dir + QStringLiteral("/toolbar-german.png"));
     g_Lang() = DLLang();
+}
+
+// Without a stored placement the frame is as wide as the whole toolbar needs
+// in the chosen language and skin, where the screen has room for it, and
+// never larger than the screen.
+TEST_F(StartupTest, FirstStartFrameShowsTheWholeToolbarWithinTheScreen) {
+    QDir().mkpath(CAppFolders::Language());
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QV_SOURCE_DIR "/runtime/Language/Deutsch.lng"),
+                            CAppFolders::Language() + QStringLiteral("Deutsch.lng")));
+    QDir().mkpath(CAppFolders::Skins());
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QV_SOURCE_DIR "/runtime/Skins/Graphite.skf"),
+                            CAppFolders::Skins() + QStringLiteral("Graphite.skf")));
+    const struct {
+        const char* language;
+        const char* skin;
+    } cases[] = {{"English (Default)", nullptr}, {"Deutsch", nullptr}, {"Deutsch", "Graphite"}};
+    const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.language << " " << (c.skin ? c.skin : ""));
+        StoreOptions([&](COptions& o) {
+            o.m_strOpenFile.clear();
+            o.m_strLanguageName = QString::fromUtf8(c.language);
+            if (c.skin != nullptr) {
+                o.m_strSkinName = QString::fromUtf8(c.skin);
+            }
+        });
+        Start();
+        ASSERT_EQ(Frame().ToolBarLabels().size(), 12);
+        const int need = Frame().ToolBarWidthNeeded();
+        // What it measures: at that width every button shows and the
+        // extension menu does not; a little narrower and one goes behind it.
+        auto* extension = Frame().ToolBar()->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+        ASSERT_NE(extension, nullptr);
+        const auto hidden = [&] {
+            int n = 0;
+            for (int i = 0; i < 12; ++i) {
+                n += Frame().ToolBar()->widgetForAction(Frame().ToolBarButton(i))->isVisible() ? 0 : 1;
+            }
+            return n;
+        };
+        Frame().resize(need, CMainFrame::kDefaultHeight);
+        Flush();
+        EXPECT_EQ(hidden(), 0);
+        EXPECT_FALSE(extension->isVisible());
+        Frame().resize(need - 20, CMainFrame::kDefaultHeight);
+        Flush();
+        EXPECT_GT(hidden(), 0);
+        EXPECT_TRUE(extension->isVisible());
+        // The size rule: wide enough on a large screen, the default height,
+        // never below the default width nor beyond the screen.
+        const QSize frame(8, 30);
+        EXPECT_EQ(Frame().FirstStartSize(QRect(0, 0, 2560, 1440), frame),
+                  QSize(std::max(CMainFrame::kDefaultWidth, need), CMainFrame::kDefaultHeight));
+        EXPECT_EQ(Frame().FirstStartSize(QRect(0, 0, 800, 600), frame), QSize(792, 570));
+        m_app.reset();
+        Flush();
+        // And the frame starts at it on this screen (before the first show a
+        // window has no frame of the window manager to allow for).
+        Start();
+        EXPECT_EQ(Frame().size(), Frame().FirstStartSize(avail, QSize(0, 0)));
+        EXPECT_LE(Frame().width(), avail.width());
+        EXPECT_LE(Frame().height(), avail.height());
+        m_app.reset();
+        Flush();
+    }
 }
 
 TEST_F(StartupTest, ContextMenuEntryRunsTheIdItCarriesWhenTriggered) {
