@@ -205,7 +205,7 @@ void CGeneralPropGenPage::SetTexts() {
     m_pGrpSkin->setTitle(GetLangText(u"ID_GROUP_SKIN"));
     m_pLblSkin->setText(GetLangText(u"ID_STATIC_CHOOSESKIN"));
     if (auto* sheet = dynamic_cast<CGeneralPropertiesSheet*>(GetSheet())) {
-        sheet->SetTabCaptions();
+        sheet->SetSheetTexts();
     }
     if (g_pSkin != nullptr) {
         g_pSkin->Refresh(0);

@@ -2,6 +2,8 @@
 
 #include "LangText.h"
 
+#include <QPushButton>
+
 CGeneralPropertiesSheet::CGeneralPropertiesSheet(const QString& caption, QWidget* parent, int selectPage)
     : CPropertySheet(caption, parent, selectPage) {
     setObjectName(QStringLiteral("CGeneralPropertiesSheet"));
@@ -15,11 +17,13 @@ CGeneralPropertiesSheet::~CGeneralPropertiesSheet() {
 
 bool CGeneralPropertiesSheet::OnInitDialog() {
     CPropertySheet::OnInitDialog();
-    SetTabCaptions();
+    SetSheetTexts();
     return true;
 }
 
-void CGeneralPropertiesSheet::SetTabCaptions() {
+void CGeneralPropertiesSheet::SetSheetTexts() {
+    OKButton()->setText(GetLangText(u"ID_BTN_OK"));
+    CancelButton()->setText(GetLangText(u"ID_BTN_CANCEL"));
     SetPageTitle(0, GetLangText(u"STR_CAPTION_GENERAL"));
     SetPageTitle(1, GetLangText(u"STR_CAPTION_COLOR"));
 }

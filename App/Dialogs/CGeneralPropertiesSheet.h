@@ -14,8 +14,10 @@ public:
     ~CGeneralPropertiesSheet() override;
 
     bool OnInitDialog() override;
-    // The two tab texts from the language table.
-    void SetTabCaptions();
+    // The tab texts and the OK and Cancel buttons from the language table
+    // (also while the General page previews a language). The language
+    // files have no text for Apply: it keeps the built-in "&Apply".
+    void SetSheetTexts();
 
     CGeneralPropGenPage m_pageGeneral;
     CGeneralPropColorPage m_pageColor;

@@ -49,7 +49,8 @@ protected:
         GuiTest::SetUp();
         QDir().mkpath(CAppFolders::Language());
         WriteUtf16(CAppFolders::Language() + "Test.lng",
-                   "LANGUAGE_NAME=Testish\r\nID_GROUP_GENERAL=Allgemein :\r\nSTR_CAPTION_COLOR=Farbe\r\n");
+                   "LANGUAGE_NAME=Testish\r\nID_GROUP_GENERAL=Allgemein :\r\nSTR_CAPTION_COLOR=Farbe\r\n"
+                   "ID_BTN_OK=&Gut\r\nID_BTN_CANCEL=A&bbrechen\r\n");
         WriteUtf16(CAppFolders::Language() + "Other.lng",
                    "LANGUAGE_NAME=Otherish\r\nID_GROUP_GENERAL=Other :\r\n");
         QDir().mkpath(CAppFolders::Skins());
@@ -115,11 +116,17 @@ TEST_F(OptionsSheetTest, OptionsCommandRunsTheSheet) {
 }
 
 TEST_F(OptionsSheetTest, CancelBringsBackTheLanguageInForce) {
-    // A preview, then Cancel: the page, the tabs and every lookup go back.
+    // A preview, then Cancel: the page, the tabs, the sheet's buttons and
+    // every lookup go back.
     Open();
+    EXPECT_EQ(Ctl<QPushButton>("ok")->text(), "&OK");
+    EXPECT_EQ(Ctl<QPushButton>("cancel")->text(), "&Cancel");
     Choose(Ctl<QComboBox>("combo1008"), "Testish");
     EXPECT_EQ(GeneralTitle(), "Allgemein :");
     EXPECT_EQ(m_sheet->GetPageTitle(1), "Farbe");
+    EXPECT_EQ(Ctl<QPushButton>("ok")->text(), "&Gut");
+    EXPECT_EQ(Ctl<QPushButton>("cancel")->text(), "A&bbrechen");
+    EXPECT_EQ(Ctl<QPushButton>("apply")->text(), "&Apply"); // no language key for it
     EXPECT_EQ(GetLangText(u"ID_GROUP_GENERAL"), "Allgemein :");
     m_sheet->OnCancel();
     EXPECT_EQ(GetLangText(u"ID_GROUP_GENERAL"), "General :");
