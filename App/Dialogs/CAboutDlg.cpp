@@ -1,8 +1,10 @@
 #include "CAboutDlg.h"
 
 #include "CAppInfo.h"
+#include "CColorRef.h"
 #include "CLinkStatic.h"
 #include "CResources.h"
+#include "CSkinDispatch.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -52,5 +54,19 @@ bool CAboutDlg::OnInitDialog() {
     m_pMail->SetUnderline(1);
     m_pWeb->SetURL(CAppInfo::WebPageUrl().toString());
     m_pWeb->SetUnderline(1);
+    // A dark skin names link colours that show on its ground.
+    if (g_pSkin != nullptr) {
+        for (CLinkStatic* link : {m_pMail, m_pWeb}) {
+            if (const QColor c = g_pSkin->LinkColor(QStringLiteral("link")); c.isValid()) {
+                link->SetLinkColour(CColorRef::FromQColor(c));
+            }
+            if (const QColor c = g_pSkin->LinkColor(QStringLiteral("visited")); c.isValid()) {
+                link->SetVisitedColour(CColorRef::FromQColor(c));
+            }
+            if (const QColor c = g_pSkin->LinkColor(QStringLiteral("hover")); c.isValid()) {
+                link->SetHoverColour(CColorRef::FromQColor(c));
+            }
+        }
+    }
     return true;
 }

@@ -8,12 +8,14 @@
 CSkinDispatch* g_pSkin = nullptr;
 
 namespace {
-// The declarations of the style sheet's "RowColors { ... }" rule.
-QHash<QString, QColor> ParseRowColors(QString sheet) {
+// The colour declarations of one of the style sheet's own rules
+// ("RowColors { ... }", "LinkColors { ... }").
+QHash<QString, QColor> ParseColorRule(QString sheet, const QString& name) {
     QHash<QString, QColor> colors;
     sheet.remove(
         QRegularExpression(QStringLiteral("/\\*.*?\\*/"), QRegularExpression::DotMatchesEverythingOption));
-    static const QRegularExpression rule(QStringLiteral("(?:^|[\\s}])RowColors\\s*\\{([^}]*)\\}"));
+    const QRegularExpression rule(QStringLiteral("(?:^|[\\s}])") + name +
+                                  QStringLiteral("\\s*\\{([^}]*)\\}"));
     const QRegularExpressionMatch m = rule.match(sheet);
     if (!m.hasMatch()) {
         return colors;
@@ -56,12 +58,14 @@ void CSkinDispatch::LoadSkinFile(const QString& path) {
     m_loadedPath.clear();
     m_styleSheet.clear();
     m_rowColors.clear();
+    m_linkColors.clear();
     QFile f(p);
     if (!f.open(QIODevice::ReadOnly) || f.size() > kMaxSkinBytes) {
         return;
     }
     m_styleSheet = QString::fromUtf8(f.read(kMaxSkinBytes));
-    m_rowColors = ParseRowColors(m_styleSheet);
+    m_rowColors = ParseColorRule(m_styleSheet, QStringLiteral("RowColors"));
+    m_linkColors = ParseColorRule(m_styleSheet, QStringLiteral("LinkColors"));
     m_loadedPath = p;
 }
 
@@ -104,4 +108,8 @@ void CSkinDispatch::UpdateWindowSkin(QWidget*) {}
 
 QColor CSkinDispatch::RowColor(const QString& name) const {
     return m_bActive ? m_rowColors.value(name) : QColor();
+}
+
+QColor CSkinDispatch::LinkColor(const QString& name) const {
+    return m_bActive ? m_linkColors.value(name) : QColor();
 }

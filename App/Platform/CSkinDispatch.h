@@ -12,7 +12,10 @@
 //                 item: #c9d1d9; encrypted: #ff9e80; }
 //
 // The program shows them in place of the options' colours while those keep
-// their defaults (CQuorvaneDoc::ShownColor).
+// their defaults (CQuorvaneDoc::ShownColor). Likewise the colours of the
+// About box's links, which are drawn, not styled:
+//
+//     LinkColors { link: #8cc8ff; visited: #d0a8ff; hover: #ffc46b; }
 //
 // One engine lives for the run; g_pSkin points to it once the application
 // object set it up (nullptr before).
@@ -51,6 +54,9 @@ public:
     // "category", "item", "encrypted"); invalid when no skin is active or it
     // names none.
     QColor RowColor(const QString& name) const;
+    // A colour of the active skin's LinkColors rule ("link", "visited",
+    // "hover"); invalid as above.
+    QColor LinkColor(const QString& name) const;
     // One line per call ("LoadSkinFile Skins/x.skf", "ActivateSkin", ...).
     const QStringList& GetCallLog() const { return m_log; }
     void ClearCallLog() { m_log.clear(); }
@@ -62,6 +68,7 @@ private:
     QString m_loadedPath;
     QString m_styleSheet;
     QHash<QString, QColor> m_rowColors;
+    QHash<QString, QColor> m_linkColors;
     bool m_bActive = false;
     QStringList m_log;
 };

@@ -3,18 +3,28 @@
 #include "GuiTest.h"
 
 #include "CAboutDlg.h"
+#include "CColorRef.h"
 #include "CLinkStatic.h"
 #include "CMessageBox.h"
 #include "CModalRunner.h"
 #include "CNewWalletDlg.h"
 #include "CShellOpener.h"
+#include "CSkinDispatch.h"
 #include "DataLib.h"
 #include "LangText.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
+#include <QMainWindow>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
 
 namespace {
 class NewWalletDlgTest : public GuiTest {
@@ -145,5 +155,82 @@ TEST_F(AboutDlgTest, AFailingLinkIsReportedAndTheBoxStaysOpen) {
     EXPECT_TRUE(CMessageBox::Log()[0].text.startsWith(QStringLiteral("Unable to open hyperlink:")));
     ASSERT_EQ(CShellOpener::Log().size(), 1U);
     EXPECT_EQ(CShellOpener::Log()[0].scheme(), QStringLiteral("mailto"));
+}
+// Relative luminance and contrast ratio of two colours (sRGB).
+double Luminance(const QColor& c) {
+    const auto channel = [](double v) {
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+double Contrast(const QColor& a, const QColor& b) {
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+// The most frequent colour of a picture (its ground) and the colour that
+// stands out most against it.
+std::pair<QColor, QColor> GroundAndMark(const QImage& image) {
+    std::map<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            ++counts[image.pixel(x, y)];
+        }
+    }
+    const QColor ground(std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+                            return a.second < b.second;
+                        })->first);
+    QColor mark = ground;
+    for (const auto& [rgb, n] : counts) {
+        if (Contrast(QColor(rgb), ground) > Contrast(mark, ground)) {
+            mark = QColor(rgb);
+        }
+    }
+    return {ground, mark};
+}
+
+// The About box's links and the toolbar's extension arrow stand out from
+// the ground without a skin and with every shipped skin.
+TEST_F(AboutDlgTest, LinksAndTheToolbarArrowShowOnEveryShippedSkin) {
+    CSkinDispatch skin;
+    CSkinDispatch* const kept = g_pSkin;
+    g_pSkin = &skin;
+    for (const char* name : {"", "Graphite", "Meadow", "Ocean"}) {
+        SCOPED_TRACE(name);
+        if (*name != 0) {
+            skin.LoadSkinFile(QStringLiteral(QV_SOURCE_DIR "/runtime/Skins/") + QLatin1String(name) +
+                              QStringLiteral(".skf"));
+            ASSERT_FALSE(skin.GetLoadedPath().isEmpty());
+            skin.ActivateSkin();
+        }
+        CAboutDlg dlg;
+        CModalRunner::Queue([&](QDialog* d) {
+            d->resize(d->size());
+            const QImage shot = d->grab().toImage();
+            const QColor ground = shot.pixelColor(2, shot.height() / 2);
+            for (CLinkStatic* link : {dlg.MailLink(), dlg.WebLink()}) {
+                EXPECT_GE(Contrast(CColorRef::ToQColor(link->CurrentColour()), ground), 4.5)
+                    << link->text().toStdString();
+            }
+            return IDOK;
+        });
+        dlg.DoModal();
+
+        QMainWindow window;
+        auto* bar = new QToolBar(&window);
+        window.addToolBar(bar);
+        for (int i = 0; i < 12; ++i) {
+            bar->addAction(QStringLiteral("Button %1").arg(i));
+        }
+        window.resize(200, 120);
+        window.show();
+        GuiTest::Flush();
+        auto* extension = bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+        ASSERT_NE(extension, nullptr);
+        ASSERT_TRUE(extension->isVisible());
+        const auto [ground, arrow] = GroundAndMark(extension->grab().toImage());
+        EXPECT_GE(Contrast(arrow, ground), 3.0);
+        skin.ClearSkin();
+    }
+    g_pSkin = kept;
 }
 } // namespace
