@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -23,6 +24,15 @@ using Clock = std::chrono::steady_clock;
 
 double seconds(Clock::time_point since) {
     return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+// Processor time of every thread of this process so far: a save deflates on
+// a second thread while it builds the text, so its time on the clock is less
+// than the work it does.
+double cpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
 constexpr int kForm = 300000001, kUser = 400000001, kPassword = 400000002, kUrl = 400000003,
@@ -204,16 +214,24 @@ int main(int argc, char** argv) {
     // bytes (three turns each, the best of each side), then a save after
     // changing every item against its raw parts.
     {
-        double unchanged = 1e30, same = 1e30;
+        double unchanged = 1e30, same = 1e30, unchangedCpu = 1e30, sameCpu = 1e30;
         int again = 0;
         for (int turn = 0; turn < 3; ++turn) {
+            double cpu = cpuSeconds();
             same = std::min(same, writeSameBytes(lib, folder));
+            sameCpu = std::min(sameCpu, cpuSeconds() - cpu);
+            cpu = cpuSeconds();
             t = Clock::now();
             again |= lib.saveCurrent();
             unchanged = std::min(unchanged, seconds(t));
+            unchangedCpu = std::min(unchangedCpu, cpuSeconds() - cpu);
         }
         std::printf("save unchanged unlocked: %8.3f s  (code %d)  write the same bytes %8.3f s  ratio %.2f\n",
                     unchanged, again, same, same > 0 ? unchanged / same : 0.0);
+        std::printf(
+            "  processor time:     %8.3f s  write the same bytes %8.3f s (both threads; the text built "
+            "beforehand for the latter)\n",
+            unchangedCpu, sameCpu);
         for (int i = 0; i < lib.getItemCount(); ++i)
             lib.getItemAt(i)->setFieldValue(kNote, textOf(kNote, i, 1));
         t = Clock::now();
