@@ -34,9 +34,31 @@ char g_emptyUtf8[1] = {'\0'};
 
 // zlib's allocator for inflating a secret: each block carries its size and is
 // zeroed before it is freed (the window holds the last 32 KB of plain text).
+// The inflate state of an item (about 7 KB) comes from one store per thread
+// that is reused from item to item, so unlocking many items does not ask the
+// C library for it every time.
+struct InflateStore {
+    static constexpr size_t kSize = 16384;
+    size_t* block = nullptr;
+    bool inUse = false;
+    ~InflateStore() { std::free(block); } // wiped whenever it was given back
+};
+thread_local InflateStore t_inflateStore;
+
 voidpf wipingAlloc(voidpf, uInt items, uInt size) {
     const size_t n = static_cast<size_t>(items) * size;
-    auto* p = static_cast<size_t*>(std::malloc(n + sizeof(size_t) * 2));
+    size_t* p = nullptr;
+    InflateStore& store = t_inflateStore;
+    if (!store.inUse && n <= InflateStore::kSize - sizeof(size_t) * 2) {
+        if (!store.block)
+            store.block = static_cast<size_t*>(std::malloc(InflateStore::kSize));
+        if (store.block) {
+            store.inUse = true;
+            p = store.block;
+        }
+    }
+    if (!p)
+        p = static_cast<size_t*>(std::malloc(n + sizeof(size_t) * 2));
     if (!p)
         return Z_NULL;
     p[0] = n;
@@ -48,6 +70,11 @@ void wipingFree(voidpf, voidpf block) {
         return;
     size_t* p = static_cast<size_t*>(block) - 2;
     PlatformSecure::wipe(block, p[0]);
+    InflateStore& store = t_inflateStore;
+    if (p == store.block) {
+        store.inUse = false;
+        return;
+    }
     std::free(p);
 }
 

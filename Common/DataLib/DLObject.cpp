@@ -22,11 +22,43 @@ int DLObject::setId(int id) {
     return DL_OK;
 }
 
+namespace {
+bool isSpace(char16_t c) {
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
+}
+
+// Whether normalizeName would give the text back unchanged: no white space at
+// the ends, only single spaces inside, no character it replaces.
+bool isNormalName(std::u16string_view in) {
+    if (in.empty())
+        return true;
+    if (isSpace(in.front()) || isSpace(in.back()))
+        return false;
+    for (size_t i = 0; i < in.size(); ++i) {
+        const char16_t c = in[i];
+        if (c == u' ') {
+            if (in[i + 1] == u' ') // never past the end: the last is no space
+                return false;
+            continue;
+        }
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < in.size() && in[i + 1] >= 0xDC00 && in[i + 1] <= 0xDFFF) {
+            ++i;
+            continue;
+        }
+        if (c < 0x20 || c == 0xFFFE || c == 0xFFFF || (c >= 0xD800 && c <= 0xDFFF))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
 DLString DLObject::normalizeName(const DLString& name) {
     // The XML reader's rule for attribute values: white space at both ends
     // dropped, each inner run of it made one space. Characters that no XML
     // document may hold are written as U+FFFD, so they are kept as that.
     const std::u16string_view in = name.view();
+    if (isNormalName(in))
+        return name;
     std::u16string out;
     out.reserve(in.size());
     bool pendingSpace = false;

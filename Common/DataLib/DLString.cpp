@@ -131,9 +131,28 @@ DLString::DLString(const char* utf8) {
         *this = fromUtf8(utf8, std::strlen(utf8));
 }
 
+bool DLString::fromAscii(std::string_view bytes, bool secret, DLString& out) {
+    unsigned char any = 0;
+    for (const char c : bytes)
+        any |= static_cast<unsigned char>(c);
+    if (any >= 0x80 || bytes.size() > static_cast<size_t>(INT_MAX))
+        return false;
+    const int n = static_cast<int>(bytes.size());
+    Block* b = allocate(n, secret);
+    for (int i = 0; i < n; ++i)
+        b->chars[i] = static_cast<unsigned char>(bytes[static_cast<size_t>(i)]);
+    out.release();
+    out.adopt(b, b->chars, n);
+    return true;
+}
+
 DLString DLString::fromUtf8(const char* bytes, size_t n) {
     if (!bytes || n == 0)
         return {};
+    // Plain ASCII, the common case, is the same units without a conversion.
+    DLString s;
+    if (fromAscii(std::string_view(bytes, n), false, s))
+        return s;
     return fromUtf16(DLUtf::utf8ToUtf16(std::string_view(bytes, n)));
 }
 
@@ -159,6 +178,9 @@ DLString DLString::secret(std::u16string_view text) {
 DLString DLString::secretFromUtf8(std::string_view bytes) {
     if (bytes.empty())
         return {};
+    DLString ascii;
+    if (fromAscii(bytes, true, ascii))
+        return ascii;
     std::u16string text = DLUtf::utf8ToUtf16(bytes);
     DLString s = secret(text);
     PlatformSecure::wipe(text.data(), text.capacity() * sizeof(char16_t));

@@ -115,6 +115,9 @@ private:
     static Block* allocate(int length, bool secret = false);
     static void destroy(Block* block);
     void adopt(Block* block, const char16_t* data, int length);
+    // A text of plain ASCII bytes becomes out; false (out unchanged) for
+    // anything else.
+    static bool fromAscii(std::string_view bytes, bool secret, DLString& out);
 
     Block* m_block = nullptr;
     const char16_t* m_data = nullptr;

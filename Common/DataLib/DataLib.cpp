@@ -617,7 +617,7 @@ int DataLib::copyCategoryTree(Category* source, int parentId, const std::vector<
     return DL_OK;
 }
 
-int DataLib::updateItem(Item* edited) {
+int DataLib::updateItem(Item* edited, bool takeValues) {
     if (saveInProgress)
         return fail(DL_ERR_GENERAL);
     if (!edited)
@@ -638,7 +638,10 @@ int DataLib::updateItem(Item* edited) {
     }
     if (!findById(formList, edited->getFormId()))
         return fail(DL_ERR_NO_FORMS);
-    stored->copyContentFrom(*edited);
+    if (takeValues)
+        stored->moveContentFrom(*edited);
+    else
+        stored->copyContentFrom(*edited);
     return DL_OK;
 }
 

@@ -112,8 +112,9 @@ public:
     int copyObject(int sourceId, int targetCategoryId);
     int copyItem(Item* source, int categoryId);
     int copyCategory(Category* source, int parentId);
-    // Replaces the stored item with the same id by the contents of edited.
-    int updateItem(Item* edited);
+    // Replaces the stored item with the same id by the contents of edited;
+    // with takeValues edited's values are moved over instead of copied.
+    int updateItem(Item* edited, bool takeValues = false);
     int checkConsistency();
     void setModified();
     void enableModifiedTracking(bool on) { trackModifications = on; }
@@ -242,6 +243,9 @@ public:
     DLString storedPassword;
     bool storedPasswordKnown = false;
     DLString password;
+    // The face name every new form and item starts with, one text shared by
+    // all of them.
+    const DLString defaultFaceName{u"Arial"};
     // The key of the kept cipher texts and its tag (DataLibPassword.cpp).
     DLString keptCipherKey;
     uint64_t keptCipherGeneration = 0;

@@ -4,8 +4,15 @@
 
 #include <algorithm>
 
+namespace {
+DLString defaultFace(const DataLib* owner) {
+    return owner ? owner->defaultFaceName : DLString(u"Arial");
+}
+} // namespace
+
 Form::Form(DataLib* owner)
-    : DLObject(owner, KIND_FORM), m_nameFont(u"Arial", 12, 0xFF, 0), m_valueFont(u"Arial", 12, 0xFF00, 1) {}
+    : DLObject(owner, KIND_FORM), m_nameFont(defaultFace(owner), 12, 0xFF, 0),
+      m_valueFont(m_nameFont.name, 12, 0xFF00, 1) {}
 
 Form::~Form() = default;
 

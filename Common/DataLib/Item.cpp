@@ -405,6 +405,20 @@ DLString Item::getPath() {
 }
 
 void Item::copyContentFrom(const Item& source) {
+    copyAllButValuesFrom(source);
+    m_fieldValues.clear();
+    for (const auto& value : source.m_fieldValues)
+        m_fieldValues.push_back(
+            std::make_unique<FieldValue>(value->getFieldId(), value->getValue(), value->getFileId()));
+}
+
+void Item::moveContentFrom(Item& source) {
+    copyAllButValuesFrom(source);
+    m_fieldValues = std::move(source.m_fieldValues);
+    source.m_fieldValues.clear();
+}
+
+void Item::copyAllButValuesFrom(const Item& source) {
     m_id = source.m_id;
     m_name = source.m_name;
     m_icon = source.m_icon;
@@ -419,10 +433,6 @@ void Item::copyContentFrom(const Item& source) {
     m_backgroundImage = source.m_backgroundImage;
     m_nameFont = source.m_nameFont;
     m_valueFont = source.m_valueFont;
-    m_fieldValues.clear();
-    for (const auto& value : source.m_fieldValues)
-        m_fieldValues.push_back(
-            std::make_unique<FieldValue>(value->getFieldId(), value->getValue(), value->getFileId()));
 }
 
 void Item::copyLookFrom(const Form& source) {

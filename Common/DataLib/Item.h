@@ -119,6 +119,8 @@ public:
     // copy), sound, background, fonts and the values (deep copies) by those
     // of source, without marking anything modified (updateItem).
     void copyContentFrom(const Item& source);
+    // The same, taking the values themselves: source is left without values.
+    void moveContentFrom(Item& source);
     // Takes the look of a form or item through the setters: icon, sound,
     // placement, background colour and picture, field display and both fonts.
     void copyLookFrom(const Form& source);
@@ -128,6 +130,7 @@ protected:
 
 private:
     int countDataSize();
+    void copyAllButValuesFrom(const Item& source);
     // Whether the kept cipher text is current under password.
     bool keptFor(const DLString& password) const;
     // Builds, compresses, enciphers and checks the plain XML into the cipher

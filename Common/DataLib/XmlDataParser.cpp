@@ -166,7 +166,7 @@ void readBackground(Form* target, XmlArray* attributes) {
 
 // Turns the writer's line-end escapes of an item value back into CR and LF.
 DLString unescapeLineEnds(const DLString& value) {
-    if (value.find(DLString(u"&")) < 0)
+    if (value.view().find(u'&') == std::u16string_view::npos)
         return value;
     return value.replace(DLString(u"&rnl;"), DLString(u"\r")).replace(DLString(u"&nnl;"), DLString(u"\n"));
 }
@@ -802,7 +802,8 @@ int XmlDataParser::endItem(const char* text) {
         keptItem = std::move(item);
         return 0;
     }
-    const int code = owner->updateItem(item.get());
+    // The values move to the stored item: this one is dropped next.
+    const int code = owner->updateItem(item.get(), true);
     if (code != 0)
         return stop(code, u"Updating item failed");
     // The target changes only now that the whole item has been read.

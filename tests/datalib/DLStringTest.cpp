@@ -167,9 +167,13 @@ TEST(DLUtf, EdgeCases) {
          u"\uFFFDb"},                                                // invalid byte
         {"\xF8\x88\x80\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"}, // 5-byte form
         {"caf\xC3\xA9", u"caf\u00E9"},
+        {std::string("a\0\x7F", 3), std::u16string(u"a\0\x7F", 3)}, // ASCII passes as it is
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(DLUtf::utf8ToUtf16(c.utf8), c.utf16);
+        EXPECT_EQ(DLString::fromUtf8(c.utf8).view(), c.utf16);
+        EXPECT_EQ(DLString::secretFromUtf8(c.utf8).view(), c.utf16);
+    }
     EXPECT_EQ(DLUtf::utf16ToUtf8(u"\U0001F600"), "\xF0\x9F\x98\x80");
     EXPECT_EQ(DLUtf::utf16ToUtf8(std::u16string(1, char16_t(0xD800)) + u"x"), "\xEF\xBF\xBDx");
     EXPECT_EQ(DLUtf::utf16ToUtf8(std::u16string(1, char16_t(0xDC00))), "\xEF\xBF\xBD");
@@ -202,6 +206,7 @@ TEST(DLString, SecretMarkFollowsWhatIsBuiltFromIt) {
         {"toSecret of secret", secret.toSecret(), true, u"pass word & more"},
         {"from UTF-8", DLString::secretFromUtf8("caf\xC3\xA9 \xF0\x9F\x94\x91"), true,
          u"caf\u00e9 \U0001F511"},
+        {"ASCII from UTF-8", DLString::secretFromUtf8("pass word"), true, u"pass word"},
         {"plain joined", plain + u"!", false, u"plain text!"},
         {"empty secret", DLString::secret(u""), false, u""},
     };

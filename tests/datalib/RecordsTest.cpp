@@ -165,6 +165,11 @@ TEST(RecordsSetters, NamesAreKeptAsTheReaderGivesThemBack) {
         {u"  Bank  ", u"Bank"},
         {u"My\t\tbank\r\ncards", u"My bank cards"},
         {u"a \n b", u"a b"},
+        {u"a  b", u"a b"},
+        {u"a b c", u"a b c"},
+        {u"x\u001f", u"x\ufffd"},
+        {u"x\xdbff", u"x\ufffd"}, // a high surrogate at the end
+        {u"\xdc00x", u"\ufffdx"},
         {u"\u00a0x\u00a0", u"\u00a0x\u00a0"},                               // only XML white space counts
         {u"bell\u0007 \xd800 \U0001F511", u"bell\ufffd \ufffd \U0001F511"}, // as the writer stores them
     };
