@@ -6,14 +6,19 @@
 
 #if defined(__linux__)
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 namespace {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
 constexpr size_t kLarge = size_t(2) << 20;
 
+// Whole small pages: the kernel backs each whole 2 MiB of the block with a
+// large page and the rest with small ones, so a block a little over a large
+// page does not hold a second one in memory.
 size_t mappedLength(size_t n) {
-    return (n + kLarge - 1) & ~(kLarge - 1);
+    static const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    return (n + page - 1) & ~(page - 1);
 }
 #endif
 } // namespace
