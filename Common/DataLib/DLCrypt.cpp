@@ -110,9 +110,6 @@ int inflateWiping(Bytef* dest, uLongf* destLen, const Bytef* source, uLong sourc
         // With all of the input and all of the room handed over, Z_FINISH
         // lets a stream that ends in this call do without the 32 KB window
         // (which would be allocated, wiped and freed for every item).
-        // With all of the input and all of the room handed over, Z_FINISH
-        // lets a stream that ends in this call do without the 32 KB window
-        // (which would be allocated, wiped and freed for every item).
         rc = inflate(&z, left == 0 && len == 0 ? Z_FINISH : Z_NO_FLUSH);
     } while (rc == Z_OK);
     if (dest != spare)
