@@ -206,11 +206,15 @@ void DLXmlWriter::writeIntAttribute(const char* name, int value) {
     output->append(text, int(at - text));
 }
 
-void DLXmlWriter::writeText(const DLString& text) {
+bool DLXmlWriter::beginContent() {
     if (writerState == Closed)
-        return;
+        return false;
     closePendingStartTag();
-    if (depth <= 0)
+    return depth > 0;
+}
+
+void DLXmlWriter::writeText(const DLString& text) {
+    if (!beginContent())
         return;
     appendEscaped(text, true);
     writerState = InContent;
@@ -233,20 +237,14 @@ void DLXmlWriter::writeAsciiText(const char* bytes, size_t n) {
         writeText(n ? DLString::fromUtf8(bytes, n) : DLString());
         return;
     }
-    if (writerState == Closed)
-        return;
-    closePendingStartTag();
-    if (depth <= 0)
+    if (!beginContent())
         return;
     appendText(bytes, n);
     writerState = InContent;
 }
 
 void DLXmlWriter::writeRawBuffer(const DLBuffer& bytes) {
-    if (writerState == Closed)
-        return;
-    closePendingStartTag();
-    if (depth <= 0)
+    if (!beginContent())
         return;
     if (output && bytes.getSize() > 0)
         output->append(bytes.getData(), bytes.getSize());

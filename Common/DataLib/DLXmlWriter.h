@@ -65,6 +65,9 @@ private:
     void appendText(const char* bytes, size_t n);
     void appendEscaped(const DLString& text, bool markBlank);
     void closePendingStartTag();
+    // Closes a pending start tag before content; false when no content may
+    // be written here (writer closed, or no element open).
+    bool beginContent();
     void indent();
 
     int flags = 0;
