@@ -4,6 +4,7 @@
 
 #include "XmlNameChars.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +25,12 @@
 // their encoding before the parse; the parse treats the first bad byte as its
 // end of input and raises the encoding error only when it gets there, so errors
 // come out in document order.
+//
+// A streamed document is held in a window instead. The parse is shown the
+// window up to the last '<' that has come: a run of text always ends at a '<',
+// so it is never cut short, and markup cut short fails before it is
+// complete, without a handler having seen it. Such a failure may be the cut's
+// doing: the rest of the document is read, and the markup is read again.
 
 namespace {
 
@@ -303,11 +310,34 @@ struct XmlParseState {
 
 namespace {
 
+// The part of a streamed document the parse holds.
+struct StreamWindow {
+    XmlStreamFn next = nullptr;
+    void* source = nullptr;
+    Byte* bytes = nullptr;
+    size_t capacity = 0;
+    size_t filled = 0;
+    size_t checked = 0;  // checked for its encoding, from bytes on
+    bool ended = false;  // the source delivered its last byte
+    bool failed = false; // the source failed
+
+    StreamWindow() = default;
+    StreamWindow(const StreamWindow&) = delete;
+    StreamWindow& operator=(const StreamWindow&) = delete;
+    ~StreamWindow() { std::free(bytes); }
+};
+
+// Room asked of the source at each call.
+constexpr size_t kStreamRoom = 64 * 1024;
+
+void raiseSimple(XmlReader* reader, int code, int arg);
+
 class Parser {
 public:
     Parser(XmlReader* reader) : r(reader), st(*reader->state) {}
 
     int run(const Byte* data, size_t size, Converter forced);
+    int runStream(StreamWindow& window, Converter forced);
 
 private:
     // ---- errors ----
@@ -318,6 +348,7 @@ private:
     bool stopped(int result) {
         if (result != 1)
             return false;
+        committed = true;
         raise(XML_ERR_ABORTED, p);
         return true;
     }
@@ -340,6 +371,18 @@ private:
     bool finishStartTag(const Byte* nameStart, const Byte* nameEnd, const Byte* colon, bool empty);
     bool endElement();
     bool atEnd(const Byte* q) const { return q >= end; }
+
+    // ---- streamed input ----
+    bool streaming() const { return in && !in->ended; }
+    int64_t offsetOf(const Byte* q) const { return (q - origin) + dropped; }
+    bool fetch(size_t want);
+    bool fetchMarkup();
+    void expose();
+    void dropBefore(const Byte* keep);
+    void moveWindow(Byte* to);
+    bool retryWithAll(const Byte*& mark);
+    bool sourceFailed();
+    void drainSource();
     const char* bindingUri(int32_t index) const {
         return index < 0 ? "" : st.nsStrings.data() + st.bindings[index].uriOffset;
     }
@@ -352,16 +395,36 @@ private:
     const Byte* p = nullptr;   // read position
     const Byte* end = nullptr; // first byte not to read (an encoding fault or the end)
     const Byte* realEnd = nullptr;
-    const Byte* heldFrom = nullptr; // what the pull reader would still hold
+    int64_t heldFrom = 0; // offset of what the pull reader would still hold
     EncodingFault fault;
     const Byte* faultAt = nullptr;
     bool rootSeen = false;
     bool failed = false;
+
+    // Offsets count from origin, the first byte held, which is the document's
+    // byte number `dropped`.
+    const Byte* origin = nullptr;
+    int64_t dropped = 0;
+    // Positions count lines from lineFrom, which is at (line, column) of the
+    // document, just after a CR when afterCr.
+    const Byte* lineFrom = nullptr;
+    int lineAt = 0;
+    int columnAt = 0;
+    bool afterCr = false;
+    StreamWindow* in = nullptr;
+    bool faultFound = false;
+    bool committed = false; // the markup being read is whole: its errors are final
+    bool retry = false;     // an error the bytes still to come might change
+    bool deferred = false;  // the error handler waits for the end of the input
 };
 
 bool Parser::raise(int code, const Byte* at, ...) {
     if (failed)
         return false;
+    if (streaming() && !committed) {
+        retry = true;
+        return false;
+    }
     failed = true;
     r->errorCode = code;
     if (!r->errorHandler)
@@ -373,12 +436,15 @@ bool Parser::raise(int code, const Byte* at, ...) {
     va_end(args);
     // The pull reader drops what it has read up to the last line break of each
     // run of text; with nothing held it has no position to give.
-    if (!doc || !at || (heldFrom && heldFrom >= realEnd && at >= realEnd)) {
+    if (!doc || !at || (heldFrom >= offsetOf(realEnd) && at >= realEnd)) {
         r->errorLine = -1;
         r->errorColumn = -1;
     } else {
-        int line = 0, column = 0;
-        for (const Byte* q = doc; q < at; ++q) {
+        int line = lineAt, column = columnAt;
+        const Byte* q = lineFrom;
+        if (afterCr && q < at && *q == '\n')
+            ++q;
+        for (; q < at; ++q) {
             if (*q == '\r') {
                 ++line, column = 0;
                 if (q + 1 < at && q[1] == '\n')
@@ -392,7 +458,10 @@ bool Parser::raise(int code, const Byte* at, ...) {
         r->errorLine = line + 1;
         r->errorColumn = column + 1;
     }
-    r->errorHandler(r);
+    if (streaming())
+        deferred = true;
+    else
+        r->errorHandler(r);
     return false;
 }
 
@@ -498,7 +567,8 @@ bool Parser::prepareInput(Converter forced) {
         if (p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) {
             p += 3;
             doc = p;
-            heldFrom = p;
+            lineFrom = p;
+            heldFrom = offsetOf(p);
             if (!chosen)
                 conv = Converter::Utf8, chosen = true;
         } else if (p[0] == 0x00 || p[0] == 0xFE || p[0] == 0xFF) {
@@ -512,6 +582,12 @@ bool Parser::prepareInput(Converter forced) {
     }
     if (conv == Converter::None)
         conv = Converter::Utf8;
+    if (conv == Converter::Latin1 && streaming()) {
+        // Converted whole: everything is read first.
+        if (!fetch(SIZE_MAX))
+            return false;
+        realEnd = in->bytes + in->filled;
+    }
     // A forced converter reads the declaration too; otherwise it starts after it.
     const Byte* from = forced != Converter::None ? doc : p;
     if (conv == Converter::Latin1) {
@@ -541,7 +617,10 @@ bool Parser::prepareInput(Converter forced) {
         r->input->owned.swap(out);
         doc = r->input->owned.data();
         p = doc + pOffset;
-        heldFrom = doc;
+        origin = doc;
+        lineFrom = doc;
+        dropped = 0;
+        heldFrom = 0;
         realEnd = doc + r->input->owned.size();
         if (bad != SIZE_MAX) {
             fault = {bad, XML_ERR_ILLEGAL_CHAR, badValue};
@@ -549,6 +628,11 @@ bool Parser::prepareInput(Converter forced) {
         }
         end = bad != SIZE_MAX ? doc + bad : realEnd;
         faultAt = end;
+        return true;
+    }
+    if (in) {
+        in->checked = from - in->bytes;
+        expose();
         return true;
     }
     fault = checkUtf8(doc, from - doc, realEnd - doc);
@@ -564,11 +648,24 @@ int Parser::run(const Byte* data, size_t size, Converter forced) {
     p = data;
     realEnd = data + size;
     end = realEnd;
-    heldFrom = data;
+    origin = data;
+    lineFrom = data;
+    heldFrom = 0;
     if (r->startDocumentHandler && stopped(r->startDocumentHandler(r->userData)))
         return 0;
-    if (!prepareInput(forced))
-        return 0;
+    if (!prepareInput(forced)) {
+        if (!retry)
+            return 0;
+        // The prolog was cut short: read it again with everything.
+        retry = false;
+        if (!fetch(SIZE_MAX))
+            return 0;
+        doc = p = origin = lineFrom = in->bytes;
+        end = realEnd = in->bytes + in->filled;
+        heldFrom = 0;
+        if (!prepareInput(forced))
+            return 0;
+    }
     if (!parseContent())
         return 0;
     if (r->endDocumentHandler)
@@ -576,12 +673,190 @@ int Parser::run(const Byte* data, size_t size, Converter forced) {
     return 1;
 }
 
+int Parser::runStream(StreamWindow& window, Converter forced) {
+    in = &window;
+    // Enough for a byte-order mark and a declaration; a longer prolog is read
+    // again with everything.
+    if (!fetch(4096))
+        return 0;
+    const int ok = run(in->bytes, in->filled, forced);
+    if (!ok && !in->failed && !in->ended) {
+        // Nothing is reported before the source has said its last word.
+        drainSource();
+        if (in->failed)
+            return sourceFailed(), 0;
+    }
+    if (deferred) {
+        deferred = false;
+        if (!in->failed)
+            r->errorHandler(r);
+    }
+    return ok;
+}
+
+// Reads from the source until the window holds want bytes or the source has
+// ended. False when the source failed or the document is too large.
+bool Parser::fetch(size_t want) {
+    for (bool once = want == 0; !in->ended && (once || in->filled < want); once = false) {
+        if (in->capacity - in->filled < kStreamRoom) {
+            const size_t grown = std::max(in->capacity * 2, in->filled + 2 * kStreamRoom);
+            Byte* to = static_cast<Byte*>(std::malloc(grown));
+            if (!to)
+                throw std::bad_alloc();
+            moveWindow(to);
+            in->capacity = grown;
+        }
+        size_t got = 0;
+        const size_t room = in->capacity - in->filled;
+        const int rc = in->next(in->bytes + in->filled, room, &got, in->source);
+        if (rc == XML_STREAM_FAILED) {
+            in->failed = true;
+            return sourceFailed();
+        }
+        in->filled += std::min(got, room);
+        if (rc != XML_STREAM_MORE)
+            in->ended = true;
+        if (dropped + int64_t(in->filled) > kMaxDocument) {
+            in->failed = true;
+            failed = true;
+            raiseSimple(r, XML_ERR_FATAL, -39);
+            return false;
+        }
+    }
+    return true;
+}
+
+// Reads on until a '<' past the part shown comes, or the end.
+bool Parser::fetchMarkup() {
+    for (;;) {
+        // The byte at the end of what is shown is the '<' it stops at.
+        const size_t shown = std::min(size_t(realEnd - in->bytes) + 1, in->filled);
+        if (!fetch(0))
+            return false;
+        if (in->ended || std::memchr(in->bytes + shown, '<', in->filled - shown))
+            return true;
+    }
+}
+
+// Shows the parse the window up to its last '<', or all of it once the source
+// has ended, and checks the encoding of what is new.
+void Parser::expose() {
+    const Byte* cut = in->bytes + in->filled;
+    if (!in->ended) {
+        const Byte* from = p;
+        const void* lt = from < cut ? memrchr(from, '<', cut - from) : nullptr;
+        cut = lt ? static_cast<const Byte*>(lt) : from;
+    }
+    realEnd = cut;
+    if (!faultFound) {
+        fault = checkUtf8(in->bytes, in->checked, cut - in->bytes);
+        in->checked = cut - in->bytes;
+        faultFound = fault.offset != SIZE_MAX;
+        faultAt = faultFound ? in->bytes + fault.offset : cut;
+        end = faultAt;
+    }
+}
+
+// Drops the bytes before keep (the parse is done with them), counting the
+// lines they hold for positions.
+void Parser::dropBefore(const Byte* keep) {
+    for (const Byte* q = lineFrom; q < keep;) {
+        if (afterCr) {
+            afterCr = false;
+            if (*q == '\n') {
+                ++q;
+                continue;
+            }
+        }
+        const Byte* lf = static_cast<const Byte*>(std::memchr(q, '\n', keep - q));
+        const Byte* cr = static_cast<const Byte*>(std::memchr(q, '\r', (lf ? lf : keep) - q));
+        const Byte* brk = cr ? cr : lf;
+        if (!brk) {
+            columnAt += int(keep - q);
+            break;
+        }
+        ++lineAt;
+        columnAt = 0;
+        afterCr = *brk == '\r';
+        q = brk + 1;
+    }
+    const size_t n = keep - in->bytes;
+    std::memmove(in->bytes, keep, in->filled - n);
+    in->filled -= n;
+    in->checked -= n;
+    dropped += int64_t(n);
+    for (const Byte** q : {&p, &end, &realEnd, &faultAt, &lineFrom, &doc})
+        *q = *q && *q >= keep ? *q - n : in->bytes;
+}
+
+// Moves the window's bytes to a larger store.
+void Parser::moveWindow(Byte* to) {
+    if (in->filled > 0)
+        std::memcpy(to, in->bytes, in->filled);
+    for (const Byte** q : {&p, &end, &realEnd, &faultAt, &lineFrom, &doc, &origin}) {
+        if (*q)
+            *q = to + (*q - in->bytes);
+    }
+    std::free(in->bytes);
+    in->bytes = to;
+}
+
+// After an error the bytes still to come might change: reads them all and
+// starts the markup at mark again. False when the error stands.
+bool Parser::retryWithAll(const Byte*& mark) {
+    if (!retry)
+        return false;
+    retry = false;
+    dropBefore(mark);
+    if (!fetch(SIZE_MAX))
+        return false;
+    expose();
+    mark = in->bytes;
+    return true;
+}
+
+// The source failed: the parse stops without a word.
+bool Parser::sourceFailed() {
+    failed = true;
+    retry = false;
+    deferred = false;
+    r->errorCode = XML_ERR_ABORTED;
+    r->errorMessage[0] = 0;
+    r->errorLine = -1;
+    r->errorColumn = -1;
+    return false;
+}
+
+// Reads what is left of a source, for its last word only.
+void Parser::drainSource() {
+    while (!in->ended && !in->failed) {
+        in->filled = 0;
+        if (!fetch(0))
+            return;
+    }
+}
+
 bool Parser::parseContent() {
     for (;;) {
-        if (!readText())
-            return false;
-        if (p >= end)
+        const Byte* mark = p;
+        committed = false;
+        if (!readText()) {
+            if (!retryWithAll(mark))
+                return false;
+            p = mark;
+            continue;
+        }
+        if (p >= end) {
+            if (streaming()) {
+                dropBefore(p);
+                if (!fetchMarkup())
+                    return false;
+                expose();
+                continue;
+            }
             break;
+        }
+        mark = p;
         // p is at '<'.
         const Byte* q = p + 1;
         const size_t left = end - q;
@@ -599,8 +874,11 @@ bool Parser::parseContent() {
         } else {
             ok = readStartTag();
         }
-        if (!ok)
-            return false;
+        if (!ok) {
+            if (!retryWithAll(mark))
+                return false;
+            p = mark;
+        }
     }
     if (end < realEnd)
         return raisePending();
@@ -618,12 +896,12 @@ void Parser::noteRunEnd(const Byte* runStart, const Byte* runEnd) {
     for (const Byte* q = runEnd; q > runStart;) {
         --q;
         if (*q == '\n' || *q == '\r') {
-            heldFrom = q + 1;
+            heldFrom = offsetOf(q + 1);
             return;
         }
     }
-    if (runEnd - heldFrom > 4096)
-        heldFrom = runEnd;
+    if (offsetOf(runEnd) - heldFrom > 4096)
+        heldFrom = offsetOf(runEnd);
 }
 
 bool Parser::readText() {
@@ -682,7 +960,9 @@ bool Parser::readText() {
     if (p >= end && end < realEnd)
         return raisePending();
     if (p == s) {
-        noteRunEnd(s, p);
+        // At the end of what a stream has shown so far: the run starts again there.
+        if (!(streaming() && p == realEnd))
+            noteRunEnd(s, p);
         return true;
     }
     const char* out;
@@ -1438,7 +1718,8 @@ template <class Container> void wipeAndFree(Container& c) {
     Container().swap(c);
 }
 
-int parseDocument(XmlReader* reader, const Byte* data, size_t size, Converter forced) {
+int parseDocument(XmlReader* reader, const Byte* data, size_t size, Converter forced,
+                  StreamWindow* window = nullptr) {
     Parser parser(reader);
     const bool wipe = reader->options & XML_OPT_WIPE;
     int ok;
@@ -1449,7 +1730,7 @@ int parseDocument(XmlReader* reader, const Byte* data, size_t size, Converter fo
             reader->state->text.reserve(2 * size + 64);
             reader->state->tag.reserve(2 * size + 64);
         }
-        ok = parser.run(data, size, forced);
+        ok = window ? parser.runStream(*window, forced) : parser.run(data, size, forced);
     } catch (const std::bad_alloc&) {
         // The first error wins; out of memory after it changes nothing.
         if (reader->errorCode == 0) {
@@ -1554,6 +1835,24 @@ int XmlReader_ParseBytes(XmlReader* reader, const void* bytes, size_t size, cons
         return 0;
     }
     const int ok = parseDocument(reader, static_cast<const Byte*>(bytes), size, forced);
+    std::vector<Byte>().swap(reader->input->owned);
+    return ok;
+}
+
+int XmlReader_ParseStream(XmlReader* reader, XmlStreamFn next, void* source, const char* encoding) {
+    if (!reader)
+        return 0;
+    Converter forced;
+    if (!beginParse(reader, encoding, forced))
+        return 0;
+    if ((reader->options & XML_OPT_WIPE) || !next) {
+        raiseSimple(reader, XML_ERR_FATAL, 0);
+        return 0;
+    }
+    StreamWindow window;
+    window.next = next;
+    window.source = source;
+    const int ok = parseDocument(reader, nullptr, 0, forced, &window);
     std::vector<Byte>().swap(reader->input->owned);
     return ok;
 }

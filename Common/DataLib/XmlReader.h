@@ -132,6 +132,15 @@ typedef void (*XmlErrorHandler)(XmlReader* reader);
 // delivery shorter than size is taken as the end of the input; the result is not
 // used.
 typedef int (*XmlReadFn)(unsigned char* buffer, int size, int* got, void* source);
+// Results of an XmlStreamFn.
+enum : int {
+    XML_STREAM_FAILED = -1, // the source cannot deliver its document
+    XML_STREAM_END = 0,     // these were the last bytes (there may be none)
+    XML_STREAM_MORE = 1,    // more may come
+};
+// Copies up to size bytes of what comes next into buffer, waiting for some
+// unless the input has ended, and stores their number through got.
+typedef int (*XmlStreamFn)(unsigned char* buffer, size_t size, size_t* got, void* source);
 
 struct XmlReader {
     XmlInput* input;       // owned: the bytes of the current parse
@@ -171,6 +180,16 @@ void XmlReader_Free(XmlReader* reader);
 int XmlReader_Parse(XmlReader* reader, XmlReadFn read, void* source, const char* encoding);
 // The same over bytes already in memory (not copied for UTF-8 input).
 int XmlReader_ParseBytes(XmlReader* reader, const void* bytes, size_t size, const char* encoding);
+// The same over a document parsed as it arrives through next: only a window
+// of it is held (the markup being read and what has come but is not parsed
+// yet). Handlers see what XmlReader_ParseBytes over the whole document would
+// show them, up to the same error with the same code, message and position.
+// An error is only reported once the source has delivered its last byte: one
+// that the bytes still to come might change is decided again with all of
+// them. A source that fails stops the parse with XML_ERR_ABORTED, and no
+// handler is called for it. Not for secret documents: with XML_OPT_WIPE it
+// fails at once with XML_ERR_FATAL.
+int XmlReader_ParseStream(XmlReader* reader, XmlStreamFn next, void* source, const char* encoding);
 
 // strcmp's result, byte-wise (element names: case matters).
 int XmlStrCmp(const char* a, const char* b);

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ostream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -504,6 +506,170 @@ TEST_F(XmlReaderTest, ParsePullsTheWholeDocument) {
         EXPECT_TRUE(events.log == "T [" + std::string(c.size, 'x') + "]\n");
         EXPECT_GT(source.calls, 1);
     }
+}
+
+// The streamed interface: a source that hands out a few bytes at a time, and
+// can fail after a given number of bytes.
+struct Trickle {
+    std::string doc;
+    size_t piece = 1;
+    size_t failAt = SIZE_MAX;
+    size_t at = 0;
+    bool ended = false;
+    bool reportedBeforeTheEnd = false;
+};
+
+int trickle(unsigned char* buffer, size_t size, size_t* got, void* source) {
+    auto* t = static_cast<Trickle*>(source);
+    const size_t n =
+        std::min({size, t->piece, t->doc.size() - t->at, t->failAt - std::min(t->failAt, t->at)});
+    std::memcpy(buffer, t->doc.data() + t->at, n);
+    t->at += n;
+    *got = n;
+    if (t->at == t->failAt)
+        return XML_STREAM_FAILED;
+    t->ended = t->at == t->doc.size();
+    return t->ended ? XML_STREAM_END : XML_STREAM_MORE;
+}
+
+// What one parse showed: its result, events, error fields and document element.
+struct Outcome {
+    int ok;
+    std::string log;
+    int code, line, column;
+    std::string message, root;
+    bool operator==(const Outcome&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Outcome& o) {
+    return os << "ok " << o.ok << " code " << o.code << " at " << o.line << ":" << o.column << " ["
+              << o.message << "] root [" << o.root << "]\n"
+              << o.log;
+}
+
+Trickle* reportingSource = nullptr;
+
+void noteReport(XmlReader*) {
+    if (reportingSource && !reportingSource->ended)
+        reportingSource->reportedBeforeTheEnd = true;
+}
+
+class XmlReaderStreamTest : public XmlReaderTest {
+protected:
+    void SetUp() override {
+        XmlReaderTest::SetUp();
+        setAllHandlers();
+        reader->startCDataHandler = EventLog::startCData;
+        reader->endCDataHandler = EventLog::endCData;
+        reader->errorHandler = noteReport;
+    }
+    void TearDown() override {
+        reportingSource = nullptr;
+        XmlReaderTest::TearDown();
+    }
+    Outcome outcome(int ok) const {
+        return {ok,
+                events.log,
+                reader->errorCode,
+                reader->errorLine,
+                reader->errorColumn,
+                reader->errorMessage,
+                reader->documentElement ? reader->documentElement : "(none)"};
+    }
+    Outcome whole(const std::string& doc, int stopAt = -1) {
+        events = EventLog{};
+        events.stopAt = stopAt;
+        return outcome(parse(doc));
+    }
+    Outcome streamed(Trickle& source, int stopAt = -1) {
+        events = EventLog{};
+        events.stopAt = stopAt;
+        reader->userData = &events;
+        reportingSource = &source;
+        const int ok = XmlReader_ParseStream(reader, trickle, &source, nullptr);
+        EXPECT_FALSE(source.reportedBeforeTheEnd);
+        return outcome(ok);
+    }
+    // Every piece size gives what the whole document gives.
+    void expectSameInPieces(const std::string& doc, const std::vector<size_t>& pieces, int stopAt = -1) {
+        const Outcome expected = whole(doc, stopAt);
+        for (size_t piece : pieces) {
+            SCOPED_TRACE(piece);
+            Trickle source{doc, piece};
+            EXPECT_EQ(streamed(source, stopAt), expected);
+            EXPECT_EQ(source.at, doc.size()); // read to its end, also after an error
+        }
+    }
+};
+
+TEST_F(XmlReaderStreamTest, ShowsWhatTheWholeDocumentShows) {
+    std::vector<std::string> docs = {
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?><!--c--><a x=\"1\">t<b/>\n <?p  d ?></a>",
+        "<a><!-- <b> < --><![CDATA[<x><]]><?p <q> ?>x&lt;y<b c=\"&amp;\"/></a>",
+        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a b=\"\xE9\">\xE9<c/>\xFF</a>",
+        "\xEF\xBB\xBF<a>\xC3\xA9<b/></a>",
+        "<a>\r\n<b>\r\n</b>\r<c>\n</c>\r\n</a>\r\n",
+    };
+    for (const ErrorCase& c : kErrorCases)
+        docs.push_back(c.doc);
+    for (const TextCase& c : kTextCases)
+        docs.push_back(c.doc);
+    for (const std::string& doc : docs) {
+        SCOPED_TRACE(doc);
+        expectSameInPieces(doc, {1, 2, 3, 5, 8, 4096});
+    }
+}
+
+// Documents larger than the window: markup, comments and text cut anywhere,
+// errors with their lines counted across what was dropped.
+TEST_F(XmlReaderStreamTest, LargeDocumentsAreReadThroughTheWindow) {
+    std::string body;
+    for (int i = 0; i < 6000; ++i) {
+        body += "<item id=\"" + std::to_string(i) + "\" name=\"n&amp;" + std::to_string(i) + "\">";
+        body += i % 7 == 0 ? "<!-- a <comment> -->" : "";
+        body += i % 5 == 0 ? "text\r\nwith &lt;lines&gt;\r" : "\xC3\xA9t\xC3\xA9";
+        body += "</item>\n";
+    }
+    const std::string big(200000, 'x'); // one run of text larger than the window
+    const std::vector<std::string> docs = {
+        "<data>\n" + body + "<t>" + big + "</t></data>\n",
+        "<data>\n" + body + "<t>" + big + "</t></oops>",
+        "<data>\n" + body + "<t>" + big + "\xFF</t></data>",
+        "<data>\n" + body + "<!-- " + big + " <unclosed>",
+        "<data>\n" + body + "<t a=\"" + big + "\"/></data>",
+    };
+    for (const std::string& doc : docs) {
+        SCOPED_TRACE(doc.substr(doc.size() - 20));
+        expectSameInPieces(doc, {1000, 65536, 100000, 1 << 20});
+    }
+    // A handler stop in the middle.
+    expectSameInPieces(docs[0], {1000, 100000}, 5000);
+}
+
+TEST_F(XmlReaderStreamTest, FailingSourceStopsTheParseQuietly) {
+    const std::string doc = "<a>" + std::string(300000, 'x') + "<b/></a>";
+    for (size_t failAt : {size_t(0), size_t(10), size_t(200000), doc.size() - 1}) {
+        SCOPED_TRACE(failAt);
+        Trickle source{doc, 65536, failAt};
+        const Outcome o = streamed(source);
+        EXPECT_EQ(o.ok, 0);
+        EXPECT_EQ(o.code, XML_ERR_ABORTED);
+        EXPECT_EQ(o.message, "");
+        EXPECT_EQ(o.log.find("ED"), std::string::npos);
+    }
+    // Also when the document had already failed: nothing is reported.
+    const std::string bad = "<a></b>" + std::string(300000, ' ');
+    Trickle source{bad, 1000, bad.size() - 1};
+    const Outcome o = streamed(source);
+    EXPECT_EQ(o.code, XML_ERR_ABORTED);
+    EXPECT_EQ(o.message, "");
+}
+
+TEST_F(XmlReaderStreamTest, SecretDocumentsAreNotStreamed) {
+    reader->options |= XML_OPT_WIPE;
+    Trickle source{"<a/>", 4};
+    EXPECT_EQ(XmlReader_ParseStream(reader, trickle, &source, nullptr), 0);
+    EXPECT_EQ(reader->errorCode, XML_ERR_FATAL);
 }
 
 TEST(XmlStrCmpTest, ComparesBytesAndAsciiCase) {
