@@ -342,25 +342,38 @@ int DLCrypt::compressBuffer(const DLBuffer& input, DLBuffer& output, int level) 
     return compressBytes(input.getData(), input.getSize(), output, level);
 }
 
-int DLCrypt::uncompressBuffer(const DLBuffer& input, DLBuffer& output, int plainSize) {
+int DLCrypt::uncompressRoom(int n, int plainSize) {
     if (plainSize < 0)
+        return -1;
+    return static_cast<int>(std::min<long long>(plainSize, maxInflatedSize(n)));
+}
+
+int DLCrypt::inflateSecret(const unsigned char* input, int n, unsigned char* output, int room,
+                           int* produced) {
+    unsigned char spare = 0;
+    uLongf made = static_cast<uLongf>(room);
+    const int rc = inflateWiping(room > 0 ? output : &spare, &made, input, static_cast<uLong>(n));
+    *produced = rc == Z_OK ? static_cast<int>(made) : 0;
+    return rc;
+}
+
+int DLCrypt::uncompressBuffer(const DLBuffer& input, DLBuffer& output, int plainSize) {
+    const int room = uncompressRoom(input.getSize(), plainSize);
+    if (room < 0)
         return fail(DL_ERR_NO_MEMORY);
-    const int room = static_cast<int>(std::min<long long>(plainSize, maxInflatedSize(input.getSize())));
     DLBuffer result;
     try {
         result.setSizeForOverwrite(room);
     } catch (const std::bad_alloc&) {
         return fail(DL_ERR_NO_MEMORY);
     }
-    unsigned char spare = 0;
-    uLongf produced = static_cast<uLongf>(room);
-    const int rc = inflateWiping(room > 0 ? result.getData() : &spare, &produced, input.getData(),
-                                 static_cast<uLong>(input.getSize()));
+    int produced = 0;
+    const int rc = inflateSecret(input.getData(), input.getSize(), result.getData(), room, &produced);
     if (rc != Z_OK) {
         result.wipe();
         return zlibFailure(rc);
     }
-    result.resize(static_cast<int>(produced));
+    result.resize(produced);
     output = std::move(result);
     return DL_OK;
 }

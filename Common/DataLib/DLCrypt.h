@@ -56,6 +56,13 @@ public:
     int compressBuffer(const DLBuffer& input, DLBuffer& output, int level);
     // Output holds what zlib produced, at most plainSize bytes.
     int uncompressBuffer(const DLBuffer& input, DLBuffer& output, int plainSize);
+    // What uncompressBuffer does, in the caller's store and without a record
+    // (safe on any thread): the room for n compressed bytes said to inflate
+    // to plainSize (-1 for a negative plainSize: out of memory), then the
+    // inflate with a wiping allocator: 0 with *produced set, or zlib's code.
+    static int uncompressRoom(int n, int plainSize);
+    static int inflateSecret(const unsigned char* input, int n, unsigned char* output, int room,
+                             int* produced);
     // The room compressChunk offers zlib for n bytes: (int)(n * 1.1 + 12).
     static int compressChunkRoom(int n);
     // zlib gets compressChunkRoom(length), but never more than destinationRoom.

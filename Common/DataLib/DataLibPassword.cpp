@@ -1,7 +1,9 @@
 // The archive password: check record, unlocking, locking, changing.
 #include "DLCrypt.h"
+#include "DLItemDecipherer.h"
 #include "DataLib.h"
 #include "PlatformSecure.h"
+#include "XmlDataParser.h"
 
 #include <vector>
 
@@ -119,10 +121,20 @@ int DataLib::decryptItems() {
     int first = DL_OK;
     ItemProgress progress(progressCallback, progressContext,
                           progressCallback ? countInState(itemList, Item::LOCK_LOCKED) : 0);
+    // The byte work of the items ahead runs on worker threads; reading the
+    // values into the records stays here, item by item in order.
+    std::vector<Item*> locked;
+    std::vector<DLItemDecipherer::Job> jobs;
     for (const auto& item : itemList) {
         if (item->getLockState() != Item::LOCK_LOCKED)
             continue;
-        const int code = item->decrypt(password);
+        locked.push_back(item.get());
+        jobs.push_back({item->getCipherText(), item->getOriginalSize()});
+    }
+    DLItemDecipherer bytes(password, std::move(jobs), DLItemDecipherer::workersFor(locked.size()));
+    XmlDataParser reader(this);
+    for (size_t i = 0; i < locked.size(); ++i) {
+        const int code = locked[i]->decrypt(password, bytes, i, reader);
         if (code != DL_OK && first == DL_OK)
             first = code;
         progress.step();

@@ -11,6 +11,8 @@
 #include <vector>
 
 class Category;
+class DLItemDecipherer;
+class XmlDataParser;
 class FieldValue;
 class KitImage;
 
@@ -74,6 +76,9 @@ public:
     // without enciphering again, and a save writes that text as it is.
     int encrypt(const DLString& password);
     int decrypt(const DLString& password);
+    // One item of many: its bytes deciphered as job `index` of `bytes`, its
+    // values read with `reader`, both reused from item to item.
+    int decrypt(const DLString& password, DLItemDecipherer& bytes, size_t index, XmlDataParser& reader);
     // Makes the kept cipher text current (enciphering only when it is not),
     // leaving the item marked with its values in place; 0 or the failure.
     int encipherKept(const DLString& password);

@@ -3,6 +3,7 @@
 // Base64 text. No salt and no random value: the same item and password always
 // give the same cipher text.
 #include "DLCrypt.h"
+#include "DLItemDecipherer.h"
 #include "DataLib.h"
 #include "Item.h"
 #include "XmlDataParser.h"
@@ -109,28 +110,28 @@ int Item::encipherKept(const DLString& password) {
 int Item::decrypt(const DLString& password) {
     if (!m_owner)
         return fail(DL_ERR_NO_OWNER);
-    const DLBuffer cipher = m_cipherText;
-    DLCrypt crypt;
-    DLBuffer compressed;
-    int code = crypt.decryptFromBase64(password, cipher, compressed);
-    if (code != 0)
-        return fail(code);
-    // The conversion service never allocates more than the compressed bytes
-    // can inflate to, whatever originalSize the document claims.
-    DLBuffer text;
-    code = crypt.uncompressBuffer(compressed, text, m_originalSize);
-    compressed.wipe();
-    if (code != 0)
-        return fail(code);
-    const int inflated = text.getSize();
-    if (text.getSize() > 0)
-        text.resize(text.getSize() - 1); // the LF after </item>
+    std::vector<DLItemDecipherer::Job> job(1);
+    job[0].cipherText = m_cipherText;
+    job[0].originalSize = m_originalSize;
+    DLItemDecipherer bytes(password, std::move(job), 0);
+    XmlDataParser reader(m_owner);
+    return decrypt(password, bytes, 0, reader);
+}
 
-    {
-        XmlDataParser parser(m_owner);
-        code = parser.parseItemData(&text, this);
+int Item::decrypt(const DLString& password, DLItemDecipherer& bytes, size_t index, XmlDataParser& reader) {
+    if (!m_owner)
+        return fail(DL_ERR_NO_OWNER);
+    const DLBuffer cipher = m_cipherText;
+    const unsigned char* text = nullptr;
+    int inflated = 0;
+    int code = bytes.take(index, &text, &inflated);
+    if (code != 0) {
+        bytes.release(index);
+        return fail(code);
     }
-    text.wipe();
+    // Without the LF after </item>.
+    code = reader.parseItemText(text, inflated > 0 ? inflated - 1 : 0, this);
+    bytes.release(index);
     if (code == 0 && m_lockState == LOCK_PENDING && !password.isEmpty() &&
         password.equals(m_owner->password)) {
         // The values are what the cipher text holds: under the archive's

@@ -195,8 +195,7 @@ private:
 XmlDataParser::XmlDataParser(DataLib* owner) : owner(owner) {}
 
 XmlDataParser::~XmlDataParser() {
-    XmlArray_Free(stateStack);
-    XmlTextBuffer_Free(&textAccumulator);
+    freeReader();
 }
 
 int XmlDataParser::parseInt(const char* text) {
@@ -233,55 +232,94 @@ std::unique_ptr<Item> XmlDataParser::readItemData(DLBuffer* text, Item* target, 
     return item;
 }
 
+int XmlDataParser::parseItemText(const unsigned char* text, int size, Item* target) {
+    mode = ItemMode;
+    targetItem = target;
+    keepReader = true;
+    const int code = run(text, size);
+    keepReader = false;
+    return code;
+}
+
 int XmlDataParser::run(DLBuffer* text) {
-    XmlReader* reader = nullptr;
+    if (!text)
+        return run(nullptr, -1);
+    // The text is parsed where it lies, from the buffer's cursor to its end,
+    // and the cursor ends past what was read, as when the text is pulled.
+    const DLBuffer& in = *text;
+    const int start = std::min(in.getPosition(), in.getSize());
+    const int size = in.getSize() - start;
+    const int code = run(size > 0 ? in.getData(start) : nullptr, size);
+    text->setPosition(std::max(in.getPosition(), in.getSize()));
+    return code;
+}
+
+bool XmlDataParser::setUpReader() {
+    if (reader)
+        return true; // kept from the last item, its stores empty and zeroed
     if (!XmlReader_Create(&reader)) {
         std::printf("Error creating parser!\n");
-        return fail(DL_ERR_XML_PARSE, DLString(u"Error creating parser!"));
+        fail(DL_ERR_XML_PARSE, DLString(u"Error creating parser!"));
+        return false;
     }
     XmlArray_Free(stateStack);
     stateStack = nullptr;
     if (!XmlArray_Create(&stateStack, 8, sizeof(int32_t))) {
         std::printf("Error creating stateStack in main()\n");
-        XmlReader_Free(reader);
-        return fail(DL_ERR_XML_PARSE, DLString(u"Error creating stateStack in main()"));
+        freeReader();
+        fail(DL_ERR_XML_PARSE, DLString(u"Error creating stateStack in main()"));
+        return false;
     }
     XmlTextBuffer_Init(&textAccumulator, 256, 0);
-    if (mode == ItemMode) {
-        // An item's deciphered text: nothing that held it may be freed unwiped.
-        reader->options |= XML_OPT_WIPE;
-        XmlTextBuffer_MarkSecret(&textAccumulator);
-    }
     reader->userData = this;
     reader->errorHandler = DLXmlPrintError;
     reader->startElementHandler = &XmlDataParser::onStartElement;
     reader->endElementHandler = &XmlDataParser::onEndElement;
     reader->charactersHandler = &XmlDataParser::onCharacters;
+    if (mode == ItemMode) {
+        // An item's deciphered text: nothing that held it may be freed unwiped.
+        reader->options |= XML_OPT_WIPE;
+        XmlTextBuffer_MarkSecret(&textAccumulator);
+    }
+    return true;
+}
+
+void XmlDataParser::freeReader() {
+    XmlReader_Free(reader);
+    reader = nullptr;
+    XmlTextBuffer_Free(&textAccumulator);
+    XmlArray_Free(stateStack);
+    stateStack = nullptr;
+}
+
+int XmlDataParser::run(const unsigned char* bytes, int size) {
+    // A reader kept for items is not used for anything else.
+    if (reader && (!keepReader || mode != ItemMode))
+        freeReader();
+    if (!setUpReader())
+        return DL_ERR_XML_PARSE;
 
     int ok = 0;
-    if (!text) {
+    if (size < 0) {
         DLBuffer empty;
         ok = XmlReader_Parse(reader, DLXmlReadBuffer, &empty, nullptr);
     } else {
-        // The text is parsed where it lies, from the buffer's cursor to its
-        // end, and the cursor ends past what was read, as when the text is
-        // pulled. An item's deciphered text is wiped by its owner; what the
-        // reader copies of it (names, texts, a Latin-1 conversion) is wiped
-        // by the reader (XML_OPT_WIPE).
+        // An item's deciphered text is wiped by its owner; what the reader
+        // copies of it (names, texts, a Latin-1 conversion) is wiped by the
+        // reader (XML_OPT_WIPE).
         static const unsigned char kNothing = 0;
-        const DLBuffer& in = *text;
-        const int start = std::min(in.getPosition(), in.getSize());
-        const int size = in.getSize() - start;
-        ok = XmlReader_ParseBytes(reader, size > 0 ? in.getData(start) : &kNothing, size_t(size), nullptr);
-        text->setPosition(std::max(in.getPosition(), in.getSize()));
+        ok = XmlReader_ParseBytes(reader, size > 0 && bytes ? bytes : &kNothing, size_t(size), nullptr);
     }
     if (!ok && reader->errorCode != XML_ERR_ABORTED)
         fail(DL_ERR_XML_PARSE, DLString::fromUtf8(reader->errorMessage));
 
-    XmlReader_Free(reader);
-    XmlTextBuffer_Free(&textAccumulator);
-    XmlArray_Free(stateStack);
-    stateStack = nullptr;
+    if (keepReader && mode == ItemMode) {
+        // Kept for the next item: the stack emptied, the text zeroed.
+        stateStack->count = 0;
+        XmlTextBuffer_Clear(&textAccumulator, 65536);
+    } else {
+        freeReader();
+    }
     // Records still being read are not handed over; they are freed here.
     currentItem.reset();
     currentFieldValue.reset();

@@ -23,6 +23,7 @@ class FieldValue;
 class Form;
 class Field;
 class File;
+struct XmlReader;
 
 class XmlDataParser : public DLErrorHolder {
 public:
@@ -43,6 +44,10 @@ public:
     // to DataLib::updateItem, or null with *code 19. Used to check cipher text
     // before the plain values are given up.
     std::unique_ptr<Item> readItemData(DLBuffer* text, Item* target, int* code);
+    // parseItemData for the size bytes at text, keeping the XML reader, its
+    // stores (zeroed) and the text store for the next item: one parser reads
+    // every item of an unlock.
+    int parseItemText(const unsigned char* text, int size, Item* target);
 
     // The XML reader's handlers (userData is the parser): 0 goes on, 1 stops.
     static int onStartElement(void* user, const char* uri, const char* localName, const char* qname,
@@ -57,6 +62,10 @@ public:
 
 private:
     int run(DLBuffer* text);
+    // Parses size bytes (none at all: size < 0).
+    int run(const unsigned char* bytes, int size);
+    bool setUpReader();
+    void freeReader();
     int startElement(const char* qname, XmlArray* attributes);
     int endElement();
 
@@ -91,6 +100,9 @@ private:
     int checkIdAndName(const DLObject& record, const char16_t* idDescription,
                        const char16_t* nameDescription);
 
+    XmlReader* reader = nullptr;
+    // Item mode: the reader stays set up after the run (parseItemText).
+    bool keepReader = false;
     Item* targetItem = nullptr;
     int mode = ArchiveMode;
     DataLib* owner;

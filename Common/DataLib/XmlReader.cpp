@@ -1718,6 +1718,22 @@ template <class Container> void wipeAndFree(Container& c) {
     Container().swap(c);
 }
 
+// The same, keeping a store of up to keep bytes (zeroed) for the next parse:
+// a reader that reads many small secret documents in turn then takes its
+// stores once.
+template <class Container> void wipeAndKeep(Container& c, size_t keep) {
+    if (c.capacity() * sizeof(c[0]) > keep) {
+        wipeAndFree(c);
+        return;
+    }
+    c.resize(c.capacity());
+    PlatformSecure::wipe(c.data(), c.size() * sizeof(c[0]));
+    c.clear();
+}
+
+// The largest store a reader keeps zeroed between secret documents.
+constexpr size_t kKeptStore = 65536;
+
 int parseDocument(XmlReader* reader, const Byte* data, size_t size, Converter forced,
                   StreamWindow* window = nullptr) {
     Parser parser(reader);
@@ -1727,6 +1743,7 @@ int parseDocument(XmlReader* reader, const Byte* data, size_t size, Converter fo
         if (wipe) {
             // Copied text never outgrows the document (twice that for Latin-1):
             // with this room the stores never move, so nothing is left behind.
+            // A store kept from the last document holds only zeros.
             reader->state->text.reserve(2 * size + 64);
             reader->state->tag.reserve(2 * size + 64);
         }
@@ -1746,10 +1763,10 @@ int parseDocument(XmlReader* reader, const Byte* data, size_t size, Converter fo
     }
     if (wipe) {
         XmlParseState& st = *reader->state;
-        wipeAndFree(st.text);
-        wipeAndFree(st.tag);
-        wipeAndFree(st.names);
-        wipeAndFree(st.nsStrings);
+        wipeAndKeep(st.text, kKeptStore);
+        wipeAndKeep(st.tag, kKeptStore);
+        wipeAndKeep(st.names, kKeptStore);
+        wipeAndKeep(st.nsStrings, kKeptStore);
         wipeAndFree(reader->input->owned);
     }
     resetState(*reader->state);

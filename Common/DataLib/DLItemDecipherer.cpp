@@ -1,0 +1,211 @@
+#include "DLItemDecipherer.h"
+
+#include "DLBase64.h"
+#include "DLCrypt.h"
+#include "DLError.h"
+#include "PlatformSecure.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <system_error>
+
+unsigned char* DLItemDecipherer::SecretStore::room(size_t n) {
+    if (n > m_size) {
+        auto grown = std::unique_ptr<unsigned char[]>(new unsigned char[n]);
+        wipe(m_size);
+        m_bytes = std::move(grown);
+        m_size = n;
+    }
+    return m_bytes.get();
+}
+
+void DLItemDecipherer::SecretStore::wipe(size_t n) {
+    if (m_bytes && n > 0)
+        PlatformSecure::wipe(m_bytes.get(), std::min(n, m_size));
+}
+
+int DLItemDecipherer::workersFor(size_t items) {
+    // Below this the threads would cost more than they save.
+    constexpr size_t kFewItems = 64;
+    if (items < kFewItems)
+        return 0;
+    const unsigned cores = std::thread::hardware_concurrency();
+    if (cores < 2)
+        return 0;
+    return static_cast<int>(std::min<unsigned>(cores - 1, 3));
+}
+
+DLItemDecipherer::DLItemDecipherer(const DLString& password, std::vector<Job> jobs, int workers)
+    : m_jobs(std::move(jobs)) {
+    m_keyCode = DLCrypt::formKey(password, m_key);
+    m_slotCount = std::max<size_t>(1, std::min(kWindow, m_jobs.size()));
+    m_slots.reset(new Slot[m_slotCount]);
+    workers = std::min<int>(workers, static_cast<int>(m_jobs.size()));
+    for (int i = 0; i < workers; ++i) {
+        try {
+            m_threads.emplace_back(&DLItemDecipherer::work, this);
+        } catch (const std::system_error&) {
+            break; // the calling thread does the rest itself
+        } catch (const std::bad_alloc&) {
+            break;
+        }
+    }
+}
+
+DLItemDecipherer::~DLItemDecipherer() {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stopping = true;
+    }
+    m_room.notify_all();
+    for (std::thread& t : m_threads)
+        t.join();
+    // Each slot's store is zeroed as it goes.
+    for (size_t i = 0; i < m_slotCount; ++i)
+        m_slots[i].plain.wipe(static_cast<size_t>(m_slots[i].size));
+    PlatformSecure::wipe(m_key, sizeof m_key);
+}
+
+void DLItemDecipherer::work() {
+    Scratch scratch;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+        // Jobs are taken a batch at a time, and only into free slots: a
+        // worker that finds no room sleeps until half of the slots are free,
+        // so that it does not wake for every item the caller installs.
+        const auto hasRoom = [this] {
+            return m_next >= m_jobs.size() ||
+                   std::min(m_jobs.size(), m_next + kBatch) <= m_released + m_slotCount;
+        };
+        if (!m_stopping && !hasRoom()) {
+            ++m_sleeping;
+            m_room.wait(lock, [&] {
+                return m_stopping || (hasRoom() && m_next + m_slotCount / 2 <= m_released + m_slotCount);
+            });
+            --m_sleeping;
+        }
+        if (m_stopping || m_next >= m_jobs.size())
+            return;
+        const size_t first = m_next;
+        const size_t last = std::min(m_jobs.size(), first + kBatch);
+        m_next = last;
+        lock.unlock();
+        for (size_t i = first; i < last; ++i)
+            decipher(i, scratch);
+        lock.lock();
+    }
+}
+
+void DLItemDecipherer::decipher(size_t i, Scratch& scratch) {
+    Slot& slot = m_slots[i % m_slotCount];
+    int code;
+    try {
+        code = decipherInto(m_jobs[i], scratch, slot);
+    } catch (const std::bad_alloc&) {
+        code = DL_ERR_NO_MEMORY;
+    }
+    bool wake;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        slot.code = code;
+        slot.job = i;
+        slot.done = true;
+        wake = m_waitingFor == i;
+    }
+    if (wake)
+        m_done.notify_one();
+}
+
+// Step for step what Item::decrypt did through DLCrypt: Base64 decode,
+// decipher, inflate into room for the claimed size; the same codes.
+int DLItemDecipherer::decipherInto(const Job& job, Scratch& scratch, Slot& slot) {
+    slot.size = 0;
+    const char* chars = reinterpret_cast<const char*>(job.cipherText.getData());
+    const int size = job.cipherText.getSize();
+    const void* nul = size > 0 ? std::memchr(chars, '\0', static_cast<size_t>(size)) : nullptr;
+    const int length = nul ? static_cast<int>(static_cast<const char*>(nul) - chars) : size;
+    const int decodedRoom = 3 * (length / 4);
+    unsigned char* decoded = scratch.decoded.room(static_cast<size_t>(decodedRoom));
+    const int n = decodedRoom > 0 ? std::max(0, DLBase64::decode(chars, length, decoded, decodedRoom)) : 0;
+    if (m_keyCode != DL_OK)
+        return DL_ERR_PASSWORD;
+    if (!scratch.ready) {
+        if (scratch.cipher.init(DLRijndael::CBC, DLRijndael::Decrypt, m_key, DLRijndael::Key32Bytes,
+                                nullptr) != 0)
+            return DL_ERR_DECRYPT;
+        scratch.ready = true;
+    }
+    if (n <= 0)
+        return DL_ERR_DECRYPT;
+    unsigned char* compressed = scratch.compressed.room(static_cast<size_t>(n));
+    const int compressedSize = scratch.cipher.padDecrypt(decoded, n, compressed, n);
+    if (compressedSize <= 0)
+        return DL_ERR_DECRYPT;
+    // Never more room than the compressed bytes can inflate to, whatever
+    // originalSize the document claims.
+    const int room = DLCrypt::uncompressRoom(compressedSize, job.originalSize);
+    int rc = Z_MEM_ERROR;
+    if (room >= 0) {
+        try {
+            unsigned char* plain = slot.plain.room(static_cast<size_t>(room));
+            rc = DLCrypt::inflateSecret(compressed, compressedSize, plain, room, &slot.size);
+            if (rc != Z_OK) {
+                slot.plain.wipe(static_cast<size_t>(room));
+                slot.size = 0;
+            }
+        } catch (const std::bad_alloc&) {
+            scratch.compressed.wipe(static_cast<size_t>(compressedSize));
+            return DL_ERR_NO_MEMORY;
+        }
+    }
+    scratch.compressed.wipe(static_cast<size_t>(compressedSize));
+    if (room < 0)
+        return DL_ERR_NO_MEMORY;
+    return rc == Z_OK ? DL_OK : DL_ERR_ZLIB;
+}
+
+int DLItemDecipherer::take(size_t i, const unsigned char** text, int* size) {
+    *text = nullptr;
+    *size = 0;
+    if (i >= m_jobs.size())
+        return DL_ERR_GENERAL;
+    Slot& slot = m_slots[i % m_slotCount];
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (m_next <= i) {
+        // No worker has it yet: do it here rather than wait.
+        m_next = i + 1;
+        lock.unlock();
+        decipher(i, m_own);
+        lock.lock();
+    }
+    if (!(slot.done && slot.job == i)) {
+        m_waitingFor = i;
+        m_done.wait(lock, [&] { return slot.done && slot.job == i; });
+        m_waitingFor = SIZE_MAX;
+    }
+    if (slot.code == DL_OK) {
+        *text = slot.plain.room(0);
+        *size = slot.size;
+    }
+    return slot.code;
+}
+
+void DLItemDecipherer::release(size_t i) {
+    if (i >= m_jobs.size())
+        return;
+    Slot& slot = m_slots[i % m_slotCount];
+    slot.plain.wipe(static_cast<size_t>(slot.size));
+    bool wake;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        slot.size = 0;
+        slot.done = false;
+        m_released = std::max(m_released, i + 1);
+        wake = m_sleeping > 0 && m_next + m_slotCount / 2 <= m_released + m_slotCount;
+    }
+    if (wake)
+        m_room.notify_all();
+}

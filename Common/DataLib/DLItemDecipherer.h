@@ -1,0 +1,108 @@
+#pragma once
+// The byte work of unlocking items: Base64 text to AES-256-CBC cipher text,
+// deciphered (the archive's key rule, zero vector, PKCS#7), then inflated.
+// It needs no record, so for many items it runs on a few worker threads for
+// the items ahead while the calling thread reads and installs each item's
+// plain text in order. Nothing else leaves the calling thread: the workers
+// see only the cipher texts handed over here and their own stores.
+//
+// Every store that held plain bytes is zeroed before it is reused or given
+// back. Without a worker (none could be started, or few items) the calling
+// thread does the work itself in take().
+#include "DLBuffer.h"
+#include "DLRijndael.h"
+#include "DLString.h"
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class DLItemDecipherer {
+public:
+    // One item's cipher text (Base64 up to its NUL or the buffer's end) and
+    // the plain size its element claims.
+    struct Job {
+        DLBuffer cipherText;
+        int originalSize = 0;
+    };
+
+    DLItemDecipherer(const DLString& password, std::vector<Job> jobs, int workers);
+    // Stops the workers after the item each is on and waits for them.
+    ~DLItemDecipherer();
+    DLItemDecipherer(const DLItemDecipherer&) = delete;
+    DLItemDecipherer& operator=(const DLItemDecipherer&) = delete;
+
+    // Job i's result, for i = 0, 1, 2... in turn: 0 with its plain text
+    // (valid until release(i)), or the code deciphering gives (29 without a
+    // password, 28 for a wrong password or damaged cipher text, 40 out of
+    // memory, 41 for a damaged stream).
+    int take(size_t i, const unsigned char** text, int* size);
+    // Zeroes job i's plain text and gives its store to a later job.
+    void release(size_t i);
+
+    size_t count() const { return m_jobs.size(); }
+    int workerCount() const { return static_cast<int>(m_threads.size()); }
+    // How many workers to ask for: none for a few items or a single
+    // processor, else up to three beside the calling thread.
+    static int workersFor(size_t items);
+
+    // A store for secret bytes that is zeroed whenever it is given up.
+    class SecretStore {
+    public:
+        SecretStore() = default;
+        ~SecretStore() { wipe(m_size); }
+        SecretStore(const SecretStore&) = delete;
+        SecretStore& operator=(const SecretStore&) = delete;
+        // At least n bytes (their content as it comes); may throw bad_alloc.
+        unsigned char* room(size_t n);
+        // Zeroes the first n bytes (the part used since the last wipe).
+        void wipe(size_t n);
+
+    private:
+        std::unique_ptr<unsigned char[]> m_bytes;
+        size_t m_size = 0;
+    };
+
+private:
+    // A worker's (or the calling thread's) own cipher and stores.
+    struct Scratch {
+        DLRijndael cipher;
+        bool ready = false;
+        SecretStore decoded;
+        SecretStore compressed;
+    };
+    // The result of one job; slot i % kWindow belongs to job i.
+    struct Slot {
+        SecretStore plain;
+        int size = 0;
+        int code = 0;
+        size_t job = SIZE_MAX;
+        bool done = false;
+    };
+    static constexpr size_t kWindow = 256;
+    static constexpr size_t kBatch = 16;
+
+    void work();
+    void decipher(size_t i, Scratch& scratch);
+    int decipherInto(const Job& job, Scratch& scratch, Slot& slot);
+
+    std::vector<Job> m_jobs;
+    uint8_t m_key[32] = {};
+    int m_keyCode = 0;
+    std::unique_ptr<Slot[]> m_slots;
+    size_t m_slotCount = 1;
+    Scratch m_own;
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    std::condition_variable m_room;
+    size_t m_next = 0;     // the first job no thread has taken on
+    size_t m_released = 0; // jobs released so far
+    bool m_stopping = false;
+    int m_sleeping = 0;             // workers waiting for free slots
+    size_t m_waitingFor = SIZE_MAX; // the job the caller waits for
+    std::vector<std::thread> m_threads;
+};

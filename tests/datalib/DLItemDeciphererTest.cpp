@@ -1,0 +1,158 @@
+// Unlocking many items: the byte work runs on worker threads for the items
+// ahead, and every item must come out as the one-item path deciphers it, in
+// order, with the same code for the same fault.
+#include "DLItemDecipherer.h"
+#include "ArchiveBuilder.h"
+#include "DLCrypt.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Expected {
+    int code;
+    std::string plain;
+};
+
+// What DLCrypt's own calls make of a job: the one-item path's layers.
+Expected oneByOne(const DLString& password, const DLItemDecipherer::Job& job) {
+    DLCrypt crypt;
+    DLBuffer compressed, plain;
+    int code = crypt.decryptFromBase64(password, job.cipherText, compressed);
+    if (code == 0)
+        code = crypt.uncompressBuffer(compressed, plain, job.originalSize);
+    if (code != 0)
+        return {code, ""};
+    return {
+        0, std::string(reinterpret_cast<const char*>(plain.getData()), static_cast<size_t>(plain.getSize()))};
+}
+
+DLBuffer textBuffer(const std::string& text) {
+    return DLBuffer(static_cast<int>(text.size() + 1), text.c_str());
+}
+
+// 300 jobs, some damaged in each way a stored item can be.
+std::vector<DLItemDecipherer::Job> makeJobs(const DLString& password) {
+    std::vector<DLItemDecipherer::Job> jobs;
+    DLCrypt crypt;
+    for (int i = 0; i < 300; ++i) {
+        const std::string plain = "<item>" + std::string(static_cast<size_t>(i % 97), 'a' + i % 26) + "#" +
+                                  std::to_string(i) + "</item>\n";
+        DLBuffer compressed, cipher;
+        EXPECT_EQ(crypt.compressBuffer(DLBuffer(static_cast<int>(plain.size()), plain.data()), compressed, 6),
+                  0);
+        EXPECT_EQ(crypt.encryptToBase64(password, compressed, cipher), 0);
+        jobs.push_back({cipher, static_cast<int>(plain.size())});
+    }
+    jobs[3].cipherText = textBuffer("QUJD");                       // deciphers to nothing: 28
+    jobs[64].originalSize = 10;                                    // too little room: 41
+    jobs[65].originalSize = -1;                                    // 40
+    jobs[130].cipherText = textBuffer("");                         // 28
+    jobs[131].cipherText = textBuffer("AAAAAAAAAAAAAAAAAAAAAA=="); // one block, bad pad: 28
+    jobs[299].originalSize = 1 << 30;                              // room is capped, still 0
+    return jobs;
+}
+
+TEST(DLItemDecipherer, EveryJobInOrderAsTheOneItemPathGivesIt) {
+    const DLString password(u"pw");
+    const std::vector<DLItemDecipherer::Job> jobs = makeJobs(password);
+    std::vector<Expected> expected;
+    for (const auto& job : jobs)
+        expected.push_back(oneByOne(password, job));
+    ASSERT_EQ(expected[3].code, DL_ERR_DECRYPT);
+    ASSERT_EQ(expected[64].code, DL_ERR_ZLIB);
+    ASSERT_EQ(expected[65].code, DL_ERR_NO_MEMORY);
+    ASSERT_EQ(expected[130].code, DL_ERR_DECRYPT);
+    ASSERT_EQ(expected[131].code, DL_ERR_DECRYPT);
+    ASSERT_EQ(expected[299].code, 0);
+
+    for (int workers : {0, 1, 3}) {
+        SCOPED_TRACE(workers);
+        DLItemDecipherer bytes(password, jobs, workers);
+        EXPECT_LE(bytes.workerCount(), workers);
+        for (size_t i = 0; i < jobs.size(); ++i) {
+            const unsigned char* text = nullptr;
+            int size = -1;
+            const int code = bytes.take(i, &text, &size);
+            ASSERT_EQ(code, expected[i].code) << i;
+            if (code == 0) {
+                EXPECT_EQ(std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(size)),
+                          expected[i].plain)
+                    << i;
+            }
+            bytes.release(i);
+        }
+    }
+}
+
+TEST(DLItemDecipherer, WithoutAPasswordEveryJobFailsAndStoppingEarlyWaitsForTheWorkers) {
+    const std::vector<DLItemDecipherer::Job> jobs = makeJobs(DLString(u"pw"));
+    {
+        DLItemDecipherer bytes(DLString(), jobs, 2);
+        const unsigned char* text = nullptr;
+        int size = 0;
+        for (size_t i : {0, 1, 2})
+            EXPECT_EQ(bytes.take(i, &text, &size), DL_ERR_PASSWORD);
+    }
+    // The caller stops after a few items: the workers, still ahead, are
+    // stopped and joined, and nothing is left running.
+    for (size_t taken : {0, 1, 40}) {
+        DLItemDecipherer bytes(DLString(u"pw"), jobs, 3);
+        for (size_t i = 0; i < taken; ++i) {
+            const unsigned char* text = nullptr;
+            int size = 0;
+            bytes.take(i, &text, &size);
+            bytes.release(i);
+        }
+    }
+}
+
+// The archive's unlock with enough items for the workers: each damaged item
+// stays locked with its own fault, the first fault is returned, and every
+// other item holds its values.
+TEST(DLItemDecipherer, DecryptItemsKeepsTheOrderAndTheFirstFault) {
+    constexpr int kForm = 300000010, kText = 400000011, kSecret = 400000012, kCat = 100000020;
+    constexpr int kItems = 400;
+    DataLib lib;
+    ASSERT_EQ(lib.newArchive(true, DLString(u"English (Default)"), 168, DLString(u"XMLFORMS")), 0);
+    ArchiveBuilder b(lib);
+    b.form(kForm, u"Card", {{kText, 1}, {kSecret, 2}});
+    b.category(kCat, u"Secret", 0, kForm, 1);
+    std::vector<std::u16string> texts;
+    for (int i = 0; i < kItems; ++i) {
+        texts.push_back(u"value " + std::u16string(static_cast<size_t>(i % 50), u'x') + u"\u00e9");
+        const std::u16string name = u"Item " + std::u16string(1, static_cast<char16_t>(u'A' + i % 26));
+        b.item(200000001 + i, name.c_str(), kCat, kForm, {{kText, texts.back().c_str()}, {kSecret, u"p@ss"}});
+    }
+    ASSERT_EQ(lib.unlock(DLString(u"pw")), 0);
+    ASSERT_EQ(lib.encryptPendingItems(false), 0);
+
+    // Damaged after locking: a cipher text of another kind (28) late, and a
+    // claimed size too small (41) earlier; the earlier one is returned.
+    constexpr int kWrongCipher = 333, kShort = 97;
+    lib.getItemAt(kWrongCipher)->setCipherText(textBuffer("QUJD"));
+    lib.getItemAt(kShort)->setOriginalSize(10);
+
+    ASSERT_EQ(lib.unlock(DLString(u"pw")), 0);
+    EXPECT_EQ(lib.decryptItems(), DL_ERR_ZLIB);
+    for (int i = 0; i < kItems; ++i) {
+        const Item* item = lib.getItemAt(i);
+        if (i == kWrongCipher || i == kShort) {
+            EXPECT_EQ(item->getLockState(), Item::LOCK_LOCKED) << i;
+            EXPECT_EQ(item->getFieldValueCount(), 0) << i;
+            continue;
+        }
+        ASSERT_EQ(item->getLockState(), Item::LOCK_PENDING) << i;
+        EXPECT_EQ(std::u16string(item->getFieldText(kText).view()), texts[static_cast<size_t>(i)]) << i;
+        EXPECT_TRUE(item->getFieldText(kSecret).equals(u"p@ss")) << i;
+        EXPECT_TRUE(item->getFieldText(kSecret).isSecret()) << i;
+    }
+    // The one-item path gives the same faults.
+    EXPECT_EQ(lib.getItemAt(kWrongCipher)->decrypt(DLString(u"pw")), DL_ERR_DECRYPT);
+    EXPECT_EQ(lib.getItemAt(kShort)->decrypt(DLString(u"pw")), DL_ERR_ZLIB);
+}
+
+} // namespace
