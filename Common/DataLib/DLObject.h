@@ -61,9 +61,9 @@ protected:
     void setKind(int kind) { m_kind = kind; }
 
     DataLib* m_owner;
+    DLString m_name;
     int m_kind;
     int32_t m_dateCreated = -1;
     int32_t m_dateLastModified = -1;
-    DLString m_name;
     int m_id = 0;
 };

@@ -50,21 +50,19 @@ DLString::Block* DLString::allocate(int length, bool secret) {
     void* mem = ::operator new(offsetof(Block, chars) + (static_cast<size_t>(length) + 1) * sizeof(char16_t));
     Block* b = static_cast<Block*>(mem);
     b->refs = 1;
-    b->length = length;
-    b->secret = secret ? 1 : 0;
+    b->bits = static_cast<uint32_t>(length) | (secret ? Block::kSecret : 0u);
     b->chars[length] = 0;
     return b;
 }
 
 void DLString::destroy(Block* block) {
-    if (block->secret)
-        PlatformSecure::wipe(block->chars, static_cast<size_t>(block->length) * sizeof(char16_t));
+    if (block->isSecret())
+        PlatformSecure::wipe(block->chars, static_cast<size_t>(block->length()) * sizeof(char16_t));
     ::operator delete(block);
 }
 
-void DLString::adopt(Block* block, const char16_t* data, int length) {
+void DLString::adopt(Block* block, int length) {
     m_block = block;
-    m_data = data;
     m_length = length;
 }
 
@@ -72,20 +70,16 @@ void DLString::release() {
     if (m_block && --m_block->refs == 0)
         destroy(m_block);
     m_block = nullptr;
-    m_data = nullptr;
     m_length = 0;
 }
 
-DLString::DLString(const DLString& other)
-    : m_block(other.m_block), m_data(other.m_data), m_length(other.m_length) {
+DLString::DLString(const DLString& other) : m_block(other.m_block), m_length(other.m_length) {
     if (m_block)
         ++m_block->refs;
 }
 
-DLString::DLString(DLString&& other) noexcept
-    : m_block(other.m_block), m_data(other.m_data), m_length(other.m_length) {
+DLString::DLString(DLString&& other) noexcept : m_block(other.m_block), m_length(other.m_length) {
     other.m_block = nullptr;
-    other.m_data = nullptr;
     other.m_length = 0;
 }
 
@@ -94,7 +88,7 @@ DLString& DLString::operator=(const DLString& other) {
         if (other.m_block)
             ++other.m_block->refs;
         release();
-        adopt(other.m_block, other.m_data, other.m_length);
+        adopt(other.m_block, other.m_length);
     }
     return *this;
 }
@@ -102,9 +96,8 @@ DLString& DLString::operator=(const DLString& other) {
 DLString& DLString::operator=(DLString&& other) noexcept {
     if (this != &other) {
         release();
-        adopt(other.m_block, other.m_data, other.m_length);
+        adopt(other.m_block, other.m_length);
         other.m_block = nullptr;
-        other.m_data = nullptr;
         other.m_length = 0;
     }
     return *this;
@@ -115,7 +108,7 @@ DLString::DLString(const char16_t* text, int length) {
         return;
     Block* b = allocate(length);
     std::memcpy(b->chars, text, static_cast<size_t>(length) * sizeof(char16_t));
-    adopt(b, b->chars, length);
+    adopt(b, length);
 }
 
 DLString::DLString(const char16_t* text) : DLString(text, textLength(text)) {}
@@ -142,7 +135,7 @@ bool DLString::fromAscii(std::string_view bytes, bool secret, DLString& out) {
     for (int i = 0; i < n; ++i)
         b->chars[i] = static_cast<unsigned char>(bytes[static_cast<size_t>(i)]);
     out.release();
-    out.adopt(b, b->chars, n);
+    out.adopt(b, n);
     return true;
 }
 
@@ -171,7 +164,7 @@ DLString DLString::secret(std::u16string_view text) {
     Block* b = allocate(n, true);
     std::memcpy(b->chars, text.data(), static_cast<size_t>(n) * sizeof(char16_t));
     DLString s;
-    s.adopt(b, b->chars, n);
+    s.adopt(b, n);
     return s;
 }
 
@@ -188,7 +181,7 @@ DLString DLString::secretFromUtf8(std::string_view bytes) {
 }
 
 DLString DLString::toSecret() const {
-    if (!m_block || m_block->secret)
+    if (!m_block || m_block->isSecret())
         return *this;
     return secret(view());
 }
@@ -200,30 +193,31 @@ std::string DLString::toUtf8() const {
 bool DLString::equals(const DLString& other) const {
     if (m_length != other.m_length)
         return false;
-    if (m_data == other.m_data)
+    if (data() == other.data())
         return true;
-    return sameUnits<false>(m_data, other.m_data, m_length);
+    return sameUnits<false>(data(), other.data(), m_length);
 }
 
 bool DLString::equals(const char16_t* text) const {
     const int n = textLength(text);
-    return n == m_length && sameUnits<false>(m_data, text, n);
+    return n == m_length && sameUnits<false>(data(), text, n);
 }
 
 bool DLString::equalsNoCase(const DLString& other) const {
-    return m_length == other.m_length && sameUnits<true>(m_data, other.m_data, m_length);
+    return m_length == other.m_length && sameUnits<true>(data(), other.data(), m_length);
 }
 
 bool DLString::equalsNoCase(const char16_t* text) const {
     const int n = textLength(text);
-    return n == m_length && sameUnits<true>(m_data, text, n);
+    return n == m_length && sameUnits<true>(data(), text, n);
 }
 
 int DLString::compare(const DLString& other) const {
     const int n = m_length < other.m_length ? m_length : other.m_length;
+    const char16_t *a = data(), *b = other.data();
     for (int i = 0; i < n; ++i) {
-        if (m_data[i] != other.m_data[i])
-            return m_data[i] < other.m_data[i] ? -1 : 1;
+        if (a[i] != b[i])
+            return a[i] < b[i] ? -1 : 1;
     }
     if (m_length == other.m_length)
         return 0;
@@ -251,7 +245,7 @@ int DLString::reverseFind(const DLString& needle, int start) const {
     else if (start < 0)
         start = 0;
     for (int p = start - n; p >= 0; --p) {
-        if (sameUnits<false>(m_data + p, needle.m_data, n))
+        if (sameUnits<false>(data() + p, needle.data(), n))
             return p;
     }
     return -1;
@@ -259,11 +253,12 @@ int DLString::reverseFind(const DLString& needle, int start) const {
 
 uint32_t DLString::getHash() const {
     uint32_t a = 1, b = 0;
+    const char16_t* units = data();
     int i = 0;
     while (i < m_length) {
         const int run = (m_length - i) < 5552 ? (m_length - i) : 5552;
         for (int k = 0; k < run; ++k, ++i) {
-            a += m_data[i];
+            a += units[i];
             b += a;
         }
         a %= 65521;
@@ -276,19 +271,20 @@ int DLString::toInt(int base) const {
     if (m_length == 0 || base < 2 || base > 36)
         return 0;
     const int n = m_length < 258 ? m_length : 258;
+    const char16_t* units = data();
     int i = 0;
-    while (i < n && (m_data[i] == u' ' || (m_data[i] >= u'\t' && m_data[i] <= u'\r')))
+    while (i < n && (units[i] == u' ' || (units[i] >= u'\t' && units[i] <= u'\r')))
         ++i;
     bool negative = false;
-    if (i < n && (m_data[i] == u'+' || m_data[i] == u'-')) {
-        negative = m_data[i] == u'-';
+    if (i < n && (units[i] == u'+' || units[i] == u'-')) {
+        negative = units[i] == u'-';
         ++i;
     }
     // Accumulate as a magnitude and saturate at the 32-bit limits.
     long long value = 0;
     const long long limit = negative ? 2147483648LL : 2147483647LL;
     for (; i < n; ++i) {
-        const char16_t c = m_data[i];
+        const char16_t c = units[i];
         int d;
         if (c >= u'0' && c <= u'9')
             d = c - u'0';
@@ -319,21 +315,21 @@ DLString DLString::mid(int start, int count) const {
         count = rest;
     if (count <= 0)
         return {};
-    if (start + count == m_length && m_data + m_length == m_block->chars + m_block->length) {
+    if (start + count == m_length) {
         // A tail reaches the terminating zero: share the buffer.
         DLString s;
         ++m_block->refs;
-        s.adopt(m_block, m_data + start, count);
+        s.adopt(m_block, count);
         return s;
     }
-    if (m_block->secret)
-        return secret(std::u16string_view(m_data + start, static_cast<size_t>(count)));
-    return DLString(m_data + start, count);
+    if (m_block->isSecret())
+        return secret(std::u16string_view(data() + start, static_cast<size_t>(count)));
+    return DLString(data() + start, count);
 }
 
 DLString DLString::midCopy(int start, int count) const {
     DLString s = mid(start, count);
-    return s.isSecret() ? secret(s.view()) : DLString(s.m_data, s.m_length);
+    return s.isSecret() ? secret(s.view()) : DLString(s.data(), s.m_length);
 }
 
 DLString DLString::operator+(const DLString& other) const {
@@ -345,10 +341,10 @@ DLString DLString::operator+(const DLString& other) const {
     if (total > INT_MAX)
         throw std::bad_alloc();
     Block* b = allocate(static_cast<int>(total), isSecret() || other.isSecret());
-    std::memcpy(b->chars, m_data, m_length * sizeof(char16_t));
-    std::memcpy(b->chars + m_length, other.m_data, other.m_length * sizeof(char16_t));
+    std::memcpy(b->chars, data(), m_length * sizeof(char16_t));
+    std::memcpy(b->chars + m_length, other.data(), other.m_length * sizeof(char16_t));
     DLString s;
-    s.adopt(b, b->chars, static_cast<int>(total));
+    s.adopt(b, static_cast<int>(total));
     return s;
 }
 
@@ -369,7 +365,7 @@ DLString DLString::replace(const DLString& oldText, const DLString& newText) con
     if (m_length == 0)
         return {};
     if (oldText.m_length == 0)
-        return isSecret() ? secret(view()) : DLString(m_data, m_length);
+        return isSecret() ? secret(view()) : DLString(data(), m_length);
     if (isSecret() || newText.isSecret()) {
         const std::u16string_view src = view();
         size_t pos = 0, hits = 0;
@@ -387,13 +383,13 @@ DLString DLString::replace(const DLString& oldText, const DLString& newText) con
             std::memcpy(dst, src.data() + pos, (hit - pos) * sizeof(char16_t));
             dst += hit - pos;
             if (newText.m_length > 0)
-                std::memcpy(dst, newText.m_data, static_cast<size_t>(newText.m_length) * sizeof(char16_t));
+                std::memcpy(dst, newText.data(), static_cast<size_t>(newText.m_length) * sizeof(char16_t));
             dst += newText.m_length;
             pos = hit + static_cast<size_t>(oldText.m_length);
         }
         std::memcpy(dst, src.data() + pos, (src.size() - pos) * sizeof(char16_t));
         DLString s;
-        s.adopt(b, b->chars, static_cast<int>(total));
+        s.adopt(b, static_cast<int>(total));
         return s.m_length ? s : DLString();
     }
     std::u16string out;

@@ -52,17 +52,17 @@ public:
     static DLString secretFromUtf8(std::string_view bytes);
     // This value when it is secret (or empty), else a secret copy.
     DLString toSecret() const;
-    bool isSecret() const { return m_block && m_block->secret; }
+    bool isSecret() const { return m_block && m_block->isSecret(); }
 
     void release();
 
     int getLength() const { return m_length; }
-    const char16_t* getString() const { return m_data; }
+    const char16_t* getString() const { return data(); }
     bool isNull() const { return m_block == nullptr; }
     bool isEmpty() const { return m_length == 0; }
-    std::u16string_view view() const { return {m_data ? m_data : u"", static_cast<size_t>(m_length)}; }
+    std::u16string_view view() const { return {m_block ? data() : u"", static_cast<size_t>(m_length)}; }
     std::string toUtf8() const;
-    char16_t operator[](int i) const { return m_data[i]; }
+    char16_t operator[](int i) const { return data()[i]; }
 
     bool equals(const DLString& other) const;
     bool equals(const char16_t* text) const;
@@ -106,21 +106,29 @@ public:
     bool operator<(const DLString& other) const { return compare(other) < 0; }
 
 private:
+    // The header is 8 bytes: most texts are short, and every block of them
+    // costs its header.
     struct Block {
-        int refs;
-        int length;
-        int secret; // nonzero: zeroed before it is freed
+        static constexpr uint32_t kSecret = 0x80000000u; // zeroed before it is freed
+        uint32_t refs;
+        uint32_t bits; // length | kSecret
         char16_t chars[1];
+        int length() const { return static_cast<int>(bits & ~kSecret); }
+        bool isSecret() const { return (bits & kSecret) != 0; }
     };
     static Block* allocate(int length, bool secret = false);
     static void destroy(Block* block);
-    void adopt(Block* block, const char16_t* data, int length);
+    void adopt(Block* block, int length);
+    // A value shares its block only as a tail (see mid), so its units start
+    // its length before the block's end.
+    const char16_t* data() const {
+        return m_block ? m_block->chars + (m_block->length() - m_length) : nullptr;
+    }
     // A text of plain ASCII bytes becomes out; false (out unchanged) for
     // anything else.
     static bool fromAscii(std::string_view bytes, bool secret, DLString& out);
 
     Block* m_block = nullptr;
-    const char16_t* m_data = nullptr;
     int m_length = 0;
 };
 

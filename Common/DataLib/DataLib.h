@@ -246,6 +246,8 @@ public:
     // The face name every new form and item starts with, one text shared by
     // all of them.
     const DLString defaultFaceName{u"Arial"};
+    // The look every new form and item starts with, shared until one changes.
+    const FormLookRef defaultLook{defaultFaceName};
     // The key of the kept cipher texts and its tag (DataLibPassword.cpp).
     DLString keptCipherKey;
     uint64_t keptCipherGeneration = 0;

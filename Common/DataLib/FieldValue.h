@@ -1,5 +1,6 @@
 #pragma once
-// One item's value for one form field. Owned by its item.
+// One item's value for one form field. Owned by its item. Kept at 24 bytes
+// (no virtual members): every item holds one for each filled field.
 #include "DLString.h"
 
 class FieldValue {
@@ -7,7 +8,6 @@ public:
     FieldValue() = default;
     FieldValue(int fieldId, const DLString& text, int fileId = 0)
         : m_valueText(text), m_fieldId(fieldId), m_fileId(fileId) {}
-    virtual ~FieldValue() = default;
 
     DLString getValue() const { return m_valueText; }
     void setValue(const DLString& text) { m_valueText = text; }

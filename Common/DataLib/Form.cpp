@@ -10,9 +10,13 @@ DLString defaultFace(const DataLib* owner) {
 }
 } // namespace
 
+FormLookRef::FormLookRef(const DLString& faceName) : m_shared(new Shared{1, {}}) {
+    m_shared->look.nameFont = DLFont(faceName, 12, 0xFF, 0);
+    m_shared->look.valueFont = DLFont(faceName, 12, 0xFF00, 1);
+}
+
 Form::Form(DataLib* owner)
-    : DLObject(owner, KIND_FORM), m_nameFont(defaultFace(owner), 12, 0xFF, 0),
-      m_valueFont(m_nameFont.name, 12, 0xFF00, 1) {}
+    : DLObject(owner, KIND_FORM), m_look(owner ? owner->defaultLook : FormLookRef(defaultFace(owner))) {}
 
 Form::~Form() = default;
 
@@ -116,17 +120,18 @@ int Form::getSound() {
         fail(DL_ERR_NO_OWNER);
         return 0;
     }
-    return m_owner->lookupFile(m_sound) ? m_sound : 0;
+    const int sound = getSoundId();
+    return m_owner->lookupFile(sound) ? sound : 0;
 }
 
 int Form::setSound(int id) {
-    m_sound = id;
+    m_look.set(&FormLook::sound, id);
     markModified();
     return DL_OK;
 }
 
 DLString Form::getSoundName(int* code) {
-    const File* file = m_owner ? m_owner->lookupFile(m_sound) : nullptr;
+    const File* file = m_owner ? m_owner->lookupFile(getSoundId()) : nullptr;
     if (code)
         *code = file ? DL_OK : DL_ERR_NOT_FOUND;
     return file ? file->getName() : DLString();
@@ -141,26 +146,26 @@ int Form::releaseFile(int fileId) {
 int Form::removeSound() {
     if (!m_owner)
         return fail(DL_ERR_NO_OWNER);
-    const int code = releaseFile(m_sound);
-    m_sound = 0;
+    const int code = releaseFile(getSoundId());
+    m_look.set(&FormLook::sound, 0);
     markModified();
     return code;
 }
 
 int Form::setPlacement(int value) {
-    m_placement = value;
+    m_look.set(&FormLook::placement, value);
     markModified();
     return DL_OK;
 }
 
 int Form::setBackgroundColor(int colorRef) {
-    m_backgroundColor = colorRef;
+    m_look.set(&FormLook::backgroundColor, colorRef);
     markModified();
     return DL_OK;
 }
 
 int Form::setBackgroundImage(int id) {
-    m_backgroundImage = id;
+    m_look.set(&FormLook::backgroundImage, id);
     markModified();
     return DL_OK;
 }
@@ -168,8 +173,8 @@ int Form::setBackgroundImage(int id) {
 int Form::removeBackgroundImage() {
     if (!m_owner)
         return fail(DL_ERR_NO_OWNER);
-    const int code = releaseFile(m_backgroundImage);
-    m_backgroundImage = 0;
+    const int code = releaseFile(getBackgroundImage());
+    m_look.set(&FormLook::backgroundImage, 0);
     markModified();
     return code;
 }
@@ -181,19 +186,19 @@ int Form::setIcon(int index) {
 }
 
 int Form::setFieldDisplay(int value) {
-    m_fieldDisplay = value;
+    m_look.set(&FormLook::fieldDisplay, value);
     markModified();
     return DL_OK;
 }
 
 int Form::setNameFont(const DLFont& font) {
-    m_nameFont = font;
+    m_look.set(&FormLook::nameFont, font);
     markModified();
     return DL_OK;
 }
 
 int Form::setValueFont(const DLFont& font) {
-    m_valueFont = font;
+    m_look.set(&FormLook::valueFont, font);
     markModified();
     return DL_OK;
 }
@@ -222,14 +227,8 @@ Form* Form::clone(int* code) const {
     copy->m_id = m_id;
     copy->m_name = m_name;
     copy->m_kind = m_kind;
-    copy->m_sound = m_sound;
-    copy->m_placement = m_placement;
-    copy->m_backgroundColor = m_backgroundColor;
-    copy->m_backgroundImage = m_backgroundImage;
     copy->m_icon = m_icon;
-    copy->m_fieldDisplay = m_fieldDisplay;
-    copy->m_nameFont = m_nameFont;
-    copy->m_valueFont = m_valueFont;
+    copy->m_look = m_look;
     for (const auto& field : m_fields) {
         int fieldCode = DL_OK;
         copy->appendField(field->clone(&fieldCode));

@@ -12,6 +12,60 @@
 class DLXmlWriter;
 class Field;
 
+// The look of a form or item besides its icon: sound, placement, background,
+// field display and fonts.
+struct FormLook {
+    int sound = 0;
+    int placement = 0;
+    int backgroundColor = 0x00FFFFFF;
+    int backgroundImage = 0;
+    int fieldDisplay = 1; // Form::DISPLAY_LEFT
+    DLFont nameFont;
+    DLFont valueFont;
+};
+
+// One look shared by the records that have it, copied when one of them
+// changes it. Most records keep the look they were made with, so the records
+// of an archive hold one copy between them. The count is not atomic, as in
+// DLString: an archive and its records stay on one thread.
+class FormLookRef {
+public:
+    // A new look with the built-in fonts in that face.
+    explicit FormLookRef(const DLString& faceName);
+    FormLookRef(const FormLookRef& other) : m_shared(other.m_shared) { ++m_shared->refs; }
+    FormLookRef& operator=(const FormLookRef& other) {
+        ++other.m_shared->refs;
+        release();
+        m_shared = other.m_shared;
+        return *this;
+    }
+    ~FormLookRef() { release(); }
+
+    const FormLook& get() const { return m_shared->look; }
+    // Sets one member, taking a copy of its own first when the value differs.
+    template <class T> void set(T FormLook::*member, const T& value) {
+        if (m_shared->look.*member == value)
+            return;
+        if (m_shared->refs > 1) {
+            Shared* copy = new Shared{1, m_shared->look};
+            release();
+            m_shared = copy;
+        }
+        m_shared->look.*member = value;
+    }
+
+private:
+    struct Shared {
+        int refs;
+        FormLook look;
+    };
+    void release() {
+        if (--m_shared->refs == 0)
+            delete m_shared;
+    }
+    Shared* m_shared;
+};
+
 class Form : public DLObject {
 public:
     // Where field names stand.
@@ -41,27 +95,27 @@ public:
     int moveField(int id, int direction);
     int moveFieldTo(int id, int index);
 
-    int getSound();                            // 0 unless the archive holds that attached-file record
-    int getSoundId() const { return m_sound; } // the stored id, unchecked (writers)
+    int getSound(); // 0 unless the archive holds that attached-file record
+    int getSoundId() const { return m_look.get().sound; } // the stored id, unchecked (writers)
     int setSound(int id);
     DLString getSoundName(int* code);
     int removeSound();
-    int getPlacement() const { return m_placement; }
+    int getPlacement() const { return m_look.get().placement; }
     int setPlacement(int value);
-    int getBackgroundColor() const { return m_backgroundColor; }
+    int getBackgroundColor() const { return m_look.get().backgroundColor; }
     int setBackgroundColor(int colorRef);
-    int getBackgroundImage() const { return m_backgroundImage; }
+    int getBackgroundImage() const { return m_look.get().backgroundImage; }
     int setBackgroundImage(int id);
     // Marks the picture's record deleted (when nothing else uses it) and
     // clears the id; the owner's code (0 or 4), 37 without owner.
     int removeBackgroundImage();
     int getIcon() const { return m_icon; }
     int setIcon(int index);
-    int getFieldDisplay() const { return m_fieldDisplay; }
+    int getFieldDisplay() const { return m_look.get().fieldDisplay; }
     int setFieldDisplay(int value);
-    DLFont getNameFont() const { return m_nameFont; }
+    DLFont getNameFont() const { return m_look.get().nameFont; }
     int setNameFont(const DLFont& font);
-    DLFont getValueFont() const { return m_valueFont; }
+    DLFont getValueFont() const { return m_look.get().valueFont; }
     int setValueFont(const DLFont& font);
 
     // uses = items of the archive with this form, lockedUses = those not plain.
@@ -76,13 +130,7 @@ protected:
     // Marks an attached-file record deleted unless another record still uses it.
     int releaseFile(int fileId);
 
-    int m_sound = 0;
-    int m_placement = 0;
-    int m_backgroundColor = 0x00FFFFFF;
-    int m_backgroundImage = 0;
     int m_icon = 0;
-    int m_fieldDisplay = DISPLAY_LEFT;
-    DLFont m_nameFont;
-    DLFont m_valueFont;
+    FormLookRef m_look;
     std::vector<std::unique_ptr<Field>> m_fields;
 };

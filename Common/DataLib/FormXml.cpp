@@ -50,10 +50,10 @@ int Form::writeXml(DLXmlWriter* writer) {
     writer->writeIntAttribute("id", m_id);
     writer->writeAttribute("name", m_name);
     writer->writeIntAttribute("icon", m_icon);
-    writer->writeIntAttribute("fieldDisplay", m_fieldDisplay);
+    writer->writeIntAttribute("fieldDisplay", getFieldDisplay());
     writeBackgroundElement(writer, *this);
-    writeFontElement(writer, "nameFont", m_nameFont);
-    writeFontElement(writer, "valueFont", m_valueFont);
+    writeFontElement(writer, "nameFont", m_look.get().nameFont);
+    writeFontElement(writer, "valueFont", m_look.get().valueFont);
     writer->startElement("fields");
     for (const auto& field : m_fields) {
         writer->startElement("field");

@@ -192,7 +192,7 @@ int Item::setEncryptedData(const char* text) {
 bool Item::refersToFile(int fileId) const {
     if (fileId == 0)
         return false;
-    if (m_backgroundImage == fileId || m_sound == fileId || m_fileIds.indexOf(fileId) >= 0)
+    if (getBackgroundImage() == fileId || getSoundId() == fileId || m_fileIds.indexOf(fileId) >= 0)
         return true;
     return std::any_of(m_fieldValues.begin(), m_fieldValues.end(),
                        [fileId](const auto& v) { return v->getFileId() == fileId; });
@@ -205,8 +205,8 @@ void Item::collectFileIds(std::vector<int>& out) const {
             std::find(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(), id) == out.end())
             out.push_back(id);
     };
-    add(m_backgroundImage);
-    add(m_sound);
+    add(getBackgroundImage());
+    add(getSoundId());
     for (int i = 0; i < m_fileIds.getCount(); ++i)
         add(m_fileIds[i]);
     for (const auto& value : m_fieldValues)
@@ -427,12 +427,10 @@ void Item::copyAllButValuesFrom(const Item& source) {
     m_lockState = source.m_lockState;
     m_cipherText = source.m_cipherText.clone();
     m_keptTag = 0;
-    m_sound = source.m_sound;
-    m_placement = source.m_placement;
-    m_backgroundColor = source.m_backgroundColor;
-    m_backgroundImage = source.m_backgroundImage;
-    m_nameFont = source.m_nameFont;
-    m_valueFont = source.m_valueFont;
+    // Everything of the look but the field display.
+    const int fieldDisplay = getFieldDisplay();
+    m_look = source.m_look;
+    m_look.set(&FormLook::fieldDisplay, fieldDisplay);
 }
 
 void Item::copyLookFrom(const Form& source) {

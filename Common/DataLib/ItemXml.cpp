@@ -57,7 +57,7 @@ int Item::writeXml(DLXmlWriter* writer) {
     writer->writeIntAttribute("originalSize", m_originalSize);
     writer->writeIntAttribute("dateCreated", m_dateCreated);
     writer->writeIntAttribute("dateLastModified", m_dateLastModified);
-    writer->writeIntAttribute("fieldDisplay", m_fieldDisplay);
+    writer->writeIntAttribute("fieldDisplay", getFieldDisplay());
     if (cipher) {
         // Written through the escapes like any text: valid Base64 is unchanged
         // and an edited value cannot inject markup.
@@ -66,8 +66,8 @@ int Item::writeXml(DLXmlWriter* writer) {
         writer->writeAsciiText(text.data(), text.size());
         writer->endElement();
     } else {
-        writeFontElement(writer, "nameFont", m_nameFont);
-        writeFontElement(writer, "valueFont", m_valueFont);
+        writeFontElement(writer, "nameFont", m_look.get().nameFont);
+        writeFontElement(writer, "valueFont", m_look.get().valueFont);
         writeBackgroundElement(writer, *this);
         writeValues(writer, m_owner, getFieldValues());
     }
@@ -94,8 +94,8 @@ DLGrowableBuffer Item::buildPlainXml() {
     writer.setContentState();
     writer.writeDeclaration();
     writer.startElement("item");
-    writeFontElement(&writer, "nameFont", m_nameFont);
-    writeFontElement(&writer, "valueFont", m_valueFont);
+    writeFontElement(&writer, "nameFont", m_look.get().nameFont);
+    writeFontElement(&writer, "valueFont", m_look.get().valueFont);
     writeBackgroundElement(&writer, *this);
     writeValues(&writer, m_owner, getFieldValues());
     writer.endElement();

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -334,6 +335,58 @@ TEST_F(RecordsFixture, CloneOfAFormIsDeep) {
     delete copy;
     EXPECT_EQ(form->findField(kCombo)->getPredefinedValueCount(), 1);
     EXPECT_TRUE(form->findField(kText)->getName().equals(u"Text"));
+}
+
+// Records of an archive share one look until one of them changes it: a
+// change reaches that record alone, whichever member it is.
+TEST(RecordsLook, AChangeReachesOnlyTheRecordChanged) {
+    struct Case {
+        const char* what;
+        void (*change)(Form&);
+        bool (*changed)(const Form&);
+    };
+    const Case cases[] = {
+        {"sound", [](Form& f) { f.setSound(600000001); }, [](const Form& f) { return f.getSoundId() != 0; }},
+        {"placement", [](Form& f) { f.setPlacement(3); },
+         [](const Form& f) { return f.getPlacement() != 0; }},
+        {"background colour", [](Form& f) { f.setBackgroundColor(0x123456); },
+         [](const Form& f) { return f.getBackgroundColor() != 0x00FFFFFF; }},
+        {"background picture", [](Form& f) { f.setBackgroundImage(600000002); },
+         [](const Form& f) { return f.getBackgroundImage() != 0; }},
+        {"field display", [](Form& f) { f.setFieldDisplay(Form::DISPLAY_ABOVE); },
+         [](const Form& f) { return f.getFieldDisplay() != Form::DISPLAY_LEFT; }},
+        {"name font", [](Form& f) { f.setNameFont(DLFont(u"Courier", 9, 0, 2)); },
+         [](const Form& f) { return f.getNameFont() != DLFont(u"Arial", 12, 0xFF, 0); }},
+        {"value font", [](Form& f) { f.setValueFont(DLFont(u"Arial", 13, 0xFF00, 1)); },
+         [](const Form& f) { return f.getValueFont() != DLFont(u"Arial", 12, 0xFF00, 1); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto lib = std::make_unique<DataLib>();
+        Item a(lib.get()), b(lib.get());
+        Form form(lib.get());
+        c.change(a);
+        EXPECT_TRUE(c.changed(a));
+        EXPECT_FALSE(c.changed(b));
+        EXPECT_FALSE(c.changed(form));
+        // A clone takes the look; a change to the clone leaves the original.
+        c.change(form);
+        std::unique_ptr<Form> copy(form.clone(nullptr));
+        EXPECT_TRUE(c.changed(*copy));
+        copy->setNameFont(DLFont(u"Times", 8, 0, 0));
+        EXPECT_NE(form.getNameFont(), copy->getNameFont());
+        // The content of an item takes its look, all but the field display.
+        b.setFieldDisplay(Form::DISPLAY_NONE);
+        b.copyContentFrom(a);
+        EXPECT_EQ(b.getFieldDisplay(), Form::DISPLAY_NONE);
+        if (std::string(c.what) != "field display") {
+            EXPECT_TRUE(c.changed(b));
+        }
+        // The look outlives the archive it came from (ASan checks the frees).
+        lib.reset();
+        EXPECT_EQ(Item(nullptr).getValueFont(), DLFont(u"Arial", 12, 0xFF00, 1));
+        EXPECT_TRUE(c.changed(a));
+    }
 }
 
 TEST_F(RecordsFixture, ReplacingChoicesEmptiesOnlyValuesThatMustBeChoices) {
