@@ -622,17 +622,26 @@ void DLArchive::close() {
     streamSize = 0;
 }
 
-int DLArchive::open(const DLString& archivePath, DLBuffer& text) {
+int DLArchive::openFile(const DLString& archivePath, FILE*& f, int64_t& size) {
     close();
-    FILE* f = std::fopen(utf8(archivePath).c_str(), "rb");
+    f = std::fopen(utf8(archivePath).c_str(), "rb");
     if (!f)
         return fail(DL_ERR_OPEN_FILE, archivePath);
-    const int64_t size = sizeOf(f);
+    size = sizeOf(f);
     if (size < 0) {
         std::fclose(f);
         return fail(DL_ERR_OPEN_FILE, archivePath);
     }
-    const int rc = readHeader(f, size, text);
+    return DL_OK;
+}
+
+int DLArchive::open(const DLString& archivePath, DLBuffer& text) {
+    FILE* f = nullptr;
+    int64_t size = 0;
+    int rc = openFile(archivePath, f, size);
+    if (rc != DL_OK)
+        return rc;
+    rc = readHeader(f, size, text);
     if (rc != DL_OK) {
         std::fclose(f);
         return rc;
@@ -642,7 +651,33 @@ int DLArchive::open(const DLString& archivePath, DLBuffer& text) {
     return DL_OK;
 }
 
-int DLArchive::readHeader(FILE* f, int64_t size, DLBuffer& text) {
+int DLArchive::open(const DLString& archivePath, const std::function<void(DLDataXmlStream&)>& parse) {
+    FILE* f = nullptr;
+    int64_t size = 0;
+    int rc = openFile(archivePath, f, size);
+    if (rc != DL_OK)
+        return rc;
+    DLDataXmlStream::Block block;
+    rc = readBlockHeader(f, size, block);
+    if (rc == DL_OK) {
+        DLDataXmlStream data;
+        DLString why;
+        if (data.start(f, block) == DL_OK)
+            parse(data);
+        rc = data.finish(why);
+        if (rc != DL_OK)
+            rc = why.isEmpty() ? fail(rc) : fail(rc, why);
+    }
+    if (rc != DL_OK) {
+        std::fclose(f);
+        return rc;
+    }
+    stream = f;
+    streamSize = size;
+    return DL_OK;
+}
+
+int DLArchive::readBlockHeader(FILE* f, int64_t size, DLDataXmlStream::Block& block) {
     unsigned char header[F::kHeaderSize];
     if (!readExact(f, header, 101))
         return fail(DL_ERR_READ, DLString(u"file too short"));
@@ -652,92 +687,29 @@ int DLArchive::readHeader(FILE* f, int64_t size, DLBuffer& text) {
         return fail(DL_ERR_READ, DLString(u"file too short"));
     const int32_t c = F::getInt32(header + F::kCompressedSizeOffset);
     const int32_t p = F::getInt32(header + F::kPlainSizeOffset);
-    const uint32_t plainSum = static_cast<uint32_t>(F::getInt32(header + F::kPlainChecksumOffset));
-    const uint32_t compressedSum = static_cast<uint32_t>(F::getInt32(header + F::kCompressedChecksumOffset));
     if (c <= 0 || p <= 0 || F::kHeaderSize + static_cast<int64_t>(c) > size)
         return fail(DL_ERR_READ, DLString(u"bad data block size"));
     if (p > kMaxPlainXml || p > static_cast<int64_t>(c) * kMaxDeflateRatio + 64)
         return fail(DL_ERR_READ, DLString(u"bad data block size"));
+    block.compressedSize = c;
+    block.plainSize = p;
+    block.plainSum = static_cast<uint32_t>(F::getInt32(header + F::kPlainChecksumOffset));
+    block.compressedSum = static_cast<uint32_t>(F::getInt32(header + F::kCompressedChecksumOffset));
+    return DL_OK;
+}
 
+int DLArchive::readHeader(FILE* f, int64_t size, DLBuffer& text) {
+    DLDataXmlStream::Block block;
+    int rc = readBlockHeader(f, size, block);
+    if (rc != DL_OK)
+        return rc;
     // The data block is read in pieces of whole checksum blocks and inflated
     // as it comes, so it is never held whole, and the text is written only by
-    // inflate. The block's checksum is known at its end: whatever inflate
-    // says, the rest of the block is read, and a wrong checksum is what gets
-    // reported, as when the whole block was checked before inflating.
-    constexpr size_t kPiece = DLChecksum::kSignedBlock * 12;
-    std::unique_ptr<unsigned char[]> piece;
-    try {
-        piece.reset(new unsigned char[kPiece]);
-    } catch (const std::bad_alloc&) {
-        return fail(DL_ERR_NO_MEMORY);
-    }
-    z_stream z{};
-    int64_t left = c;
-    uint32_t blockSum = 1;
-    const auto readPiece = [&]() {
-        const size_t n = static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(kPiece)));
-        if (!readExact(f, piece.get(), n))
-            return false;
-        blockSum = DLChecksum::adler32Signed(blockSum, piece.get(), n);
-        left -= static_cast<int64_t>(n);
-        z.next_in = piece.get();
-        z.avail_in = static_cast<uInt>(n);
-        return true;
-    };
-    if (inflateInit(&z) != Z_OK)
-        return fail(DL_ERR_NO_MEMORY);
-    // Inflate into room that grows with what actually comes out, up to p: a
-    // header that claims a huge text costs nothing until the data delivers it.
-    DLBuffer out;
-    // A real data.xml of a few MB gets its room at once.
-    int room = static_cast<int>(
-        std::min<int64_t>(p, std::max<int64_t>(static_cast<int64_t>(c) * 4 + 65536, 4 << 20)));
-    int produced = 0;
-    int zrc = Z_OK;
-    bool noMemory = false;
-    try {
-        out.setSizeForOverwrite(room);
-        for (;;) {
-            if (z.avail_in == 0 && left > 0 && !readPiece()) {
-                inflateEnd(&z);
-                return fail(DL_ERR_READ);
-            }
-            if (produced == room && room < p) {
-                room = static_cast<int>(std::min<int64_t>(p, static_cast<int64_t>(room) * 2));
-                out.resizeForOverwrite(room);
-            }
-            z.next_out = out.getData() + produced;
-            z.avail_out = static_cast<uInt>(room - produced);
-            zrc = inflate(&z, Z_NO_FLUSH);
-            produced = room - static_cast<int>(z.avail_out);
-            if (zrc == Z_STREAM_END)
-                break;
-            if (zrc == Z_OK)
-                continue;
-            if (zrc == Z_BUF_ERROR && produced == room && room < p)
-                continue; // only out of room: grow
-            // Z_BUF_ERROR here: the text is longer than the header allows, or
-            // the stream stops before its end.
-            break;
-        }
-    } catch (const std::bad_alloc&) {
-        noMemory = true;
-    }
-    inflateEnd(&z);
-    while (left > 0) {
-        if (!readPiece())
-            return fail(DL_ERR_READ);
-    }
-    if (blockSum != compressedSum)
-        return fail(DL_ERR_READ, DLString(u"data block checksum"));
-    if (noMemory)
-        return fail(DL_ERR_NO_MEMORY);
-    if (zrc != Z_STREAM_END)
-        return fail(DL_ERR_ZLIB, DLString::format(u"ZLIB returned: %d", zrc));
-    out.resize(produced);
-    if (out.adler32Signed() != plainSum)
-        return fail(DL_ERR_READ, DLString(u"data.xml checksum"));
-    text = std::move(out);
+    // inflate.
+    DLString why;
+    rc = DLDataXmlStream::readWhole(f, block, text, why);
+    if (rc != DL_OK)
+        return why.isEmpty() ? fail(rc) : fail(rc, why);
     return DL_OK;
 }
 

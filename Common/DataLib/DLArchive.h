@@ -53,6 +53,7 @@
 #include "DLArchiveRecord.h"
 #include "DLArchiveSettings.h"
 #include "DLBuffer.h"
+#include "DLDataXmlStream.h"
 #include "DLErrorHolder.h"
 #include "DLGrowableBuffer.h"
 #include "DLString.h"
@@ -60,6 +61,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -126,6 +128,11 @@ public:
     // or by the destructor. 33: cannot be opened; 47: not an archive or a
     // check failed; 40, 41: from inflating.
     int open(const DLString& archivePath, DLBuffer& text);
+    // The same without holding the text: `parse` reads it from the stream
+    // while a second thread reads and inflates the block. The result is the
+    // block's verdict, as above; `parse` ran on text that failed it when it is
+    // not 0. `parse` runs only when the header is sound.
+    int open(const DLString& archivePath, const std::function<void(DLDataXmlStream&)>& parse);
     // Reads one record per id from the file that open() or reindexFiles()
     // left open. records[i] describes ids[i]. 47 for an id that is not listed
     // or comes twice, too few records, or any size out of range.
@@ -162,6 +169,8 @@ private:
     int copyFileRecord(const DLArchiveEntry& file, Buffers& buf, DLArchiveRecord& record);
     void addProgress(int64_t count, const DLString& name);
     int readHeader(FILE* stream, int64_t streamSize, DLBuffer& text);
+    int readBlockHeader(FILE* stream, int64_t streamSize, DLDataXmlStream::Block& block);
+    int openFile(const DLString& archivePath, FILE*& f, int64_t& size);
 
     DLArchiveSettings settings;
 

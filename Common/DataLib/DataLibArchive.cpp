@@ -86,14 +86,24 @@ int DataLib::open(const DLString& path) {
         neverSaved = true;
     } else {
         DLArchive reader(DLArchive::settingsOf(*this));
-        DLBuffer text;
-        code = reader.open(path, text);
-        if (code == DL_OK) {
+        // data.xml is parsed while a second thread reads and inflates it.
+        int parsed = DL_OK;
+        code = reader.open(path, [&](DLDataXmlStream& stream) {
             XmlDataParser parser(this);
+            parsed = parser.parseArchive(stream);
+        });
+        if (code != DL_OK) {
+            // The block failed its checks: nothing read from it stays, as
+            // when it is checked whole before anything is parsed.
+            clear();
+            forgetPasswords();
+            clearErrors();
+            folder = path.getFolder();
+            fileName = path.getFileName();
+        } else if (parsed != DL_OK) {
             // A data.xml that does not read is a damaged archive: 47, as any
             // other failed read of the archive file.
-            if (parser.parseArchive(&text) != DL_OK)
-                code = DL_ERR_READ;
+            code = DL_ERR_READ;
         }
         // The reader may stop with change tracking switched off.
         trackModifications = true;

@@ -3,6 +3,7 @@
 #include "DLNumber.h"
 
 #include "Category.h"
+#include "DLDataXmlStream.h"
 #include "DLXmlGlue.h"
 #include "DataLib.h"
 #include "Field.h"
@@ -208,6 +209,12 @@ int XmlDataParser::parseArchive(DLBuffer* text) {
     return run(text);
 }
 
+int XmlDataParser::parseArchive(DLDataXmlStream& stream) {
+    mode = ArchiveMode;
+    targetItem = nullptr;
+    return run(nullptr, 0, &stream);
+}
+
 int XmlDataParser::parseItemData(DLBuffer* text, Item* target) {
     mode = ItemMode;
     targetItem = target;
@@ -292,7 +299,7 @@ void XmlDataParser::freeReader() {
     stateStack = nullptr;
 }
 
-int XmlDataParser::run(const unsigned char* bytes, int size) {
+int XmlDataParser::run(const unsigned char* bytes, int size, DLDataXmlStream* stream) {
     // A reader kept for items is not used for anything else.
     if (reader && (!keepReader || mode != ItemMode))
         freeReader();
@@ -300,7 +307,11 @@ int XmlDataParser::run(const unsigned char* bytes, int size) {
         return DL_ERR_XML_PARSE;
 
     int ok = 0;
-    if (size < 0) {
+    if (stream) {
+        // The text arrives while it is parsed; a block that fails its checks
+        // stops the parse quietly (its verdict is the archive reader's).
+        ok = XmlReader_ParseStream(reader, DLDataXmlStream::next, stream, nullptr);
+    } else if (size < 0) {
         DLBuffer empty;
         ok = XmlReader_Parse(reader, DLXmlReadBuffer, &empty, nullptr);
     } else {

@@ -17,6 +17,7 @@
 #include <memory>
 
 class DataLib;
+class DLDataXmlStream;
 class DLObject;
 class Item;
 class FieldValue;
@@ -37,6 +38,8 @@ public:
     // Reads a whole data.xml from the text's current position: 0, or 19 when
     // the reader cannot be set up or the parse fails for any reason.
     int parseArchive(DLBuffer* text);
+    // The same from an archive's data block as it is read and inflated.
+    int parseArchive(DLDataXmlStream& stream);
     // Reads a locked item's plain XML and puts its fonts, background and values
     // into target through DataLib::updateItem (lock state 2): 0 or 19.
     int parseItemData(DLBuffer* text, Item* target);
@@ -62,8 +65,8 @@ public:
 
 private:
     int run(DLBuffer* text);
-    // Parses size bytes (none at all: size < 0).
-    int run(const unsigned char* bytes, int size);
+    // Parses size bytes (none at all: size < 0), or the stream's text.
+    int run(const unsigned char* bytes, int size, DLDataXmlStream* stream = nullptr);
     bool setUpReader();
     void freeReader();
     int startElement(const char* qname, XmlArray* attributes);

@@ -4,6 +4,7 @@
 #include "IndependentArchiveReader.h"
 #include "PlatformAtomicFile.h"
 #include "PlatformMessagePump.h"
+#include "XmlReader.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -299,6 +300,23 @@ TEST_F(ArchiveTest, LargeDataBlockReadsBackAndItsChecksumComesFirst) {
         ASSERT_EQ(reader.open(DLString(bad.c_str()), text), tc.code);
         if (tc.code == DL_OK)
             EXPECT_EQ(std::string(reinterpret_cast<const char*>(text.getData()), text.getSize()), xml);
+        // Streamed to a parse while it is read: the same verdict, and the text.
+        DLArchive streamer;
+        std::string streamed;
+        ASSERT_EQ(streamer.open(DLString(bad.c_str()),
+                                [&](DLDataXmlStream& stream) {
+                                    unsigned char buffer[4000];
+                                    size_t got = 0;
+                                    int rc = XML_STREAM_MORE;
+                                    while (rc == XML_STREAM_MORE) {
+                                        rc = DLDataXmlStream::next(buffer, sizeof buffer, &got, &stream);
+                                        streamed.append(reinterpret_cast<const char*>(buffer), got);
+                                    }
+                                    EXPECT_EQ(rc == XML_STREAM_END, tc.code == DL_OK);
+                                }),
+                  tc.code);
+        if (tc.code == DL_OK)
+            EXPECT_EQ(streamed, xml);
     }
 }
 

@@ -1,5 +1,6 @@
 // What a save writes opens again as it was saved, and what cannot be written
 // that way is refused before the old archive is touched.
+#include "ArchiveBuilder.h"
 #include "DLArchive.h"
 #include "DLArchiveFormat.h"
 #include "DLBackgroundDeflater.h"
@@ -9,7 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <iterator>
+#include <random>
 #include <zlib.h>
 
 namespace fs = std::filesystem;
@@ -310,6 +314,64 @@ TEST_F(DataSafetyTest, RecordSharedWithAPlainItemStaysPlain) {
     const DLBuffer data = reopened.getFileData(picture, &err);
     EXPECT_EQ(err, 0);
     EXPECT_EQ(data.getSize(), 13);
+}
+
+// data.xml is parsed while its block is read: a block that fails its checks
+// at its end leaves nothing of what was parsed from it, as when the whole
+// block was checked first.
+TEST_F(DataSafetyTest, DataBlockThatFailsItsChecksLeavesNoRecords) {
+    fill();
+    std::mt19937 rng(3);
+    ArchiveBuilder builder(lib);
+    for (int i = 0; i < 3000; ++i) {
+        std::u16string noise(200, u'a');
+        for (auto& ch : noise)
+            ch = static_cast<char16_t>(u'A' + rng() % 26);
+        builder.item(200000100 + i, u"Filler", kPlainCat, kForm, {{kText, noise.c_str()}});
+    }
+    ASSERT_EQ(lib.unlock(DLString(u"pw")), 0);
+    ASSERT_EQ(lib.saveAs(path("many.arch")), 0);
+    using Bytes = std::vector<unsigned char>;
+    const Bytes good = IndependentArchiveReader::slurp(path("many.arch").toUtf8());
+    const int32_t c = DLArchiveFormat::getInt32(good.data() + DLArchiveFormat::kCompressedSizeOffset);
+    ASSERT_GT(c, 300000); // many pieces and chunks: most records are parsed before the end
+    const auto putInt = [](Bytes& b, size_t at, int32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b[at + i] = static_cast<unsigned char>(static_cast<uint32_t>(v) >> (8 * i));
+    };
+    struct Case {
+        const char* what;
+        std::function<void(Bytes&)> damage;
+        int code;
+    };
+    const std::vector<Case> cases = {
+        {"intact", [](Bytes&) {}, 0},
+        {"block flipped near its end", [&](Bytes& b) { b[DLArchiveFormat::kHeaderSize + c - 30] ^= 0x10; },
+         47},
+        {"wrong text checksum", [&](Bytes& b) { b[DLArchiveFormat::kPlainChecksumOffset] ^= 1; }, 47},
+        {"text longer than the header says",
+         [&](Bytes& b) { putInt(b, DLArchiveFormat::kPlainSizeOffset, 300000); }, 41},
+    };
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.what);
+        Bytes b = good;
+        tc.damage(b);
+        std::ofstream(path("damaged.arch").toUtf8(), std::ios::binary)
+            .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+        DataLib reopened;
+        ASSERT_EQ(reopened.open(path("damaged.arch")), tc.code);
+        if (tc.code == 0) {
+            EXPECT_EQ(reopened.getItemCount(), 3002);
+            continue;
+        }
+        EXPECT_EQ(reopened.getItemCount(), 0);
+        EXPECT_EQ(reopened.getCategoryCount(), 0);
+        EXPECT_FALSE(reopened.partiallyRead);
+        ASSERT_EQ(reopened.getErrorCount(), 1);
+        EXPECT_EQ(reopened.getError(0).code, tc.code);
+        // Still the file the user asked for: a save as goes elsewhere.
+        EXPECT_TRUE(reopened.fileName.equals(u"damaged.arch"));
+    }
 }
 
 TEST_F(DataSafetyTest, DataXmlThatDoesNotParseOpensWith47) {

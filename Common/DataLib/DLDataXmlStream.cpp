@@ -1,0 +1,286 @@
+#include "DLDataXmlStream.h"
+
+#include "DLChecksum.h"
+#include "DLError.h"
+#include "XmlReader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <system_error>
+
+namespace {
+// The block is read in pieces of whole checksum blocks, so that the signed
+// sum carries from piece to piece.
+constexpr size_t kPiece = DLChecksum::kSignedBlock * 12;
+} // namespace
+
+DLDataXmlStream::DLDataXmlStream(size_t chunkSize) : m_chunkSize(chunkSize) {}
+
+DLDataXmlStream::~DLDataXmlStream() {
+    if (m_worker.joinable()) {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_changed.notify_all();
+        m_worker.join();
+    }
+    if (m_zOpen)
+        inflateEnd(&m_z);
+}
+
+// ------------------------------------------------------------ the one pass
+
+int DLDataXmlStream::begin(FILE* file, const Block& block) {
+    m_file = file;
+    m_block = block;
+    m_left = block.compressedSize;
+    try {
+        m_piece.reset(new unsigned char[kPiece]);
+    } catch (const std::bad_alloc&) {
+        return DL_ERR_NO_MEMORY;
+    }
+    if (inflateInit(&m_z) != Z_OK)
+        return DL_ERR_NO_MEMORY;
+    m_zOpen = true;
+    m_inflating = true;
+    return DL_OK;
+}
+
+bool DLDataXmlStream::readPiece() {
+    const size_t n = static_cast<size_t>(std::min<int64_t>(m_left, static_cast<int64_t>(kPiece)));
+    if (std::fread(m_piece.get(), 1, n, m_file) != n)
+        return false;
+    m_blockSum = DLChecksum::adler32Signed(m_blockSum, m_piece.get(), n);
+    m_left -= static_cast<int64_t>(n);
+    m_z.next_in = m_piece.get();
+    m_z.avail_in = static_cast<uInt>(n);
+    return true;
+}
+
+// Inflates into out until room is full (never past the size the header
+// allows) or inflate stops; m_inflating turns false when it has stopped.
+size_t DLDataXmlStream::inflateSome(unsigned char* out, size_t room) {
+    room = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(room), m_block.plainSize - m_total));
+    size_t got = 0;
+    do {
+        if (m_z.avail_in == 0 && m_left > 0 && !readPiece()) {
+            m_readFailed = true;
+            m_inflating = false;
+            break;
+        }
+        m_z.next_out = out + got;
+        m_z.avail_out = static_cast<uInt>(room - got);
+        m_zrc = inflate(&m_z, Z_NO_FLUSH);
+        got = room - m_z.avail_out;
+        // Z_STREAM_END, or Z_BUF_ERROR: the text is longer than the header
+        // allows, or the stream stops before its end; or another failure.
+        if (m_zrc != Z_OK)
+            m_inflating = false;
+    } while (m_inflating && got < room);
+    m_total += static_cast<int64_t>(got);
+    return got;
+}
+
+// The verdict once inflate has stopped. A short read ends it at once;
+// otherwise the rest of the block is read, and a wrong block checksum is what
+// gets reported, whatever inflate said.
+int DLDataXmlStream::conclude(uint32_t plainSum, bool noMemory) {
+    if (m_zOpen) {
+        inflateEnd(&m_z);
+        m_zOpen = false;
+    }
+    m_why = nullptr;
+    if (m_readFailed)
+        return DL_ERR_READ;
+    while (m_left > 0) {
+        if (!readPiece())
+            return DL_ERR_READ;
+    }
+    if (m_blockSum != m_block.compressedSum) {
+        m_why = u"data block checksum";
+        return DL_ERR_READ;
+    }
+    if (noMemory)
+        return DL_ERR_NO_MEMORY;
+    if (m_zrc != Z_STREAM_END)
+        return DL_ERR_ZLIB;
+    if (plainSum != m_block.plainSum) {
+        m_why = u"data.xml checksum";
+        return DL_ERR_READ;
+    }
+    return DL_OK;
+}
+
+int DLDataXmlStream::readWhole(FILE* file, const Block& block, DLBuffer& text, DLString& why) {
+    DLDataXmlStream stream;
+    int rc = stream.begin(file, block);
+    if (rc != DL_OK)
+        return rc;
+    // Room that grows with what actually comes out, up to the header's size:
+    // a header that claims a huge text costs nothing until the data delivers
+    // it. A real data.xml of a few MB gets its room at once.
+    const int64_t p = block.plainSize;
+    DLBuffer out;
+    int room = static_cast<int>(std::min<int64_t>(
+        p, std::max<int64_t>(static_cast<int64_t>(block.compressedSize) * 4 + 65536, 4 << 20)));
+    int produced = 0;
+    bool noMemory = false;
+    try {
+        out.setSizeForOverwrite(room);
+        while (stream.m_inflating) {
+            if (produced == room && room < p) {
+                room = static_cast<int>(std::min<int64_t>(p, static_cast<int64_t>(room) * 2));
+                out.resizeForOverwrite(room);
+            }
+            produced +=
+                static_cast<int>(stream.inflateSome(out.getData() + produced, size_t(room - produced)));
+        }
+    } catch (const std::bad_alloc&) {
+        noMemory = true;
+    }
+    const uint32_t plainSum = noMemory ? 0 : DLChecksum::adler32Signed(out.getData(), size_t(produced));
+    rc = stream.conclude(plainSum, noMemory);
+    why = rc == DL_ERR_ZLIB ? DLString::format(u"ZLIB returned: %d", stream.m_zrc)
+                            : DLString(stream.m_why ? stream.m_why : u"");
+    if (rc != DL_OK)
+        return rc;
+    out.resize(produced);
+    text = std::move(out);
+    return DL_OK;
+}
+
+// ------------------------------------------------------------ the hand-over
+
+int DLDataXmlStream::start(FILE* file, const Block& block, bool threaded) {
+    m_started = true;
+    m_verdict = begin(file, block);
+    if (m_verdict == DL_OK) {
+        try {
+            for (Chunk& c : m_chunks)
+                c.bytes.reset(new unsigned char[m_chunkSize]);
+        } catch (const std::bad_alloc&) {
+            m_verdict = DL_ERR_NO_MEMORY;
+        }
+    }
+    if (m_verdict != DL_OK) {
+        m_done = true;
+        return m_verdict;
+    }
+    if (threaded) {
+        try {
+            m_worker = std::thread(&DLDataXmlStream::run, this);
+            m_threaded = true;
+        } catch (const std::system_error&) {
+            m_threaded = false; // next() does the work
+        }
+    }
+    return DL_OK;
+}
+
+// Fills the chunk at m_head (a chunk nobody reads) and hands it over; at the
+// end of inflate, gives the verdict. False once the verdict is given.
+bool DLDataXmlStream::produceOne() {
+    Chunk& chunk = m_chunks[m_head % kChunks];
+    chunk.size = 0;
+    while (m_inflating && chunk.size < m_chunkSize)
+        chunk.size += inflateSome(chunk.bytes.get() + chunk.size, m_chunkSize - chunk.size);
+    // Every chunk but the last is whole: the signed sum carries over.
+    m_plainSum = DLChecksum::adler32Signed(m_plainSum, chunk.bytes.get(), chunk.size);
+    const int verdict = m_inflating ? DL_OK : conclude(m_plainSum, false);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (chunk.size > 0) {
+        ++m_head;
+        ++m_ready;
+    }
+    if (!m_inflating) {
+        m_verdict = verdict;
+        m_done = true;
+    }
+    return !m_done;
+}
+
+void DLDataXmlStream::run() {
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_changed.wait(lock, [this] { return m_stop || m_abandoned || m_ready < kChunks; });
+            if (m_stop)
+                return;
+            if (m_abandoned) {
+                // Nobody reads on: the chunks are reused for the rest.
+                m_tail = m_head;
+                m_ready = 0;
+            }
+        }
+        const bool more = produceOne();
+        m_changed.notify_all();
+        if (!more)
+            return;
+    }
+}
+
+int DLDataXmlStream::next(unsigned char* buffer, size_t size, size_t* got, void* source) {
+    auto* self = static_cast<DLDataXmlStream*>(source);
+    *got = 0;
+    std::unique_lock<std::mutex> lock(self->m_mutex);
+    for (;;) {
+        if (self->m_ready > 0) {
+            Chunk& chunk = self->m_chunks[self->m_tail % kChunks];
+            lock.unlock();
+            // The worker leaves a chunk alone while it is counted as ready.
+            const size_t n = std::min(size, chunk.size - self->m_offset);
+            std::memcpy(buffer, chunk.bytes.get() + self->m_offset, n);
+            self->m_offset += n;
+            *got = n;
+            if (self->m_offset == chunk.size) {
+                lock.lock();
+                self->m_offset = 0;
+                ++self->m_tail;
+                --self->m_ready;
+                lock.unlock();
+                self->m_changed.notify_all();
+            }
+            return XML_STREAM_MORE;
+        }
+        if (self->m_done)
+            return self->m_verdict == DL_OK ? XML_STREAM_END : XML_STREAM_FAILED;
+        if (!self->m_threaded) {
+            lock.unlock();
+            self->produceOne();
+            lock.lock();
+            continue;
+        }
+        self->m_changed.wait(lock);
+    }
+}
+
+int DLDataXmlStream::finish(DLString& why) {
+    if (!m_started) {
+        why = DLString();
+        return DL_ERR_READ;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_abandoned = true;
+    }
+    m_changed.notify_all();
+    if (m_worker.joinable()) {
+        m_worker.join();
+    } else {
+        for (;;) {
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                if (m_done)
+                    break;
+                m_tail = m_head;
+                m_ready = 0;
+            }
+            produceOne();
+        }
+    }
+    why = m_verdict == DL_ERR_ZLIB ? DLString::format(u"ZLIB returned: %d", m_zrc)
+                                   : DLString(m_why ? m_why : u"");
+    return m_verdict;
+}

@@ -1,0 +1,114 @@
+#pragma once
+// The archive's data block (data.xml, deflated) read and inflated on a second
+// thread while the calling thread parses what has come:
+//
+//     DLDataXmlStream stream;
+//     if (stream.start(file, block) == DL_OK)    // the file at the block's first byte
+//         XmlReader_ParseStream(reader, DLDataXmlStream::next, &stream, nullptr);
+//     DLString why;
+//     int rc = stream.finish(why);               // the block's verdict
+//
+// The block is read in pieces of whole checksum blocks and inflated into a few
+// chunks that are reused, so neither the block nor its text is ever held
+// whole. The whole block is always read, and the verdict is what a reader
+// that checks everything before parsing gives: a short read (47), a wrong
+// block checksum (47), a zlib failure (41, "ZLIB returned: %d", also for a
+// text longer than the header says), a wrong data.xml checksum (47). The
+// text's end reaches the parse only with a verdict of 0; otherwise the parse
+// gets a failure and stops.
+//
+// The worker touches nothing but the file, its own state and the chunks the
+// parse is not reading; the file is the caller's again once finish() returns.
+// Without a thread (none could be started) next() inflates each chunk itself.
+#include "DLBuffer.h"
+#include "DLString.h"
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <zlib.h>
+
+class DLDataXmlStream {
+public:
+    // What the archive's header says about its data block.
+    struct Block {
+        int32_t compressedSize = 0;
+        int32_t plainSize = 0; // the most the text may hold
+        uint32_t compressedSum = 0;
+        uint32_t plainSum = 0;
+    };
+
+    // chunkSize: bytes handed over at once, a multiple of
+    // DLChecksum::kSignedBlock; tests make it small.
+    explicit DLDataXmlStream(size_t chunkSize = kChunkSize);
+    // Stops the worker and waits for it.
+    ~DLDataXmlStream();
+    DLDataXmlStream(const DLDataXmlStream&) = delete;
+    DLDataXmlStream& operator=(const DLDataXmlStream&) = delete;
+
+    // Starts reading the block at the file's position: 0, or 40 when memory
+    // runs out (then finish() gives 40 too). `threaded` false keeps the work
+    // on the calling thread.
+    int start(FILE* file, const Block& block, bool threaded = true);
+    // The XML reader's source (XmlStreamFn); `stream` is this object.
+    static int next(unsigned char* buffer, size_t size, size_t* got, void* stream);
+    // Reads what is left of the block, waits for the worker and gives the
+    // verdict: 0 or the code, with its description in why.
+    int finish(DLString& why);
+
+    // The whole text on the calling thread, with the same verdict.
+    static int readWhole(FILE* file, const Block& block, DLBuffer& text, DLString& why);
+
+    static constexpr size_t kChunkSize = 5552 * 12;
+
+private:
+    struct Chunk {
+        std::unique_ptr<unsigned char[]> bytes;
+        size_t size = 0;
+    };
+    static constexpr int kChunks = 4;
+
+    int begin(FILE* file, const Block& block);
+    size_t inflateSome(unsigned char* out, size_t room);
+    bool readPiece();
+    int conclude(uint32_t plainSum, bool noMemory);
+    bool produceOne();
+    void run();
+
+    // The one-pass reader's state: the worker's alone while it runs.
+    FILE* m_file = nullptr;
+    Block m_block;
+    std::unique_ptr<unsigned char[]> m_piece;
+    z_stream m_z{};
+    bool m_zOpen = false;
+    int64_t m_left = 0;
+    int64_t m_total = 0;
+    uint32_t m_blockSum = 1;
+    uint32_t m_plainSum = 1;
+    int m_zrc = Z_OK;
+    bool m_inflating = false;
+    bool m_readFailed = false;
+    int m_verdict = 0;
+    const char16_t* m_why = nullptr;
+
+    // Hand-over: chunks [m_tail, m_tail + m_ready) are full, in order.
+    const size_t m_chunkSize;
+    Chunk m_chunks[kChunks];
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_head = 0;
+    int m_tail = 0;
+    int m_ready = 0;
+    bool m_done = false;
+    bool m_abandoned = false;
+    bool m_stop = false;
+    std::thread m_worker;
+    bool m_threaded = false;
+    bool m_started = false;
+    // The parse's place in the chunk at m_tail.
+    size_t m_offset = 0;
+};
