@@ -31,9 +31,10 @@
 // Opening (DataLib::open):
 //
 //     DLArchive ar(DLArchive::settingsOf(lib));
-//     DLBuffer text;
-//     int rc = ar.open(path, text);           // header and data block, checked and inflated
-//     ... parse text into the archive, run the consistency check ...
+//     int rc = ar.open(path, [&](DLDataXmlStream& stream) {
+//         ... parse data.xml from the stream while a second thread reads and inflates it ...
+//     });                                     // the header and the data block's verdict
+//     ... when rc is not 0, drop whatever the parse made; run the consistency check ...
 //     std::vector<int> ids;                   // every attached file's id, in list order
 //     std::vector<DLArchiveRecord> records;   // records[i] describes ids[i]
 //     rc = ar.readFileIndex(ids, records);    // continues in the file open() left open
