@@ -1,17 +1,21 @@
 // The XML reader takes data.xml from archives, forms files and deciphered item
 // text: any bytes must parse or fail cleanly, with every string a handler gets
-// valid and terminated, and events that nest properly.
+// valid and terminated, and events that nest properly. Streamed in pieces of
+// any size, a document shows the same events and the same error as whole.
 #include "DLXmlGlue.h"
 #include "XmlReader.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
 struct Check {
     int depth = 0;
+    std::string log; // every event, to compare the ways in
 };
 
 // Touches every byte of a string so that the sanitizers see a bad one.
@@ -36,25 +40,30 @@ int onStart(void* u, const char* uri, const char* local, const char* qname, XmlA
     for (int i = 0; i < attrs->count; ++i) {
         auto* a = static_cast<XmlAttribute*>(XmlArray_Get(attrs, i));
         touch(a->qname), touch(a->value), touch(a->uri), touch(a->localName), touch(a->prefix);
+        static_cast<Check*>(u)->log.append(a->qname).append("=").append(a->value).append(a->uri).append(" ");
     }
+    static_cast<Check*>(u)->log.append("<").append(uri).append(qname).append(">");
     static_cast<Check*>(u)->depth++;
     return 0;
 }
 
 int onEnd(void* u, const char* uri, const char* local, const char* qname) {
     touch(uri), touch(local), touch(qname);
+    static_cast<Check*>(u)->log.append("</").append(qname).append(">");
     if (--static_cast<Check*>(u)->depth < 0)
         abort();
     return 0;
 }
 
-int onText(void*, const char* s, int n) {
+int onText(void* u, const char* s, int n) {
     touchText(s, n);
+    static_cast<Check*>(u)->log.append("[").append(s, size_t(n)).append("]");
     return 0;
 }
 
-int onPi(void*, const char* target, const char* data) {
+int onPi(void* u, const char* target, const char* data) {
     touch(target), touch(data);
+    static_cast<Check*>(u)->log.append("?").append(target).append(" ").append(data);
     return 0;
 }
 
@@ -97,7 +106,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     reader->startCDataHandler = onCData;
     reader->endCDataHandler = onCData;
     reader->errorHandler = onError;
-    if (XmlReader_ParseBytes(reader, data, size, nullptr) && check.depth != 0)
+    const int whole = XmlReader_ParseBytes(reader, data, size, nullptr);
+    if (whole && check.depth != 0)
+        abort();
+
+    // Streamed in pieces of one size, taken from the input's last byte.
+    struct Pieces {
+        const uint8_t* data;
+        size_t size, at, piece;
+    } pieces{data, size, 0, size > 0 ? size_t(1 + data[size - 1] % 61) : size_t(1)};
+    if (size > 1 && (data[size - 2] & 1))
+        pieces.piece *= 1024;
+    const XmlStreamFn next = [](unsigned char* buffer, size_t room, size_t* got, void* source) -> int {
+        auto* p = static_cast<Pieces*>(source);
+        const size_t n = std::min({room, p->piece, p->size - p->at});
+        std::memcpy(buffer, p->data + p->at, n);
+        p->at += n;
+        *got = n;
+        return p->at == p->size ? int(XML_STREAM_END) : int(XML_STREAM_MORE);
+    };
+    const std::string wholeLog = check.log;
+    const std::string wholeMessage = reader->errorMessage;
+    const int wholeCode = reader->errorCode, wholeLine = reader->errorLine, wholeColumn = reader->errorColumn;
+    check = Check{};
+    const int streamed = XmlReader_ParseStream(reader, next, &pieces, nullptr);
+    if (streamed != whole || check.log != wholeLog || reader->errorCode != wholeCode ||
+        reader->errorLine != wholeLine || reader->errorColumn != wholeColumn ||
+        wholeMessage != reader->errorMessage || pieces.at != size)
         abort();
 
     // The library's own way in: pulled from a DLBuffer, Latin-1 forced, no handlers

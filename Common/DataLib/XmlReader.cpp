@@ -893,12 +893,14 @@ bool Parser::parseContent() {
 
 // What a pull reader that drops consumed lines would still hold after a run.
 void Parser::noteRunEnd(const Byte* runStart, const Byte* runEnd) {
-    for (const Byte* q = runEnd; q > runStart;) {
-        --q;
-        if (*q == '\n' || *q == '\r') {
-            heldFrom = offsetOf(q + 1);
-            return;
-        }
+    // The run's last line break: its last LF, or a CR after that.
+    const auto* last = static_cast<const Byte*>(memrchr(runStart, '\n', runEnd - runStart));
+    const Byte* from = last ? last + 1 : runStart;
+    if (const void* cr = memrchr(from, '\r', runEnd - from))
+        last = static_cast<const Byte*>(cr);
+    if (last) {
+        heldFrom = offsetOf(last + 1);
+        return;
     }
     if (offsetOf(runEnd) - heldFrom > 4096)
         heldFrom = offsetOf(runEnd);

@@ -170,6 +170,8 @@ const ErrorCase kErrorCases[] = {
     {"<?xml version=\"1.0\"standalone=\"yes\"?><a/>", 8, 1, 20, "Whitespace required"},
     {"<a>", 9, 1, 4, "Tag 'a' was not closed"},
     {"<a>\n", 9, -1, -1, "Tag 'a' was not closed"},
+    {"<a>x\ry", 9, 2, 2, "Tag 'a' was not closed"},
+    {"<a>x\r", 9, -1, -1, "Tag 'a' was not closed"},
     {"<a>\n<b>\n</b>", 9, 3, 5, "Tag 'a' was not closed"},
     {"<a></b>", 10, 1, 8, "Expected 'a', found 'b'"},
     {"<a><b></a></b>", 10, 1, 11, "Expected 'b', found 'a'"},
