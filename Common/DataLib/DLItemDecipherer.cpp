@@ -64,8 +64,10 @@ DLItemDecipherer::~DLItemDecipherer() {
     for (std::thread& t : m_threads)
         t.join();
     // Each slot's store is zeroed as it goes.
-    for (size_t i = 0; i < m_slotCount; ++i)
+    for (size_t i = 0; i < m_slotCount; ++i) {
         m_slots[i].plain.wipe(static_cast<size_t>(m_slots[i].size));
+        m_slots[i].item.reset();
+    }
     PlatformSecure::wipe(m_key, sizeof m_key);
 }
 
@@ -106,6 +108,19 @@ void DLItemDecipherer::decipher(size_t i, Scratch& scratch) {
         code = decipherInto(m_jobs[i], scratch, slot);
     } catch (const std::bad_alloc&) {
         code = DL_ERR_NO_MEMORY;
+    }
+    if (code == DL_OK) {
+        // Without the LF after </item>. A text this cannot read (or memory
+        // running out) is read again by the calling thread, which gives the
+        // code and the record the one-item path gives.
+        try {
+            if (!scratch.reader)
+                scratch.reader = std::make_unique<XmlDataParser>(nullptr);
+            slot.item =
+                scratch.reader->readDetachedItem(slot.plain.room(0), slot.size > 0 ? slot.size - 1 : 0);
+        } catch (const std::bad_alloc&) {
+            slot.item.reset();
+        }
     }
     bool wake;
     {
@@ -167,9 +182,11 @@ int DLItemDecipherer::decipherInto(const Job& job, Scratch& scratch, Slot& slot)
     return rc == Z_OK ? DL_OK : DL_ERR_ZLIB;
 }
 
-int DLItemDecipherer::take(size_t i, const unsigned char** text, int* size) {
+int DLItemDecipherer::take(size_t i, const unsigned char** text, int* size, std::unique_ptr<Item>* item) {
     *text = nullptr;
     *size = 0;
+    if (item)
+        item->reset();
     if (i >= m_jobs.size())
         return DL_ERR_GENERAL;
     Slot& slot = m_slots[i % m_slotCount];
@@ -189,6 +206,8 @@ int DLItemDecipherer::take(size_t i, const unsigned char** text, int* size) {
     if (slot.code == DL_OK) {
         *text = slot.plain.room(0);
         *size = slot.size;
+        if (item)
+            *item = std::move(slot.item);
     }
     return slot.code;
 }
@@ -198,6 +217,7 @@ void DLItemDecipherer::release(size_t i) {
         return;
     Slot& slot = m_slots[i % m_slotCount];
     slot.plain.wipe(static_cast<size_t>(slot.size));
+    slot.item.reset();
     bool wake;
     {
         std::lock_guard<std::mutex> lock(m_mutex);

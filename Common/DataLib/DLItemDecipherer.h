@@ -1,10 +1,11 @@
 #pragma once
-// The byte work of unlocking items: Base64 text to AES-256-CBC cipher text,
-// deciphered (the archive's key rule, zero vector, PKCS#7), then inflated.
-// It needs no record, so for many items it runs on a few worker threads for
-// the items ahead while the calling thread reads and installs each item's
-// plain text in order. Nothing else leaves the calling thread: the workers
-// see only the cipher texts handed over here and their own stores.
+// The work of unlocking items that needs no record: Base64 text to
+// AES-256-CBC cipher text, deciphered (the archive's key rule, zero vector,
+// PKCS#7), inflated, and the plain XML read into a new item of no archive.
+// For many items it runs on a few worker threads for the items ahead while
+// the calling thread installs each item in order. Nothing else leaves the
+// calling thread: the workers see only the cipher texts handed over here and
+// their own stores and parsers, and what they make is handed over whole.
 //
 // Every store that held plain bytes is zeroed before it is reused or given
 // back. Without a worker (none could be started, or few items) the calling
@@ -12,6 +13,8 @@
 #include "DLBuffer.h"
 #include "DLRijndael.h"
 #include "DLString.h"
+#include "Item.h"
+#include "XmlDataParser.h"
 
 #include <condition_variable>
 #include <cstddef>
@@ -40,7 +43,10 @@ public:
     // (valid until release(i)), or the code deciphering gives (29 without a
     // password, 28 for a wrong password or damaged cipher text, 40 out of
     // memory, 41 for a damaged stream).
-    int take(size_t i, const unsigned char** text, int* size);
+    // With item given, it also receives the item read from the text, or null
+    // when the text must be read on the calling thread (XmlDataParser::
+    // readDetachedItem).
+    int take(size_t i, const unsigned char** text, int* size, std::unique_ptr<Item>* item = nullptr);
     // Zeroes job i's plain text and gives its store to a later job.
     void release(size_t i);
 
@@ -74,10 +80,12 @@ private:
         bool ready = false;
         SecretStore decoded;
         SecretStore compressed;
+        std::unique_ptr<XmlDataParser> reader; // without owner
     };
     // The result of one job; slot i % kWindow belongs to job i.
     struct Slot {
         SecretStore plain;
+        std::unique_ptr<Item> item;
         int size = 0;
         int code = 0;
         size_t job = SIZE_MAX;

@@ -124,13 +124,16 @@ int Item::decrypt(const DLString& password, DLItemDecipherer& bytes, size_t inde
     const DLBuffer cipher = m_cipherText;
     const unsigned char* text = nullptr;
     int inflated = 0;
-    int code = bytes.take(index, &text, &inflated);
+    std::unique_ptr<Item> read;
+    int code = bytes.take(index, &text, &inflated, &read);
     if (code != 0) {
         bytes.release(index);
         return fail(code);
     }
-    // Without the LF after </item>.
-    code = reader.parseItemText(text, inflated > 0 ? inflated - 1 : 0, this);
+    if (read)
+        code = reader.installItem(std::move(read), this);
+    else // without the LF after </item>
+        code = reader.parseItemText(text, inflated > 0 ? inflated - 1 : 0, this);
     bytes.release(index);
     if (code == 0 && m_lockState == LOCK_PENDING && !password.isEmpty() &&
         password.equals(m_owner->password)) {

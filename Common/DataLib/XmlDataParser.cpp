@@ -248,6 +248,73 @@ int XmlDataParser::parseItemText(const unsigned char* text, int size, Item* targ
     return code;
 }
 
+std::unique_ptr<Item> XmlDataParser::readDetachedItem(const unsigned char* text, int size) {
+    if (owner)
+        return nullptr;
+    mode = ItemMode;
+    targetItem = nullptr;
+    keepItem = true;
+    keepReader = true;
+    itemHadAttributes = false;
+    const int result = run(text, size);
+    keepItem = false;
+    keepReader = false;
+    std::unique_ptr<Item> item = std::move(keptItem);
+    if (result != 0 || itemHadAttributes)
+        item.reset();
+    return item;
+}
+
+int XmlDataParser::installItem(std::unique_ptr<Item> item, Item* target) {
+    mode = ItemMode;
+    targetItem = target;
+    int result = 0;
+    if (!item || !target || !owner) {
+        result = stop(DL_ERR_NO_CURRENT_RECORD, u"Item");
+    } else {
+        {
+            // What startItem takes from the target before the children.
+            TrackingOff tracking(owner);
+            item->setId(target->getId());
+            item->setName(target->getName());
+            item->setIcon(target->getIcon());
+            item->setCategory(target->getCategoryId());
+            item->setForm(target->getFormId());
+            shareDefaultFace(*item);
+        }
+        // What endItem does with it.
+        const int code = owner->updateItem(item.get(), true);
+        if (code != 0) {
+            result = stop(code, u"Updating item failed");
+        } else {
+            for (int id : item->getFiles())
+                target->addFileId(id);
+        }
+    }
+    if (owner)
+        owner->enableModifiedTracking(true);
+    return result ? DL_ERR_XML_PARSE : 0;
+}
+
+void XmlDataParser::shareDefaultFace(Item& item) const {
+    DLFont font = item.getNameFont();
+    if (shareDefaultFace(font))
+        item.setNameFont(font);
+    font = item.getValueFont();
+    if (shareDefaultFace(font))
+        item.setValueFont(font);
+}
+
+bool XmlDataParser::shareDefaultFace(DLFont& font) const {
+    // Most records keep the default face: one text for all of them instead
+    // of two of their own each.
+    const DLString& face = owner->defaultFaceName;
+    if (font.name.view().data() == face.view().data() || !font.name.equals(face))
+        return false;
+    font.name = face;
+    return true;
+}
+
 int XmlDataParser::run(DLBuffer* text) {
     if (!text)
         return run(nullptr, -1);
@@ -279,7 +346,8 @@ bool XmlDataParser::setUpReader() {
     }
     XmlTextBuffer_Init(&textAccumulator, 256, 0);
     reader->userData = this;
-    reader->errorHandler = DLXmlPrintError;
+    // A detached read that fails is read again by the caller, which reports.
+    reader->errorHandler = owner || !keepItem ? DLXmlPrintError : nullptr;
     reader->startElementHandler = &XmlDataParser::onStartElement;
     reader->endElementHandler = &XmlDataParser::onEndElement;
     reader->charactersHandler = &XmlDataParser::onCharacters;
@@ -554,6 +622,8 @@ int XmlDataParser::startCategory(XmlArray* attributes) {
 
 int XmlDataParser::startItem(XmlArray* attributes) {
     pendingFileIds.release();
+    if (attributeCount(attributes) > 0)
+        itemHadAttributes = true;
     if (mode == ArchiveMode && attributeCount(attributes) == 0)
         return stop(DL_ERR_NO_ATTRIBUTES, u"No attributes for Item");
     TrackingOff tracking(owner);
@@ -618,7 +688,9 @@ int XmlDataParser::startItemFont(XmlArray* attributes, bool nameFont) {
         return stop(DL_ERR_NO_ATTRIBUTES,
                     nameFont ? u"No name font attributes for Item" : u"No value font attributes for Item");
     TrackingOff tracking(owner);
-    const DLFont font = readFont(attributes);
+    DLFont font = readFont(attributes);
+    if (owner)
+        shareDefaultFace(font);
     if (nameFont)
         currentItem->setNameFont(font);
     else
@@ -691,7 +763,9 @@ int XmlDataParser::startFormFont(XmlArray* attributes, bool nameFont) {
         return stop(DL_ERR_NO_CURRENT_RECORD, u"Form");
     if (attributeCount(attributes) == 0)
         return stop(DL_ERR_NO_ATTRIBUTES, u"No attributes 2 for Form");
-    const DLFont font = readFont(attributes);
+    DLFont font = readFont(attributes);
+    if (owner)
+        shareDefaultFace(font);
     if (nameFont)
         currentForm->setNameFont(font);
     else

@@ -11,6 +11,7 @@
 #include "DLArray.h"
 #include "DLBuffer.h"
 #include "DLErrorHolder.h"
+#include "DLFont.h"
 #include "XmlArray.h"
 #include "XmlTextBuffer.h"
 
@@ -51,6 +52,15 @@ public:
     // stores (zeroed) and the text store for the next item: one parser reads
     // every item of an unlock.
     int parseItemText(const unsigned char* text, int size, Item* target);
+    // Item mode for a parser without owner, safe on any thread: reads the
+    // plain XML into a new item of no archive, touching nothing outside this
+    // parser. The item comes back only when the parse succeeded and the item
+    // element had no attributes (the common case, which does not depend on
+    // the target); otherwise null, and parseItemText must read the text.
+    std::unique_ptr<Item> readDetachedItem(const unsigned char* text, int size);
+    // Hands an item from readDetachedItem to target as parseItemText would
+    // have done with the same text: 0 or 19.
+    int installItem(std::unique_ptr<Item> item, Item* target);
 
     // The XML reader's handlers (userData is the parser): 0 goes on, 1 stops.
     static int onStartElement(void* user, const char* uri, const char* localName, const char* qname,
@@ -65,6 +75,9 @@ public:
 
 private:
     int run(DLBuffer* text);
+    // Puts the archive's default face text in place of an equal one.
+    void shareDefaultFace(Item& item) const;
+    bool shareDefaultFace(DLFont& font) const;
     // Parses size bytes (none at all: size < 0), or the stream's text.
     int run(const unsigned char* bytes, int size, DLDataXmlStream* stream = nullptr);
     bool setUpReader();
@@ -120,5 +133,6 @@ private:
     DLArray<int> pendingFileIds;
     // Item mode: keep the item read instead of updating the target.
     bool keepItem = false;
+    bool itemHadAttributes = false;
     std::unique_ptr<Item> keptItem;
 };

@@ -155,4 +155,96 @@ TEST(DLItemDecipherer, DecryptItemsKeepsTheOrderAndTheFirstFault) {
     EXPECT_EQ(lib.getItemAt(kShort)->decrypt(DLString(u"pw")), DL_ERR_ZLIB);
 }
 
+// Items are read into records of no archive on the workers only when their
+// text does not depend on the record: anything else is read again on the
+// calling thread, so both roads give what the one-item path gives.
+TEST(DLItemDecipherer, PlainTextsOfEveryShapeReadAsTheOneItemPathReadsThem) {
+    constexpr int kForm = 300000010, kText = 400000011, kSecret = 400000012, kCat = 100000020;
+    const std::string head = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
+    const std::string fonts = "<nameFont name=\"Arial\" size=\"12\" color=\"255\" effect=\"0\"/>"
+                              "<valueFont name=\"Tahoma\" size=\"9\" color=\"0\" effect=\"1\"/>";
+    struct Case {
+        const char* what;
+        std::string plain;
+        int code;             // of decrypt
+        const char16_t* text; // kText's value after it, null: none
+        int icon;             // the record's icon after it
+    };
+    const std::vector<Case> cases = {
+        {"usual",
+         head + "<item>" + fonts +
+             "<fields><field id=\"400000011\">a&amp;b&rnl;&nnl;c</field></fields></item>\n",
+         0, u"a&b\r\nc", 2},
+        {"attributes of the item element win over the record's",
+         head + "<item icon=\"7\"><fields><field id=\"400000011\">i</field></fields></item>\n", 0, u"i", 7},
+        {"an id of another record", head + "<item id=\"200000999\"><fields/></item>\n", DL_ERR_XML_PARSE,
+         nullptr, 2},
+        {"unclosed", head + "<item><fields><field id=\"400000011\">x</field>\n", DL_ERR_XML_PARSE, nullptr,
+         2},
+        {"a value twice: the second is dropped",
+         head + "<item><fields><field id=\"400000011\">one</field><field "
+                "id=\"400000011\">two</field></fields></item>\n",
+         0, u"one", 2},
+        {"no attributes on a value", head + "<item><fields><field>v</field></fields></item>\n",
+         DL_ERR_XML_PARSE, nullptr, 2},
+    };
+    constexpr int kItems = 100; // enough for the workers
+    for (bool many : {false, true}) {
+        SCOPED_TRACE(many ? "decryptItems" : "Item::decrypt");
+        DataLib lib;
+        ASSERT_EQ(lib.newArchive(true, DLString(u"English (Default)"), 168, DLString(u"XMLFORMS")), 0);
+        ArchiveBuilder b(lib);
+        b.form(kForm, u"Card", {{kText, 1}, {kSecret, 2}});
+        b.category(kCat, u"Secret", 0, kForm, 1);
+        for (int i = 0; i < kItems; ++i)
+            b.item(200000001 + i, u"Item", kCat, kForm, {{kSecret, u"s"}});
+        ASSERT_EQ(lib.unlock(DLString(u"pw")), 0);
+        ASSERT_EQ(lib.encryptPendingItems(false), 0);
+        DLCrypt crypt;
+        for (size_t c = 0; c < cases.size(); ++c) {
+            const std::string& plain = cases[c].plain;
+            DLBuffer compressed, cipher;
+            ASSERT_EQ(
+                crypt.compressBuffer(DLBuffer(static_cast<int>(plain.size()), plain.data()), compressed, 6),
+                0);
+            ASSERT_EQ(crypt.encryptToBase64(DLString(u"pw"), compressed, cipher), 0);
+            Item* item = lib.getItemAt(static_cast<int>(10 * c + 3));
+            item->setCipherText(cipher);
+            item->setOriginalSize(static_cast<int>(plain.size()));
+        }
+        ASSERT_EQ(lib.unlock(DLString(u"pw")), 0);
+        std::vector<int> codes(cases.size(), -1);
+        if (many) {
+            lib.decryptItems();
+            for (size_t c = 0; c < cases.size(); ++c) {
+                const Item* item = lib.getItemAt(static_cast<int>(10 * c + 3));
+                codes[c] = item->getLockState() == Item::LOCK_PENDING ? 0 : DL_ERR_XML_PARSE;
+            }
+        } else {
+            for (size_t c = 0; c < cases.size(); ++c)
+                codes[c] = lib.getItemAt(static_cast<int>(10 * c + 3))->decrypt(DLString(u"pw"));
+        }
+        for (size_t c = 0; c < cases.size(); ++c) {
+            SCOPED_TRACE(cases[c].what);
+            Item* item = lib.getItemAt(static_cast<int>(10 * c + 3));
+            EXPECT_EQ(codes[c], cases[c].code);
+            EXPECT_EQ(item->getIcon(), cases[c].icon);
+            if (!cases[c].text) {
+                EXPECT_EQ(item->getLockState(), Item::LOCK_LOCKED);
+                continue;
+            }
+            EXPECT_EQ(item->getId(), 200000001 + static_cast<int>(10 * c + 3));
+            EXPECT_EQ(std::u16string(item->getFieldText(kText).view()), cases[c].text);
+            EXPECT_TRUE(item->getFieldText(kText).isSecret());
+        }
+        // A face name equal to the default one shares its text.
+        EXPECT_EQ(lib.getItemAt(3)->getNameFont().name.view().data(), lib.defaultFaceName.view().data());
+        EXPECT_TRUE(lib.getItemAt(3)->getValueFont().name.equals(u"Tahoma"));
+        for (int i = 0; many && i < kItems; ++i) {
+            if (i % 10 != 3 || i >= static_cast<int>(10 * cases.size()))
+                EXPECT_TRUE(lib.getItemAt(i)->getFieldText(kSecret).equals(u"s")) << i;
+        }
+    }
+}
+
 } // namespace

@@ -245,6 +245,37 @@ TEST_F(FreedMemoryTest, SecretsAreWipedThroughTheArchiveLife) {
                                 << " bytes long";
 }
 
+// Enough locked items for the unlock to decipher and read them on worker
+// threads: what the workers hand over and what they drop is wiped too.
+TEST_F(FreedMemoryTest, SecretsAreWipedWhenWorkersUnlockManyItems) {
+    g_armed = true;
+    {
+        const DLString password = secretText(u"pw-", u"");
+        const DLString value = secretText(u"card ", u" end");
+        DataLib lib;
+        fill(lib, value);
+        for (int i = 0; i < 150; ++i) {
+            auto* item = new Item(&lib);
+            item->setId(kSecretItem + 1000 + i);
+            item->setName(DLString(u"Item"));
+            item->setCategory(kSecretCat);
+            item->setForm(kForm);
+            item->setLockState(Item::LOCK_PLAIN);
+            item->addFieldValue(new FieldValue(kText, value));
+            ASSERT_EQ(lib.addObject(item), 0);
+        }
+        ASSERT_EQ(lib.unlock(password), 0);
+        ASSERT_EQ(lib.encryptPendingItems(false), 0); // lock
+        ASSERT_EQ(lib.unlock(password), 0);
+        ASSERT_EQ(lib.decryptItems(), 0);
+        EXPECT_TRUE(lib.findItem(kSecretItem + 1100)->getFieldText(kText).equals(value));
+        ASSERT_EQ(lib.clear(), 0);
+    }
+    g_armed = false;
+    EXPECT_EQ(g_hits.load(), 0) << "freed blocks held the marker; the last was " << g_lastHitSize.load()
+                                << " bytes long";
+}
+
 // The watch itself: a secret text is wiped, an ordinary one is not.
 TEST_F(FreedMemoryTest, WatchSeesOrdinaryTextAndNotSecretText) {
     g_report = false;
