@@ -75,13 +75,11 @@ void DLItemDecipherer::work() {
     Scratch scratch;
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
-        // Jobs are taken a batch at a time, and only into free slots: a
-        // worker that finds no room sleeps until half of the slots are free,
-        // so that it does not wake for every item the caller installs.
-        const auto hasRoom = [this] {
-            return m_next >= m_jobs.size() ||
-                   std::min(m_jobs.size(), m_next + kBatch) <= m_released + m_slotCount;
-        };
+        // A job is taken only into a free slot. A worker that finds none
+        // sleeps until half of the slots are free, so that it does not wake
+        // for every item the caller installs. One job at a time: a worker
+        // that is held up keeps the caller waiting for one item at most.
+        const auto hasRoom = [this] { return m_next >= m_jobs.size() || m_next < m_released + m_slotCount; };
         if (!m_stopping && !hasRoom()) {
             ++m_sleeping;
             m_room.wait(lock, [&] {
@@ -91,12 +89,9 @@ void DLItemDecipherer::work() {
         }
         if (m_stopping || m_next >= m_jobs.size())
             return;
-        const size_t first = m_next;
-        const size_t last = std::min(m_jobs.size(), first + kBatch);
-        m_next = last;
+        const size_t i = m_next++;
         lock.unlock();
-        for (size_t i = first; i < last; ++i)
-            decipher(i, scratch);
+        decipher(i, scratch);
         lock.lock();
     }
 }

@@ -92,7 +92,6 @@ private:
         bool done = false;
     };
     static constexpr size_t kWindow = 256;
-    static constexpr size_t kBatch = 16;
 
     void work();
     void decipher(size_t i, Scratch& scratch);

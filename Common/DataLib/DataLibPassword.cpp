@@ -125,6 +125,8 @@ int DataLib::decryptItems() {
     // values into the records stays here, item by item in order.
     std::vector<Item*> locked;
     std::vector<DLItemDecipherer::Job> jobs;
+    locked.reserve(itemList.size());
+    jobs.reserve(itemList.size());
     for (const auto& item : itemList) {
         if (item->getLockState() != Item::LOCK_LOCKED)
             continue;

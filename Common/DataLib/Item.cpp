@@ -179,10 +179,13 @@ void Item::protectValues() {
 
 int Item::setEncryptedData(const char* text) {
     const size_t n = text ? std::strlen(text) : 0;
-    std::vector<char> bytes(n + 1, '\0');
+    DLBuffer bytes;
+    bytes.setSizeForOverwrite(static_cast<int>(n + 1));
+    unsigned char* out = bytes.getData();
     if (n)
-        std::memcpy(bytes.data(), text, n);
-    m_cipherText = DLBuffer(static_cast<int>(bytes.size()), bytes.data());
+        std::memcpy(out, text, n);
+    out[n] = 0;
+    m_cipherText = std::move(bytes);
     m_keptTag = 0;
     return DL_OK;
 }
