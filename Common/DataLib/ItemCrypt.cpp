@@ -34,6 +34,12 @@ int checkCipherText(const DLBuffer& cipher, int originalSize, const DLString& pa
     return same ? 0 : DL_ERR_ENCRYPT;
 }
 
+bool sameLook(const FormLook& a, const FormLook& b) {
+    return a.sound == b.sound && a.placement == b.placement && a.backgroundColor == b.backgroundColor &&
+           a.backgroundImage == b.backgroundImage && a.fieldDisplay == b.fieldDisplay &&
+           a.nameFont == b.nameFont && a.valueFont == b.valueFont;
+}
+
 } // namespace
 
 bool Item::keptFor(const DLString& password) const {
@@ -130,9 +136,13 @@ int Item::decrypt(const DLString& password, DLItemDecipherer& bytes, size_t inde
         bytes.release(index);
         return fail(code);
     }
-    if (read)
+    if (read) {
+        // Read without an archive, it has a look of its own: an item that
+        // looks as new ones do shares the archive's look again.
+        if (sameLook(read->m_look.get(), m_owner->defaultLook.get()))
+            read->m_look = m_owner->defaultLook;
         code = reader.installItem(std::move(read), this);
-    else // without the LF after </item>
+    } else // without the LF after </item>
         code = reader.parseItemText(text, inflated > 0 ? inflated - 1 : 0, this);
     bytes.release(index);
     if (code == 0 && m_lockState == LOCK_PENDING && !password.isEmpty() &&

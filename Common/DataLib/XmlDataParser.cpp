@@ -280,7 +280,6 @@ int XmlDataParser::installItem(std::unique_ptr<Item> item, Item* target) {
             item->setIcon(target->getIcon());
             item->setCategory(target->getCategoryId());
             item->setForm(target->getFormId());
-            shareDefaultFace(*item);
         }
         // What endItem does with it.
         const int code = owner->updateItem(item.get(), true);
@@ -294,15 +293,6 @@ int XmlDataParser::installItem(std::unique_ptr<Item> item, Item* target) {
     if (owner)
         owner->enableModifiedTracking(true);
     return result ? DL_ERR_XML_PARSE : 0;
-}
-
-void XmlDataParser::shareDefaultFace(Item& item) const {
-    DLFont font = item.getNameFont();
-    if (shareDefaultFace(font))
-        item.setNameFont(font);
-    font = item.getValueFont();
-    if (shareDefaultFace(font))
-        item.setValueFont(font);
 }
 
 bool XmlDataParser::shareDefaultFace(DLFont& font) const {

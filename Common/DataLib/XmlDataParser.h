@@ -76,7 +76,6 @@ public:
 private:
     int run(DLBuffer* text);
     // Puts the archive's default face text in place of an equal one.
-    void shareDefaultFace(Item& item) const;
     bool shareDefaultFace(DLFont& font) const;
     // Parses size bytes (none at all: size < 0), or the stream's text.
     int run(const unsigned char* bytes, int size, DLDataXmlStream* stream = nullptr);

@@ -237,9 +237,9 @@ TEST(DLItemDecipherer, PlainTextsOfEveryShapeReadAsTheOneItemPathReadsThem) {
             EXPECT_EQ(std::u16string(item->getFieldText(kText).view()), cases[c].text);
             EXPECT_TRUE(item->getFieldText(kText).isSecret());
         }
-        // A face name equal to the default one shares its text.
-        EXPECT_EQ(lib.getItemAt(3)->getNameFont().name.view().data(), lib.defaultFaceName.view().data());
         EXPECT_TRUE(lib.getItemAt(3)->getValueFont().name.equals(u"Tahoma"));
+        if (many) // an item that looks as new ones do: the archive's texts
+            EXPECT_EQ(lib.getItemAt(0)->getValueFont().name.view().data(), lib.defaultFaceName.view().data());
         for (int i = 0; many && i < kItems; ++i) {
             if (i % 10 != 3 || i >= static_cast<int>(10 * cases.size()))
                 EXPECT_TRUE(lib.getItemAt(i)->getFieldText(kSecret).equals(u"s")) << i;
