@@ -1,6 +1,7 @@
 // XML reader throughput against expat on the same generated data.xml-like
 // document, measured in the same run. Prints MB/s of both and the ratio.
 
+#include "DLDataXmlStream.h"
 #include "DLXmlGlue.h"
 #include "DLXmlWriter.h"
 #include "XmlReader.h"
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -217,12 +219,40 @@ int main(int argc, char** argv) {
         ok &= XmlReader_Parse(r, DLXmlReadBuffer, &in, nullptr) != 0;
         XmlReader_Free(r);
     };
-    // Rounds take turns between the three so that all see the same machine load.
-    double tOurs = 1e30, tExpat = 1e30, tPulled = 1e30;
+    // data.xml's way in: streamed in the pieces its archive reader hands
+    // over (the document here is already inflated).
+    struct Pieces {
+        const std::string* doc;
+        size_t at;
+    };
+    const XmlStreamFn next = [](unsigned char* out, size_t room, size_t* got, void* source) -> int {
+        auto* pieces = static_cast<Pieces*>(source);
+        const size_t n = std::min({room, DLDataXmlStream::kChunkSize, pieces->doc->size() - pieces->at});
+        std::memcpy(out, pieces->doc->data() + pieces->at, n);
+        pieces->at += n;
+        *got = n;
+        return pieces->at == pieces->doc->size() ? XML_STREAM_END : XML_STREAM_MORE;
+    };
+    auto runStreamed = [&] {
+        XmlReader* r = nullptr;
+        XmlReader_Create(&r);
+        Counts c;
+        r->userData = &c;
+        r->startElementHandler = ourStart;
+        r->endElementHandler = ourEnd;
+        r->charactersHandler = ourText;
+        Pieces pieces{&doc, 0};
+        ok &= XmlReader_ParseStream(r, next, &pieces, nullptr) != 0;
+        ok &= c.elements == ours.elements;
+        XmlReader_Free(r);
+    };
+    // Rounds take turns so that all see the same machine load.
+    double tOurs = 1e30, tExpat = 1e30, tPulled = 1e30, tStreamed = 1e30;
     for (int i = 0; i < rounds; ++i) {
         tOurs = std::min(tOurs, bestSeconds(1, runOurs));
         tExpat = std::min(tExpat, bestSeconds(1, runExpat));
         tPulled = std::min(tPulled, bestSeconds(1, runPulled));
+        tStreamed = std::min(tStreamed, bestSeconds(1, runStreamed));
     }
     if (!ok || ours.elements != theirs.elements || ours.attributes != theirs.attributes) {
         std::printf("MISMATCH: ok=%d elements %ld/%ld attributes %ld/%ld\n", ok, ours.elements,
@@ -231,9 +261,12 @@ int main(int argc, char** argv) {
     }
     std::printf("reader: %8.1f MB/s (%.2f ms)\n", mb / tOurs, tOurs * 1e3);
     std::printf("expat:  %8.1f MB/s (%.2f ms)\n", mb / tExpat, tExpat * 1e3);
-    std::printf("reader/expat speed ratio: %.2f (goal >= 1.00); this is the path data.xml and item "
-                "texts take (parsed where they lie)\n",
+    std::printf("reader/expat speed ratio: %.2f (goal >= 1.00); this is the path item texts take "
+                "(parsed where they lie)\n",
                 tExpat / tOurs);
+    std::printf("reader streamed: %8.1f MB/s, ratio to expat %.2f (goal >= 1.50); this is the path data.xml "
+                "takes (parsed as it is inflated)\n",
+                mb / tStreamed, tExpat / tStreamed);
     std::printf("reader through DLXmlReadBuffer: %8.1f MB/s, ratio to expat %.2f (goal >= 1.50)\n",
                 mb / tPulled, tExpat / tPulled);
 

@@ -19,6 +19,9 @@
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // The whole document is held in memory and read in one pass; positions (line,
 // column) are worked out only when an error is raised. Bytes are checked for
@@ -73,6 +76,26 @@ struct CharTable {
     }
 };
 constexpr CharTable kClass;
+
+// The first byte in [p, end) that stops a run of text ('<', '&', CR, ']'),
+// or end. Runs of item cipher text are long: sixteen bytes at a time.
+inline const Byte* skipPlainText(const Byte* p, const Byte* end) {
+#if defined(__SSE2__)
+    const __m128i lt = _mm_set1_epi8('<'), amp = _mm_set1_epi8('&');
+    const __m128i cr = _mm_set1_epi8('\r'), bracket = _mm_set1_epi8(']');
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, amp)),
+                                         _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, bracket)));
+        if (const int mask = _mm_movemask_epi8(hit))
+            return p + __builtin_ctz(unsigned(mask));
+        p += 16;
+    }
+#endif
+    while (p < end && !(kClass.c[*p] & C_TEXT_SPECIAL))
+        ++p;
+    return p;
+}
 
 inline bool isWs(Byte b) {
     return kClass.c[b] & C_WS;
@@ -919,8 +942,7 @@ bool Parser::readText() {
             while (p < end && (*p == ' ' || *p == '\n' || *p == '\t'))
                 ++p;
         } else {
-            while (p < end && !(kClass.c[*p] & C_TEXT_SPECIAL))
-                ++p;
+            p = skipPlainText(p, end);
         }
         if (p >= end || *p == '<')
             break;

@@ -364,6 +364,37 @@ const TextCase kTextCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Table, XmlReaderTextTest, ::testing::ValuesIn(kTextCases));
 
+// Long runs of text are scanned many bytes at a time: whatever stops a run
+// is found wherever it lies in the run.
+TEST_F(XmlReaderTest, LongRunsStopAtEachSpecialCharacterWhereverItIs) {
+    reader->startElementHandler = EventLog::startElement;
+    reader->charactersHandler = EventLog::characters;
+    reader->errorHandler = ignoreError;
+    const struct {
+        const char* written;
+        const char* delivered;
+    } stops[] = {{"<b/>", "]\nS b {}\nT ["}, {"&amp;", "&"}, {"\r\n", "\n"}, {"]", "]"}};
+    for (const auto& stop : stops) {
+        for (size_t k = 0; k < 40; ++k) {
+            SCOPED_TRACE(testing::Message() << stop.written << " after " << k);
+            const std::string x(k, 'x'), y(37 - k % 5, 'y');
+            events = EventLog{};
+            ASSERT_EQ(parse("<a>" + x + stop.written + y + "</a>"), 1);
+            const std::string before = k > 0 || stop.written[0] != '<' ? "T [" + x : "";
+            const std::string joined = before + stop.delivered + y + "]\n";
+            EXPECT_EQ(events.log,
+                      "S a {}\n" + (k > 0 || stop.written[0] != '<' ? joined : "S b {}\nT [" + y + "]\n"));
+        }
+    }
+    // "]]>" in text is refused wherever it starts.
+    for (size_t k = 0; k < 40; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(parse("<a>" + std::string(k, 'x') + "]]>" + std::string(20, 'y') + "</a>"), 0);
+        EXPECT_EQ(reader->errorCode, XML_ERR_INVALID_TOKEN);
+        EXPECT_EQ(reader->errorColumn, int(4 + k));
+    }
+}
+
 TEST_F(XmlReaderTest, CDataWithStartHandlerReachesCharacters) {
     setAllHandlers();
     reader->startCDataHandler = EventLog::startCData;
