@@ -63,6 +63,9 @@ public:
     // The whole text on the calling thread, with the same verdict.
     static int readWhole(FILE* file, const Block& block, DLBuffer& text, DLString& why);
 
+    // The most the text may hold, as the header says (after start).
+    int32_t plainSize() const { return m_block.plainSize; }
+
     static constexpr size_t kChunkSize = 5552 * 12;
 
 private:

@@ -206,12 +206,15 @@ int XmlDataParser::parseInt(const char* text) {
 int XmlDataParser::parseArchive(DLBuffer* text) {
     mode = ArchiveMode;
     targetItem = nullptr;
+    // The records take about as much memory as their text.
+    heapGrowth = PlatformHeapGrowth(static_cast<size_t>(text->getSize()));
     return run(text);
 }
 
 int XmlDataParser::parseArchive(DLDataXmlStream& stream) {
     mode = ArchiveMode;
     targetItem = nullptr;
+    heapGrowth = PlatformHeapGrowth(stream.plainSize() > 0 ? static_cast<size_t>(stream.plainSize()) : 0);
     return run(nullptr, 0, &stream);
 }
 
@@ -617,6 +620,8 @@ int XmlDataParser::startItem(XmlArray* attributes) {
     if (mode == ArchiveMode && attributeCount(attributes) == 0)
         return stop(DL_ERR_NO_ATTRIBUTES, u"No attributes for Item");
     TrackingOff tracking(owner);
+    if (mode == ArchiveMode)
+        heapGrowth.prefault();
     auto item = std::make_unique<Item>(owner);
     if (mode == ItemMode && targetItem) {
         item->setId(targetItem->getId());

@@ -12,6 +12,7 @@
 #include "DLBuffer.h"
 #include "DLErrorHolder.h"
 #include "DLFont.h"
+#include "PlatformHeapGrowth.h"
 #include "XmlArray.h"
 #include "XmlTextBuffer.h"
 
@@ -134,4 +135,7 @@ private:
     bool keepItem = false;
     bool itemHadAttributes = false;
     std::unique_ptr<Item> keptItem;
+    // Archive mode: fresh heap for the records, asked for ahead (large pages)
+    // and made present item by item.
+    PlatformHeapGrowth heapGrowth;
 };

@@ -4,6 +4,7 @@
 #include "DLGrowableBuffer.h"
 #include "DLStringMap.h"
 #include "PlatformAtomicFile.h"
+#include "PlatformHeapGrowth.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -14,8 +15,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <random>
 #include <sys/stat.h>
+#include <vector>
 
 TEST(DLArray, CopiesAreIndependent) {
     DLArray<int> a;
@@ -219,6 +222,30 @@ TEST(PlatformLargeBlock, ReallocateKeepsTheBytesAcrossTheMappedSize) {
     }
     PlatformLargeBlock::release(p, sizes[std::size(sizes) - 1]);
     EXPECT_EQ(PlatformLargeBlock::allocate(0), nullptr);
+}
+
+TEST(PlatformHeapGrowth, PrefaultAndLargePagesLeaveEveryByteOfTheHeap) {
+    // Small blocks well past the room asked for ahead (none, under and over a
+    // large page, several), each filled before the next prefault; every byte
+    // must read back, and the heap must serve blocks of every size after.
+    for (const size_t expected : {size_t(0), size_t(1) << 20, size_t(3) << 20, size_t(9) << 20}) {
+        SCOPED_TRACE(expected);
+        PlatformHeapGrowth heap(expected);
+        std::vector<std::unique_ptr<unsigned char[]>> blocks;
+        const size_t count = (expected + (size_t(2) << 20)) / 200;
+        for (size_t b = 0; b < count; ++b) {
+            heap.prefault();
+            blocks.emplace_back(new unsigned char[200]);
+            std::memset(blocks.back().get(), static_cast<int>(b & 0xFF), 200);
+        }
+        heap.prefault();
+        for (size_t b = 0; b < count; ++b)
+            ASSERT_TRUE(std::all_of(blocks[b].get(), blocks[b].get() + 200, [b](unsigned char c) {
+                return c == (b & 0xFF);
+            })) << b;
+        std::vector<unsigned char> large(size_t(5) << 20, 7);
+        EXPECT_EQ(large[large.size() - 1], 7);
+    }
 }
 
 class DLBufferFileTest : public ::testing::Test {
