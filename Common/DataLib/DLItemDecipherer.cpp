@@ -186,17 +186,25 @@ int DLItemDecipherer::take(size_t i, const unsigned char** text, int* size, std:
         return DL_ERR_GENERAL;
     Slot& slot = m_slots[i % m_slotCount];
     std::unique_lock<std::mutex> lock(m_mutex);
-    if (m_next <= i) {
-        // No worker has it yet: do it here rather than wait.
-        m_next = i + 1;
+    while (!(slot.done && slot.job == i)) {
+        // Rather than wait, this thread does job i when no worker has it
+        // yet, else the next job nobody has taken while there is room.
+        size_t job = SIZE_MAX;
+        if (m_next <= i) {
+            job = i;
+            m_next = i + 1;
+        } else if (m_next < m_jobs.size() && m_next < m_released + m_slotCount) {
+            job = m_next++;
+        }
+        if (job == SIZE_MAX) {
+            m_waitingFor = i;
+            m_done.wait(lock, [&] { return slot.done && slot.job == i; });
+            m_waitingFor = SIZE_MAX;
+            break;
+        }
         lock.unlock();
-        decipher(i, m_own);
+        decipher(job, m_own);
         lock.lock();
-    }
-    if (!(slot.done && slot.job == i)) {
-        m_waitingFor = i;
-        m_done.wait(lock, [&] { return slot.done && slot.job == i; });
-        m_waitingFor = SIZE_MAX;
     }
     if (slot.code == DL_OK) {
         *text = slot.plain.room(0);
