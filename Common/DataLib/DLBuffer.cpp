@@ -31,23 +31,29 @@ DLBuffer::DLBuffer(const DLString& text) {
 }
 
 DLBuffer::Bytes& DLBuffer::own() {
-    if (m_bytes.use_count() > 1)
+    if (m_view) {
+        auto copy = std::make_shared<Bytes>(m_view, m_view + m_viewSize);
+        m_view = nullptr;
+        m_viewSize = 0;
+        m_bytes = std::move(copy);
+    } else if (m_bytes.use_count() > 1) {
         m_bytes = std::make_shared<Bytes>(*m_bytes);
+    }
     return *m_bytes;
 }
 
 int DLBuffer::read(void* dst, int n, int offset) const {
     const int size = getSize();
-    if (!m_bytes || !dst || n <= 0 || offset < 0 || offset >= size)
+    if (isEmpty() || !dst || n <= 0 || offset < 0 || offset >= size)
         return 0;
     const int count = n < size - offset ? n : size - offset;
-    std::memcpy(dst, m_bytes->data() + offset, static_cast<size_t>(count));
+    std::memcpy(dst, getData(offset), static_cast<size_t>(count));
     return count;
 }
 
 int DLBuffer::write(const void* src, int n, int offset) {
     const int size = getSize();
-    if (!m_bytes || !src || n <= 0 || offset < 0 || offset >= size)
+    if (isEmpty() || !src || n <= 0 || offset < 0 || offset >= size)
         return 0;
     const int count = n < size - offset ? n : size - offset;
     std::memcpy(own().data() + offset, src, static_cast<size_t>(count));
@@ -55,13 +61,13 @@ int DLBuffer::write(const void* src, int n, int offset) {
 }
 
 void DLBuffer::setSize(int n) {
-    m_bytes.reset();
+    release();
     if (n > 0)
         m_bytes = std::make_shared<Bytes>(static_cast<size_t>(n), static_cast<unsigned char>(0));
 }
 
 void DLBuffer::setSizeForOverwrite(int n) {
-    m_bytes.reset();
+    release();
     if (n > 0)
         m_bytes = std::make_shared<Bytes>(static_cast<size_t>(n));
 }
@@ -75,6 +81,8 @@ void DLBuffer::resizeForOverwrite(int n) {
 }
 
 void DLBuffer::resizeTo(int n, bool zeros) {
+    if (m_view)
+        own();
     if (!m_bytes) {
         if (zeros)
             setSize(n);
@@ -83,7 +91,7 @@ void DLBuffer::resizeTo(int n, bool zeros) {
         return;
     }
     if (n <= 0) {
-        m_bytes.reset();
+        release();
         return;
     }
     const size_t size = static_cast<size_t>(n);
@@ -105,7 +113,7 @@ void DLBuffer::appendBytes(const void* src, int n) {
     if (!src || n <= 0)
         return;
     const int old = getSize();
-    if (!m_bytes)
+    if (isEmpty())
         m_bytes = std::make_shared<Bytes>();
     auto& v = own();
     const auto* p = static_cast<const unsigned char*>(src);
@@ -115,19 +123,20 @@ void DLBuffer::appendBytes(const void* src, int n) {
 
 DLBuffer DLBuffer::clone() const {
     DLBuffer copy;
-    if (m_bytes)
-        copy.m_bytes = std::make_shared<Bytes>(*m_bytes);
+    if (!isEmpty())
+        copy.m_bytes = std::make_shared<Bytes>(getData(), getData() + getSize());
     return copy;
 }
 
 DLString DLBuffer::toString() const {
-    if (!m_bytes)
+    if (isEmpty())
         return {};
-    const size_t units = m_bytes->size() / 2;
+    const unsigned char* bytes = getData();
+    const size_t units = static_cast<size_t>(getSize()) / 2;
     std::u16string text;
     text.reserve(units);
     for (size_t i = 0; i < units; ++i) {
-        const char16_t u = static_cast<char16_t>((*m_bytes)[2 * i] | ((*m_bytes)[2 * i + 1] << 8));
+        const char16_t u = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
         if (u == 0)
             break;
         text.push_back(u);
@@ -136,11 +145,12 @@ DLString DLBuffer::toString() const {
 }
 
 DLString DLBuffer::toUtf8String() const {
-    if (!m_bytes)
+    if (isEmpty())
         return {};
-    const char* p = reinterpret_cast<const char*>(m_bytes->data());
-    const void* zero = std::memchr(p, 0, m_bytes->size());
-    const size_t n = zero ? static_cast<size_t>(static_cast<const char*>(zero) - p) : m_bytes->size();
+    const char* p = reinterpret_cast<const char*>(getData());
+    const size_t size = static_cast<size_t>(getSize());
+    const void* zero = std::memchr(p, 0, size);
+    const size_t n = zero ? static_cast<size_t>(static_cast<const char*>(zero) - p) : size;
     return DLString::fromUtf8(p, n);
 }
 
@@ -157,7 +167,7 @@ int DLBuffer::saveToFile(const DLString& path) const {
     if (!out.create(target))
         return -1;
     const int size = getSize();
-    if (size > 0 && !out.write(m_bytes->data(), static_cast<size_t>(size)))
+    if (size > 0 && !out.write(getData(), static_cast<size_t>(size)))
         return -1; // the temporary file goes with `out`
     return out.commit() ? 0 : -1;
 }
@@ -195,10 +205,12 @@ int DLBuffer::appendFromFile(FILE* stream, int n) {
 }
 
 unsigned int DLBuffer::adler32Signed() const {
-    return m_bytes ? DLChecksum::adler32Signed(m_bytes->data(), m_bytes->size()) : 1u;
+    return isEmpty() ? 1u : DLChecksum::adler32Signed(getData(), static_cast<size_t>(getSize()));
 }
 
 void DLBuffer::wipe() {
-    if (m_bytes && m_bytes.use_count() == 1)
+    // A view (bytes of a shared store, never secret) is left alone, as is
+    // storage another value shares.
+    if (!m_view && m_bytes && m_bytes.use_count() == 1)
         PlatformSecure::wipe(m_bytes->data(), m_bytes->size());
 }

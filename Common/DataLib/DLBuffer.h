@@ -29,26 +29,43 @@ public:
     // The first getLength() bytes of the text's UTF-16LE form (the password
     // check record is built this way and stored archives rely on it).
     explicit DLBuffer(const DLString& text);
-    DLBuffer(const DLBuffer& other) : m_bytes(other.m_bytes) {}
-    DLBuffer(DLBuffer&& other) noexcept : m_bytes(std::move(other.m_bytes)), m_position(other.m_position) {
+    // A view of n bytes (n > 0) that keep keeps alive, for stores shared by
+    // many small buffers (DLByteStore): read where they lie; the first write
+    // gives the value storage of its own.
+    DLBuffer(const std::shared_ptr<const void>& keep, const unsigned char* bytes, int n)
+        : m_bytes(keep, static_cast<Bytes*>(nullptr)), m_view(n > 0 ? bytes : nullptr),
+          m_viewSize(n > 0 ? n : 0) {}
+    DLBuffer(const DLBuffer& other)
+        : m_bytes(other.m_bytes), m_view(other.m_view), m_viewSize(other.m_viewSize) {}
+    DLBuffer(DLBuffer&& other) noexcept
+        : m_bytes(std::move(other.m_bytes)), m_view(other.m_view), m_viewSize(other.m_viewSize),
+          m_position(other.m_position) {
+        other.m_view = nullptr;
+        other.m_viewSize = 0;
         other.m_position = 0;
     }
     DLBuffer& operator=(const DLBuffer& other) {
         m_bytes = other.m_bytes;
+        m_view = other.m_view;
+        m_viewSize = other.m_viewSize;
         return *this;
     }
     DLBuffer& operator=(DLBuffer&& other) noexcept {
         m_bytes = std::move(other.m_bytes);
+        m_view = other.m_view;
+        m_viewSize = other.m_viewSize;
+        other.m_view = nullptr;
+        other.m_viewSize = 0;
         return *this;
     }
 
-    int getSize() const { return m_bytes ? static_cast<int>(m_bytes->size()) : 0; }
-    bool isEmpty() const { return !m_bytes; }
+    int getSize() const { return m_view ? m_viewSize : m_bytes ? static_cast<int>(m_bytes->size()) : 0; }
+    bool isEmpty() const { return !m_view && !m_bytes; }
     const unsigned char* getData(int offset = 0) const {
-        return m_bytes ? m_bytes->data() + offset : nullptr;
+        return m_view ? m_view + offset : m_bytes ? m_bytes->data() + offset : nullptr;
     }
     // Writable pointer: gives this value storage of its own first.
-    unsigned char* getData(int offset = 0) { return m_bytes ? own().data() + offset : nullptr; }
+    unsigned char* getData(int offset = 0) { return isEmpty() ? nullptr : own().data() + offset; }
 
     int read(void* dst, int n, int offset) const;
     int write(const void* src, int n, int offset);
@@ -75,6 +92,8 @@ public:
     unsigned int adler32Signed() const;
     void release() {
         m_bytes.reset();
+        m_view = nullptr;
+        m_viewSize = 0;
         m_position = 0;
     }
     // Overwrites the bytes with zeros (for buffers that held secrets).
@@ -84,6 +103,9 @@ private:
     using Bytes = std::vector<unsigned char, DLByteAllocator<unsigned char>>;
     Bytes& own();
     void resizeTo(int n, bool zeros);
+    // Storage of its own, or (holding no Bytes) the keeper of a view.
     std::shared_ptr<Bytes> m_bytes;
+    const unsigned char* m_view = nullptr;
+    int m_viewSize = 0;
     int m_position = 0;
 };

@@ -42,6 +42,7 @@ int DataLib::clear() {
         return fail(DL_ERR_GENERAL);
     itemList.clear();
     invalidateItemIndex();
+    cipherStore.clear();
     formList.clear();
     categoryList.clear();
     invalidateCategoryIndex();

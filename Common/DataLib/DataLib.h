@@ -17,6 +17,7 @@
 #include "Category.h"
 #include "DLArray.h"
 #include "DLBuffer.h"
+#include "DLByteStore.h"
 #include "DLErrorHolder.h"
 #include "DLFormsFileInfo.h"
 #include "DLGrowableBuffer.h"
@@ -248,6 +249,8 @@ public:
     const DLString defaultFaceName{u"Arial"};
     // The look every new form and item starts with, shared until one changes.
     const FormLookRef defaultLook{defaultFaceName};
+    // The cipher texts of the locked items read from the archive.
+    DLByteStore cipherStore;
     // The key of the kept cipher texts and its tag (DataLibPassword.cpp).
     DLString keptCipherKey;
     uint64_t keptCipherGeneration = 0;

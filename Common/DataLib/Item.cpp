@@ -178,14 +178,12 @@ void Item::protectValues() {
 }
 
 int Item::setEncryptedData(const char* text) {
-    const size_t n = text ? std::strlen(text) : 0;
-    DLBuffer bytes;
-    bytes.setSizeForOverwrite(static_cast<int>(n + 1));
-    unsigned char* out = bytes.getData();
-    if (n)
-        std::memcpy(out, text, n);
-    out[n] = 0;
-    m_cipherText = std::move(bytes);
+    static const char kEmpty[] = "";
+    if (!text)
+        text = kEmpty;
+    // With its NUL; kept in the archive's store beside the other items'.
+    const int n = static_cast<int>(std::strlen(text)) + 1;
+    m_cipherText = m_owner ? m_owner->cipherStore.add(text, n) : DLBuffer(n, text);
     m_keptTag = 0;
     return DL_OK;
 }

@@ -1,5 +1,6 @@
 #include "DLArray.h"
 #include "DLBuffer.h"
+#include "DLByteStore.h"
 #include "DLErrorHolder.h"
 #include "DLGrowableBuffer.h"
 #include "DLStringMap.h"
@@ -18,6 +19,7 @@
 #include <memory>
 #include <random>
 #include <sys/stat.h>
+#include <utility>
 #include <vector>
 
 TEST(DLArray, CopiesAreIndependent) {
@@ -118,6 +120,64 @@ TEST(DLBuffer, SizesZerosAndCopiesAcrossTheMappedSize) {
         zeros.setSize(to);
         EXPECT_EQ(std::count(zeros.getData(), zeros.getData() + to, 0), to);
     }
+}
+
+// Buffers that view a shared store: read where they lie, written only after
+// a copy of their own, alive after the store has moved on or been cleared.
+TEST(DLByteStore, ViewsReadInPlaceCopyOnWriteAndOutliveTheStore) {
+    std::vector<DLBuffer> views;
+    std::vector<std::string> texts;
+    {
+        DLByteStore store;
+        // Past the small blocks into the mapped ones, and one string larger
+        // than a block.
+        for (int i = 0; i < 3000; ++i) {
+            texts.push_back(
+                std::string(static_cast<size_t>(1 + (i * 131) % 2000), static_cast<char>('a' + i % 26)));
+            views.push_back(store.add(texts.back().data(), static_cast<int>(texts.back().size())));
+        }
+        texts.push_back(std::string(DLByteStore::kLargeBlock + 5, 'L'));
+        views.push_back(store.add(texts.back().data(), static_cast<int>(texts.back().size())));
+        EXPECT_TRUE(store.add("x", 0).isEmpty());
+        store.clear();
+        views.push_back(store.add("after", 5));
+        texts.push_back("after");
+    }
+    int wrong = 0;
+    for (size_t i = 0; i < views.size(); ++i) {
+        const DLBuffer& v = views[i];
+        wrong += v.getSize() != static_cast<int>(texts[i].size()) ||
+                 std::memcmp(v.getData(), texts[i].data(), texts[i].size()) != 0;
+    }
+    EXPECT_EQ(wrong, 0);
+
+    DLBuffer& v = views[7];
+    const DLBuffer copy = v;
+    const unsigned char* inPlace = std::as_const(v).getData();
+    EXPECT_EQ(copy.getData(), inPlace); // a copy views the same bytes
+    v.wipe();                           // a view is never wiped
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(copy.getData()), 3), texts[7].substr(0, 3));
+    ASSERT_EQ(v.write("#", 1, 0), 1); // written: now its own
+    EXPECT_NE(std::as_const(v).getData(), inPlace);
+    EXPECT_EQ(v.getData()[0], '#');
+    EXPECT_EQ(copy.getData()[0], static_cast<unsigned char>(texts[7][0]));
+    EXPECT_EQ(views[8].getData()[0], static_cast<unsigned char>(texts[8][0]));
+
+    DLBuffer grown = views[9];
+    grown.appendBytes("!", 1);
+    EXPECT_EQ(grown.getSize(), static_cast<int>(texts[9].size()) + 1);
+    EXPECT_EQ(views[9].getSize(), static_cast<int>(texts[9].size()));
+    DLBuffer cut = views[10].clone();
+    EXPECT_NE(cut.getData(), views[10].getData());
+    cut.resize(1);
+    EXPECT_EQ(cut.getSize(), 1);
+    DLBuffer moved = std::move(views[11]);
+    EXPECT_TRUE(views[11].isEmpty());
+    EXPECT_EQ(moved.getSize(), static_cast<int>(texts[11].size()));
+    moved.release();
+    EXPECT_TRUE(moved.isEmpty());
+    EXPECT_EQ(views.back().adler32Signed(), DLBuffer(5, "after").adler32Signed());
+    EXPECT_TRUE(DLBuffer(views.back()).toUtf8String().equals(u"after"));
 }
 
 TEST(DLChecksum, SignedAdler32) {
