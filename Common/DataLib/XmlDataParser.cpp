@@ -214,7 +214,11 @@ int XmlDataParser::parseArchive(DLBuffer* text) {
 int XmlDataParser::parseArchive(DLDataXmlStream& stream) {
     mode = ArchiveMode;
     targetItem = nullptr;
-    heapGrowth = PlatformHeapGrowth(stream.plainSize() > 0 ? static_cast<size_t>(stream.plainSize()) : 0);
+    // The cipher texts of locked items, most of such an archive's text, go
+    // to the archive's store of large blocks, not to the heap: the records
+    // take about half of the text there (a large page asked for and not
+    // filled would be held whole).
+    heapGrowth = PlatformHeapGrowth(stream.plainSize() > 0 ? static_cast<size_t>(stream.plainSize()) / 2 : 0);
     return run(nullptr, 0, &stream);
 }
 
