@@ -10,6 +10,31 @@ DLString defaultFace(const DataLib* owner) {
 }
 } // namespace
 
+FormFields::FormFields() = default;
+FormFields::~FormFields() = default;
+
+FormFields::List& FormFields::list() {
+    if (!m_list)
+        m_list = std::make_unique<List>();
+    return *m_list;
+}
+
+void FormFields::emplace_back(Field* field) {
+    list().emplace_back(field);
+}
+
+FormFields::List::iterator FormFields::erase(List::iterator at) {
+    return m_list->erase(at);
+}
+
+FormFields::List::iterator FormFields::insert(List::iterator at, std::unique_ptr<Field> field) {
+    if (!m_list) { // no list yet: at cannot point into one
+        list().push_back(std::move(field));
+        return m_list->begin();
+    }
+    return m_list->insert(at, std::move(field));
+}
+
 FormLookRef::FormLookRef(const DLString& faceName) : m_shared(new Shared{1, {}}) {
     m_shared->look.nameFont = DLFont(faceName, 12, 0xFF, 0);
     m_shared->look.valueFont = DLFont(faceName, 12, 0xFF00, 1);

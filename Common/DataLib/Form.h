@@ -66,6 +66,31 @@ private:
     Shared* m_shared;
 };
 
+// The fields of a form. Most records are items, which have none: an empty
+// list is one pointer.
+class FormFields {
+public:
+    using List = std::vector<std::unique_ptr<Field>>;
+
+    FormFields();
+    ~FormFields();
+    bool empty() const { return !m_list || m_list->empty(); }
+    size_t size() const { return m_list ? m_list->size() : 0; }
+    std::unique_ptr<Field>& operator[](size_t i) { return (*m_list)[i]; }
+    const std::unique_ptr<Field>& operator[](size_t i) const { return (*m_list)[i]; }
+    List::iterator begin() { return m_list ? m_list->begin() : List::iterator(); }
+    List::iterator end() { return m_list ? m_list->end() : List::iterator(); }
+    List::const_iterator begin() const { return m_list ? m_list->cbegin() : List::const_iterator(); }
+    List::const_iterator end() const { return m_list ? m_list->cend() : List::const_iterator(); }
+    void emplace_back(Field* field);
+    List::iterator erase(List::iterator at);
+    List::iterator insert(List::iterator at, std::unique_ptr<Field> field);
+
+private:
+    List& list();
+    std::unique_ptr<List> m_list;
+};
+
 class Form : public DLObject {
 public:
     // Where field names stand.
@@ -132,5 +157,5 @@ protected:
 
     int m_icon = 0;
     FormLookRef m_look;
-    std::vector<std::unique_ptr<Field>> m_fields;
+    FormFields m_fields;
 };
