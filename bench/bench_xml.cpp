@@ -185,14 +185,19 @@ int main(int argc, char** argv) {
 
     Counts ours, theirs;
     bool ok = true;
-    auto runOurs = [&] {
+    // A reader that counts into `counts`; the caller frees it.
+    auto countingReader = [](Counts& counts) {
         XmlReader* r = nullptr;
         XmlReader_Create(&r);
-        ours = Counts{};
-        r->userData = &ours;
+        counts = Counts{};
+        r->userData = &counts;
         r->startElementHandler = ourStart;
         r->endElementHandler = ourEnd;
         r->charactersHandler = ourText;
+        return r;
+    };
+    auto runOurs = [&] {
+        XmlReader* r = countingReader(ours);
         ok &= XmlReader_ParseBytes(r, doc.data(), doc.size(), nullptr) != 0;
         XmlReader_Free(r);
     };
@@ -208,13 +213,8 @@ int main(int argc, char** argv) {
     // The clients' way in: pulled from a DLBuffer (one copy of the document).
     const DLBuffer buffer(int(doc.size()), doc.data());
     auto runPulled = [&] {
-        XmlReader* r = nullptr;
-        XmlReader_Create(&r);
         Counts c;
-        r->userData = &c;
-        r->startElementHandler = ourStart;
-        r->endElementHandler = ourEnd;
-        r->charactersHandler = ourText;
+        XmlReader* r = countingReader(c);
         DLBuffer in = buffer;
         ok &= XmlReader_Parse(r, DLXmlReadBuffer, &in, nullptr) != 0;
         XmlReader_Free(r);
@@ -234,13 +234,8 @@ int main(int argc, char** argv) {
         return pieces->at == pieces->doc->size() ? XML_STREAM_END : XML_STREAM_MORE;
     };
     auto runStreamed = [&] {
-        XmlReader* r = nullptr;
-        XmlReader_Create(&r);
         Counts c;
-        r->userData = &c;
-        r->startElementHandler = ourStart;
-        r->endElementHandler = ourEnd;
-        r->charactersHandler = ourText;
+        XmlReader* r = countingReader(c);
         Pieces pieces{&doc, 0};
         ok &= XmlReader_ParseStream(r, next, &pieces, nullptr) != 0;
         ok &= c.elements == ours.elements;

@@ -636,30 +636,15 @@ int DLArchive::openFile(const DLString& archivePath, FILE*& f, int64_t& size) {
 }
 
 int DLArchive::open(const DLString& archivePath, DLBuffer& text) {
-    FILE* f = nullptr;
-    int64_t size = 0;
-    int rc = openFile(archivePath, f, size);
-    if (rc != DL_OK)
-        return rc;
-    rc = readHeader(f, size, text);
-    if (rc != DL_OK) {
-        std::fclose(f);
-        return rc;
-    }
-    stream = f;
-    streamSize = size;
-    return DL_OK;
+    return openWith(archivePath, [&](FILE* f, int64_t size) { return readHeader(f, size, text); });
 }
 
 int DLArchive::open(const DLString& archivePath, const std::function<void(DLDataXmlStream&)>& parse) {
-    FILE* f = nullptr;
-    int64_t size = 0;
-    int rc = openFile(archivePath, f, size);
-    if (rc != DL_OK)
-        return rc;
-    DLDataXmlStream::Block block;
-    rc = readBlockHeader(f, size, block);
-    if (rc == DL_OK) {
+    return openWith(archivePath, [&](FILE* f, int64_t size) {
+        DLDataXmlStream::Block block;
+        int rc = readBlockHeader(f, size, block);
+        if (rc != DL_OK)
+            return rc;
         DLDataXmlStream data;
         DLString why;
         if (data.start(f, block) == DL_OK)
@@ -667,7 +652,17 @@ int DLArchive::open(const DLString& archivePath, const std::function<void(DLData
         rc = data.finish(why);
         if (rc != DL_OK)
             rc = why.isEmpty() ? fail(rc) : fail(rc, why);
-    }
+        return rc;
+    });
+}
+
+int DLArchive::openWith(const DLString& archivePath, const std::function<int(FILE*, int64_t)>& readBlock) {
+    FILE* f = nullptr;
+    int64_t size = 0;
+    int rc = openFile(archivePath, f, size);
+    if (rc != DL_OK)
+        return rc;
+    rc = readBlock(f, size);
     if (rc != DL_OK) {
         std::fclose(f);
         return rc;

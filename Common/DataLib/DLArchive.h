@@ -172,6 +172,9 @@ private:
     int readHeader(FILE* stream, int64_t streamSize, DLBuffer& text);
     int readBlockHeader(FILE* stream, int64_t streamSize, DLDataXmlStream::Block& block);
     int openFile(const DLString& archivePath, FILE*& f, int64_t& size);
+    // Opens the file, runs readBlock on it and keeps it open when that gives
+    // 0; else closes it and returns the code.
+    int openWith(const DLString& archivePath, const std::function<int(FILE*, int64_t)>& readBlock);
 
     DLArchiveSettings settings;
 
