@@ -38,12 +38,32 @@ int DLItemDecipherer::workersFor(size_t items) {
     return static_cast<int>(std::min<unsigned>(cores - 1, 3));
 }
 
+namespace {
+// The jobs of a list, handed out one by one.
+DLItemDecipherer::JobSource fromList(std::vector<DLItemDecipherer::Job>&& jobs) {
+    return [held = std::make_shared<std::vector<DLItemDecipherer::Job>>(std::move(jobs))](size_t i) {
+        return (*held)[i];
+    };
+}
+} // namespace
+
 DLItemDecipherer::DLItemDecipherer(const DLString& password, std::vector<Job> jobs, int workers)
-    : m_jobs(std::move(jobs)) {
+    : m_count(jobs.size()), m_source(fromList(std::move(jobs))) {
+    start(password, workers);
+}
+
+DLItemDecipherer::DLItemDecipherer(const DLString& password, size_t count, JobSource source, int workers)
+    : m_count(count), m_source(std::move(source)) {
+    start(password, workers);
+}
+
+void DLItemDecipherer::start(const DLString& password, int workers) {
     m_keyCode = DLCrypt::formKey(password, m_key);
-    m_slotCount = std::max<size_t>(1, std::min(kWindow, m_jobs.size()));
+    m_slotCount = std::max<size_t>(1, std::min(kWindow, m_count));
     m_slots.reset(new Slot[m_slotCount]);
-    workers = std::min<int>(workers, static_cast<int>(m_jobs.size()));
+    for (size_t i = 0; i < std::min(m_count, m_slotCount); ++i)
+        m_slots[i].input = m_source(i);
+    workers = static_cast<int>(std::min<size_t>(static_cast<size_t>(std::max(workers, 0)), m_count));
     for (int i = 0; i < workers; ++i) {
         try {
             m_threads.emplace_back(&DLItemDecipherer::work, this);
@@ -79,7 +99,7 @@ void DLItemDecipherer::work() {
         // sleeps until half of the slots are free, so that it does not wake
         // for every item the caller installs. One job at a time: a worker
         // that is held up keeps the caller waiting for one item at most.
-        const auto hasRoom = [this] { return m_next >= m_jobs.size() || m_next < m_released + m_slotCount; };
+        const auto hasRoom = [this] { return m_next >= m_count || m_next < m_released + m_slotCount; };
         if (!m_stopping && !hasRoom()) {
             ++m_sleeping;
             m_room.wait(lock, [&] {
@@ -87,7 +107,7 @@ void DLItemDecipherer::work() {
             });
             --m_sleeping;
         }
-        if (m_stopping || m_next >= m_jobs.size())
+        if (m_stopping || m_next >= m_count)
             return;
         const size_t i = m_next++;
         lock.unlock();
@@ -100,7 +120,7 @@ void DLItemDecipherer::decipher(size_t i, Scratch& scratch) {
     Slot& slot = m_slots[i % m_slotCount];
     int code;
     try {
-        code = decipherInto(m_jobs[i], scratch, slot);
+        code = decipherInto(slot.input, scratch, slot);
     } catch (const std::bad_alloc&) {
         code = DL_ERR_NO_MEMORY;
     }
@@ -182,10 +202,12 @@ int DLItemDecipherer::take(size_t i, const unsigned char** text, int* size, std:
     *size = 0;
     if (item)
         item->reset();
-    if (i >= m_jobs.size())
+    if (i >= m_count)
         return DL_ERR_GENERAL;
     Slot& slot = m_slots[i % m_slotCount];
     std::unique_lock<std::mutex> lock(m_mutex);
+    if (i >= m_released + m_slotCount)
+        return DL_ERR_GENERAL; // not given yet: its slot still serves an earlier job
     while (!(slot.done && slot.job == i)) {
         // Rather than wait, this thread does job i when no worker has it
         // yet, else the next job nobody has taken while there is room.
@@ -193,7 +215,7 @@ int DLItemDecipherer::take(size_t i, const unsigned char** text, int* size, std:
         if (m_next <= i) {
             job = i;
             m_next = i + 1;
-        } else if (m_next < m_jobs.size() && m_next < m_released + m_slotCount) {
+        } else if (m_next < m_count && m_next < m_released + m_slotCount) {
             job = m_next++;
         }
         if (job == SIZE_MAX) {
@@ -216,17 +238,21 @@ int DLItemDecipherer::take(size_t i, const unsigned char** text, int* size, std:
 }
 
 void DLItemDecipherer::release(size_t i) {
-    if (i >= m_jobs.size())
+    // Only this thread moves m_released.
+    if (i >= m_count || i != m_released)
         return;
     Slot& slot = m_slots[i % m_slotCount];
     slot.plain.wipe(static_cast<size_t>(slot.size));
     slot.item.reset();
+    // No thread takes the slot's next job before m_released moves past i.
+    if (i + m_slotCount < m_count)
+        slot.input = m_source(i + m_slotCount);
     bool wake;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         slot.size = 0;
         slot.done = false;
-        m_released = std::max(m_released, i + 1);
+        m_released = i + 1;
         wake = m_sleeping > 0 && m_next + m_slotCount / 2 <= m_released + m_slotCount;
     }
     if (wake)

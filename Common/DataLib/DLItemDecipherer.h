@@ -19,6 +19,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -33,13 +34,20 @@ public:
         int originalSize = 0;
     };
 
+    // Gives job i, for i = 0, 1, 2... in turn, on the calling thread: the
+    // first ones while this is made, then job i + window() when job i is
+    // released. So only the jobs in flight are held, whatever the count.
+    using JobSource = std::function<Job(size_t)>;
+
+    DLItemDecipherer(const DLString& password, size_t count, JobSource source, int workers);
     DLItemDecipherer(const DLString& password, std::vector<Job> jobs, int workers);
     // Stops the workers after the item each is on and waits for them.
     ~DLItemDecipherer();
     DLItemDecipherer(const DLItemDecipherer&) = delete;
     DLItemDecipherer& operator=(const DLItemDecipherer&) = delete;
 
-    // Job i's result, for i = 0, 1, 2... in turn: 0 with its plain text
+    // Job i's result, for i = 0, 1, 2... in turn (job i once the jobs up to
+    // i - window() are released; else DL_ERR_GENERAL): 0 with its plain text
     // (valid until release(i)), or the code deciphering gives (29 without a
     // password, 28 for a wrong password or damaged cipher text, 40 out of
     // memory, 41 for a damaged stream).
@@ -47,10 +55,12 @@ public:
     // when the text must be read on the calling thread (XmlDataParser::
     // readDetachedItem).
     int take(size_t i, const unsigned char** text, int* size, std::unique_ptr<Item>* item = nullptr);
-    // Zeroes job i's plain text and gives its store to a later job.
+    // Zeroes job i's plain text and gives its slot to job i + window().
+    // Jobs are released in order, each once; any other call does nothing.
     void release(size_t i);
 
-    size_t count() const { return m_jobs.size(); }
+    size_t count() const { return m_count; }
+    size_t window() const { return m_slotCount; }
     int workerCount() const { return static_cast<int>(m_threads.size()); }
     // How many workers to ask for: none for a few items or a single
     // processor, else up to three beside the calling thread.
@@ -82,8 +92,9 @@ private:
         SecretStore compressed;
         std::unique_ptr<XmlDataParser> reader; // without owner
     };
-    // The result of one job; slot i % kWindow belongs to job i.
+    // One job and its result; slot i % kWindow belongs to job i.
     struct Slot {
+        Job input; // written only while no thread can take the job
         SecretStore plain;
         std::unique_ptr<Item> item;
         int size = 0;
@@ -93,11 +104,14 @@ private:
     };
     static constexpr size_t kWindow = 256;
 
+    // Forms the key, hands out the first jobs and starts the workers.
+    void start(const DLString& password, int workers);
     void work();
     void decipher(size_t i, Scratch& scratch);
     int decipherInto(const Job& job, Scratch& scratch, Slot& slot);
 
-    std::vector<Job> m_jobs;
+    size_t m_count = 0; // before m_source: read before a list moves into it
+    JobSource m_source;
     uint8_t m_key[32] = {};
     int m_keyCode = 0;
     std::unique_ptr<Slot[]> m_slots;

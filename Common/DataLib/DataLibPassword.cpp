@@ -119,24 +119,33 @@ int DataLib::decryptItems() {
     // Carry on past an item that fails, so one damaged item does not keep the
     // others locked; the first failure is reported.
     int first = DL_OK;
-    ItemProgress progress(progressCallback, progressContext,
-                          progressCallback ? countInState(itemList, Item::LOCK_LOCKED) : 0);
+    const size_t count = countInState(itemList, Item::LOCK_LOCKED);
+    ItemProgress progress(progressCallback, progressContext, progressCallback ? count : 0);
     // The byte work of the items ahead runs on worker threads; reading the
-    // values into the records stays here, item by item in order.
-    std::vector<Item*> locked;
-    std::vector<DLItemDecipherer::Job> jobs;
-    locked.reserve(itemList.size());
-    jobs.reserve(itemList.size());
-    for (const auto& item : itemList) {
-        if (item->getLockState() != Item::LOCK_LOCKED)
-            continue;
-        locked.push_back(item.get());
-        jobs.push_back({item->getCipherText(), item->getOriginalSize()});
-    }
-    DLItemDecipherer bytes(password, std::move(jobs), DLItemDecipherer::workersFor(locked.size()));
+    // values into the records stays here, item by item in order. The jobs
+    // are handed over as the window moves (one cursor ahead of the other, over
+    // items nothing else changes meanwhile), not listed all at once.
+    auto ahead = itemList.begin();
+    const auto nextLocked = [this](auto& at) -> Item* {
+        while (at != itemList.end() && (*at)->getLockState() != Item::LOCK_LOCKED)
+            ++at;
+        return at != itemList.end() ? (at++)->get() : nullptr;
+    };
+    DLItemDecipherer bytes(
+        password, count,
+        [&](size_t) {
+            const Item* item = nextLocked(ahead);
+            return item ? DLItemDecipherer::Job{item->getCipherText(), item->getOriginalSize()}
+                        : DLItemDecipherer::Job{};
+        },
+        DLItemDecipherer::workersFor(count));
     XmlDataParser reader(this);
-    for (size_t i = 0; i < locked.size(); ++i) {
-        const int code = locked[i]->decrypt(password, bytes, i, reader);
+    auto at = itemList.begin();
+    for (size_t i = 0; i < count; ++i) {
+        Item* item = nextLocked(at);
+        if (!item)
+            break;
+        const int code = item->decrypt(password, bytes, i, reader);
         if (code != DL_OK && first == DL_OK)
             first = code;
         progress.step();

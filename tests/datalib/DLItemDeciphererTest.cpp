@@ -73,9 +73,13 @@ TEST(DLItemDecipherer, EveryJobInOrderAsTheOneItemPathGivesIt) {
         SCOPED_TRACE(workers);
         DLItemDecipherer bytes(password, jobs, workers);
         EXPECT_LE(bytes.workerCount(), workers);
+        ASSERT_LT(bytes.window(), jobs.size()); // later jobs are handed out as earlier ones go
         for (size_t i = 0; i < jobs.size(); ++i) {
             const unsigned char* text = nullptr;
             int size = -1;
+            // A job whose slot still serves an earlier one is not given yet.
+            if (i + bytes.window() < jobs.size())
+                ASSERT_EQ(bytes.take(i + bytes.window(), &text, &size), DL_ERR_GENERAL) << i;
             const int code = bytes.take(i, &text, &size);
             ASSERT_EQ(code, expected[i].code) << i;
             if (code == 0) {
