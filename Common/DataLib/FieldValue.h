@@ -3,6 +3,11 @@
 // (no virtual members): every item holds one for each filled field.
 #include "DLString.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <vector>
+
 class FieldValue {
 public:
     FieldValue() = default;
@@ -21,4 +26,73 @@ private:
     DLString m_valueText;
     int m_fieldId = 0;
     int m_fileId = 0;
+};
+
+// An item's values in their order, one pointer while there are none. Values
+// that arrive together (an item read from XML, a copy) share one block made
+// for exactly that many; a value added on its own later keeps the allocation
+// it came in. Either way a value never moves while the list holds it, so a
+// FieldValue* stays valid until the list is cleared or destroyed.
+class FieldValueList {
+public:
+    FieldValueList() = default;
+    FieldValueList(const FieldValueList&) = delete;
+    FieldValueList& operator=(const FieldValueList&) = delete;
+    FieldValueList(FieldValueList&& other) noexcept : m_block(other.m_block) { other.m_block = nullptr; }
+    FieldValueList& operator=(FieldValueList&& other) noexcept;
+    ~FieldValueList() { clear(); }
+
+    size_t size() const { return m_block ? size_t(m_block->blockCount) + m_block->addedCount : 0; }
+    bool empty() const { return size() == 0; }
+    FieldValue* operator[](size_t i) const {
+        return i < m_block->blockCount ? m_block->values() + i : m_block->added[i - m_block->blockCount];
+    }
+
+    class Iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = FieldValue*;
+        using difference_type = std::ptrdiff_t;
+        using pointer = FieldValue* const*;
+        using reference = FieldValue*;
+        Iterator() = default;
+        Iterator(const FieldValueList* list, size_t index) : m_list(list), m_index(index) {}
+        FieldValue* operator*() const { return (*m_list)[m_index]; }
+        Iterator& operator++() {
+            ++m_index;
+            return *this;
+        }
+        Iterator operator++(int) {
+            Iterator before = *this;
+            ++m_index;
+            return before;
+        }
+        bool operator==(const Iterator& other) const { return m_index == other.m_index; }
+        bool operator!=(const Iterator& other) const { return m_index != other.m_index; }
+
+    private:
+        const FieldValueList* m_list = nullptr;
+        size_t m_index = 0;
+    };
+    Iterator begin() const { return Iterator(this, 0); }
+    Iterator end() const { return Iterator(this, size()); }
+
+    // Appends a value made with new; the list deletes it. On bad_alloc the
+    // caller still owns it.
+    void adopt(FieldValue* value);
+    // Appends the values moved out of values, in their order, and empties it.
+    void takeAll(std::vector<FieldValue>& values);
+    // Destroys every value.
+    void clear() noexcept;
+
+private:
+    struct Block {
+        uint32_t blockCount; // values that follow this header
+        uint32_t addedCount; // values adopted one by one, listed in added
+        FieldValue** added;  // room for the next power of two of addedCount
+        FieldValue* values() { return reinterpret_cast<FieldValue*>(this + 1); }
+    };
+    static_assert(sizeof(Block) % alignof(FieldValue) == 0);
+    static Block* newBlock(size_t valueCount);
+    Block* m_block = nullptr;
 };

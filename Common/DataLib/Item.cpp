@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 Item::Item(DataLib* owner) : Form(owner) {
     m_kind = KIND_ITEM;
@@ -21,9 +22,9 @@ DLString Item::getFieldText(int fieldId) const {
 }
 
 FieldValue* Item::findFieldValue(int fieldId) const {
-    for (const auto& value : m_fieldValues) {
+    for (FieldValue* value : m_fieldValues) {
         if (value->getFieldId() == fieldId)
-            return value.get();
+            return value;
     }
     return nullptr;
 }
@@ -52,8 +53,9 @@ int Item::setFieldValue(int fieldId, const DLString& value) {
             return code;
         if (!fieldOf(form, fieldId))
             return fail(DL_ERR_NOT_FOUND);
-        fieldValue = new FieldValue(fieldId, DLString());
-        m_fieldValues.emplace_back(fieldValue);
+        auto made = std::make_unique<FieldValue>(fieldId, DLString());
+        m_fieldValues.adopt(made.get());
+        fieldValue = made.release();
     }
     fieldValue->setValue(holdsSecrets() ? value.toSecret() : value);
     markModified();
@@ -68,15 +70,42 @@ int Item::addFieldValue(FieldValue* value) {
         return fail(DL_ERR_DUPLICATE_ID);
     if (holdsSecrets())
         value->setValue(value->getValue().toSecret());
-    m_fieldValues.emplace_back(value);
+    m_fieldValues.adopt(value);
     markModified();
     return DL_OK;
 }
 
+void Item::takeFieldValues(std::vector<FieldValue>& values) {
+    if (values.empty())
+        return;
+    // Dropped in place: the first value of a field wins, as one by one.
+    size_t kept = 0;
+    for (size_t i = 0; i < values.size(); ++i) {
+        const int fieldId = values[i].getFieldId();
+        const auto earlier = values.begin() + static_cast<std::ptrdiff_t>(kept);
+        if (findFieldValue(fieldId) || std::any_of(values.begin(), earlier, [fieldId](const FieldValue& v) {
+                return v.getFieldId() == fieldId;
+            })) {
+            fail(DL_ERR_DUPLICATE_ID);
+            continue;
+        }
+        if (i != kept)
+            values[kept] = std::move(values[i]);
+        ++kept;
+    }
+    values.resize(kept);
+    if (holdsSecrets()) {
+        for (FieldValue& value : values)
+            value.setValue(value.getValue().toSecret());
+    }
+    m_fieldValues.takeAll(values);
+    markModified();
+}
+
 DLArray<FieldValue*> Item::getFieldValues() const {
     DLArray<FieldValue*> list;
-    for (const auto& value : m_fieldValues)
-        list.add(value.get());
+    for (FieldValue* value : m_fieldValues)
+        list.add(value);
     return list;
 }
 
@@ -408,15 +437,16 @@ DLString Item::getPath() {
 void Item::copyContentFrom(const Item& source) {
     copyAllButValuesFrom(source);
     m_fieldValues.clear();
-    for (const auto& value : source.m_fieldValues)
-        m_fieldValues.push_back(
-            std::make_unique<FieldValue>(value->getFieldId(), value->getValue(), value->getFileId()));
+    std::vector<FieldValue> copies;
+    copies.reserve(source.m_fieldValues.size());
+    for (const FieldValue* value : source.m_fieldValues)
+        copies.emplace_back(value->getFieldId(), value->getValue(), value->getFileId());
+    m_fieldValues.takeAll(copies);
 }
 
 void Item::moveContentFrom(Item& source) {
     copyAllButValuesFrom(source);
     m_fieldValues = std::move(source.m_fieldValues);
-    source.m_fieldValues.clear();
 }
 
 void Item::copyAllButValuesFrom(const Item& source) {

@@ -5,6 +5,7 @@
 #include "DLArray.h"
 #include "DLBuffer.h"
 #include "DLGrowableBuffer.h"
+#include "FieldValue.h"
 #include "Form.h"
 
 #include <memory>
@@ -13,7 +14,6 @@
 class Category;
 class DLItemDecipherer;
 class XmlDataParser;
-class FieldValue;
 class KitImage;
 
 class Item : public Form {
@@ -41,6 +41,10 @@ public:
     int getFieldValueCount() const { return static_cast<int>(m_fieldValues.size()); }
     // Deletes every value (used by decipher/update and tests).
     void clearFieldValues();
+    // addFieldValue for each of values (a reader's values, moved out of it,
+    // which is left empty), held in one block: a value for a field that
+    // already has one is dropped with 11 recorded.
+    void takeFieldValues(std::vector<FieldValue>& values);
     // Items of encrypted categories hold their values as secret texts, which
     // are zeroed when given up; a value set on such an item becomes secret.
     bool holdsSecrets() const { return m_lockState == LOCK_PENDING || m_lockState == LOCK_LOCKED; }
@@ -151,6 +155,6 @@ private:
     // The archive's tag of the key a marked item's kept cipher text was made
     // under; 0 when none is kept.
     uint64_t m_keptTag = 0;
-    std::vector<std::unique_ptr<FieldValue>> m_fieldValues;
+    FieldValueList m_fieldValues;
     DLArray<int> m_fileIds;
 };

@@ -398,7 +398,8 @@ int XmlDataParser::run(const unsigned char* bytes, int size, DLDataXmlStream* st
     }
     // Records still being read are not handed over; they are freed here.
     currentItem.reset();
-    currentFieldValue.reset();
+    valueOpen = false;
+    itemValues.clear();
     currentField.reset();
     currentForm.reset();
     currentFile.reset();
@@ -666,7 +667,8 @@ int XmlDataParser::startItem(XmlArray* attributes) {
             return code;
     }
     currentItem = std::move(item);
-    currentFieldValue.reset();
+    valueOpen = false;
+    itemValues.clear();
     return 0;
 }
 
@@ -702,13 +704,14 @@ int XmlDataParser::startItemValue(XmlArray* attributes) {
         return stop(DL_ERR_NO_CURRENT_RECORD, u"Item");
     if (attributeCount(attributes) == 0)
         return stop(DL_ERR_NO_ATTRIBUTES, u"No attributes for Item field");
-    auto value = std::make_unique<FieldValue>();
+    int fieldId = 0;
     for (int i = 0; i < attributeCount(attributes); ++i) {
         const XmlAttribute* a = attributeAt(attributes, i);
         if (named(a, "id"))
-            value->setFieldId(parseInt(a->value));
+            fieldId = parseInt(a->value);
     }
-    currentFieldValue = std::move(value);
+    valueFieldId = fieldId;
+    valueOpen = true;
     return 0;
 }
 
@@ -892,24 +895,29 @@ int XmlDataParser::startFileRecord(XmlArray* attributes) {
 int XmlDataParser::endItemValue(const char* text) {
     if (!currentItem)
         return stop(DL_ERR_NO_CURRENT_RECORD, u"Item");
-    if (!currentFieldValue)
+    if (!valueOpen)
         return stop(DL_ERR_NO_CURRENT_RECORD, u"FieldValue");
-    TrackingOff tracking(owner);
+    valueOpen = false;
     const std::string_view utf8(text);
-    currentFieldValue->setValue(
-        unescapeLineEnds(mode == ItemMode ? DLString::secretFromUtf8(utf8) : DLString::fromUtf8(utf8)));
-    // A second value for the same field is refused by the item and dropped.
-    if (currentItem->addFieldValue(currentFieldValue.get()) == 0)
-        currentFieldValue.release();
-    currentFieldValue.reset();
+    itemValues.emplace_back(valueFieldId, unescapeLineEnds(mode == ItemMode ? DLString::secretFromUtf8(utf8)
+                                                                            : DLString::fromUtf8(utf8)));
     return 0;
+}
+
+void XmlDataParser::handOverValues() {
+    if (itemValues.empty() || !currentItem)
+        return;
+    TrackingOff tracking(owner);
+    // A second value for the same field is refused by the item and dropped.
+    currentItem->takeFieldValues(itemValues);
 }
 
 int XmlDataParser::endItem(const char* text) {
     if (!currentItem)
         return stop(DL_ERR_NO_CURRENT_RECORD, u"Item");
+    handOverValues();
     std::unique_ptr<Item> item = std::move(currentItem);
-    currentFieldValue.reset();
+    valueOpen = false;
     if (mode == ArchiveMode) {
         if (item->getLockState() != Item::LOCK_PLAIN && text[0] != '\0')
             item->setEncryptedData(text);
@@ -941,8 +949,11 @@ int XmlDataParser::fillEncryptedBuffer(const char* text) {
         return stop(DL_ERR_NO_CURRENT_RECORD, u"Item");
     if (mode == ItemMode)
         return stop(DL_ERR_GENERAL, u"Wrong call of fillEncryptedBuffer() when parse only encrypted data");
-    if (currentItem->getLockState() != Item::LOCK_PLAIN)
+    if (currentItem->getLockState() != Item::LOCK_PLAIN) {
+        // Values read before the cipher text reach the item before it.
+        handOverValues();
         currentItem->setEncryptedData(text);
+    }
     return 0;
 }
 

@@ -12,17 +12,18 @@
 #include "DLBuffer.h"
 #include "DLErrorHolder.h"
 #include "DLFont.h"
+#include "FieldValue.h"
 #include "PlatformHeapGrowth.h"
 #include "XmlArray.h"
 #include "XmlTextBuffer.h"
 
 #include <memory>
+#include <vector>
 
 class DataLib;
 class DLDataXmlStream;
 class DLObject;
 class Item;
-class FieldValue;
 class Form;
 class Field;
 class File;
@@ -101,6 +102,8 @@ private:
     int startFileRecord(XmlArray* attributes);
 
     int endItemValue(const char* text);
+    // Gives the values read so far to the current item, in one block.
+    void handOverValues();
     int endItem(const char* text);
     int fillEncryptedBuffer(const char* text);
     int endChoice(const char* text);
@@ -126,7 +129,11 @@ private:
     XmlTextBuffer textAccumulator{};
     int newState = 0;
     std::unique_ptr<Item> currentItem;
-    std::unique_ptr<FieldValue> currentFieldValue;
+    // The value being read (its field id) and the item's values read so
+    // far: they reach the item together when it ends.
+    bool valueOpen = false;
+    int valueFieldId = 0;
+    std::vector<FieldValue> itemValues;
     std::unique_ptr<Form> currentForm;
     std::unique_ptr<Field> currentField;
     std::unique_ptr<File> currentFile;

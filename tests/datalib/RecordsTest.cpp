@@ -468,6 +468,77 @@ TEST_F(RecordsFixture, ItemValues) {
     EXPECT_EQ(locked->getFieldValueCount(), 0);
 }
 
+// Values read together share one block; values added later come on their
+// own. A pointer to either kind stays valid while more values are added, and
+// the order is the order they came in.
+TEST_F(RecordsFixture, ValuesKeepTheirPlaceAsMoreAreAdded) {
+    Item* item = addItem(200000001, kTop);
+    std::vector<FieldValue> read;
+    read.emplace_back(kText, u"text");
+    read.emplace_back(kCheck, u"1");
+    read.emplace_back(kText, u"second text"); // the first value of a field wins
+    read.emplace_back(kCombo, u"combo");
+    item->takeFieldValues(read);
+    EXPECT_TRUE(read.empty());
+    EXPECT_EQ(item->getLastErrorCode(), 11);
+    ASSERT_EQ(item->getFieldValueCount(), 3);
+    FieldValue* text = item->findFieldValue(kText);
+    FieldValue* combo = item->findFieldValue(kCombo);
+    ASSERT_NE(text, nullptr);
+    ASSERT_NE(combo, nullptr);
+
+    // One by one, past the room of the list of added values more than once.
+    ASSERT_EQ(item->setFieldValue(kRadio, u"radio"), 0);
+    FieldValue* radio = item->findFieldValue(kRadio);
+    ASSERT_EQ(item->addFieldValue(new FieldValue(kImage, u"a.png", 500000001)), 0);
+    ASSERT_EQ(item->setFieldValue(kPassword, u"pin"), 0);
+    std::vector<FieldValue> late;
+    late.emplace_back(kCheck, u"0"); // the field has a value already
+    late.emplace_back(499999999, u"a field the form does not have");
+    item->takeFieldValues(late);
+    ASSERT_EQ(item->setFieldValue(kText, u"edited"), 0);
+
+    EXPECT_EQ(item->findFieldValue(kText), text);
+    EXPECT_EQ(item->findFieldValue(kCombo), combo);
+    EXPECT_EQ(item->findFieldValue(kRadio), radio);
+    EXPECT_TRUE(text->getValue().equals(u"edited"));
+    EXPECT_TRUE(combo->getValue().equals(u"combo"));
+    EXPECT_TRUE(radio->getValue().equals(u"radio"));
+    const std::vector<std::pair<int, std::u16string>> expected = {
+        {kText, u"edited"},
+        {kCheck, u"1"},
+        {kCombo, u"combo"},
+        {kRadio, u"radio"},
+        {kImage, u"a.png"},
+        {kPassword, u"pin"},
+        {499999999, u"a field the form does not have"}};
+    auto listed = [](const Item& i) {
+        std::vector<std::pair<int, std::u16string>> out;
+        for (const FieldValue* v : i.getFieldValues())
+            out.emplace_back(v->getFieldId(), std::u16string(v->getValue().view()));
+        return out;
+    };
+    EXPECT_EQ(listed(*item), expected);
+    EXPECT_EQ(item->findFieldValue(kImage)->getFileId(), 500000001);
+
+    // A copy holds values of its own in the same order; a move takes these.
+    Item copy(&lib);
+    copy.copyContentFrom(*item);
+    EXPECT_EQ(listed(copy), expected);
+    EXPECT_NE(copy.findFieldValue(kText), text);
+    Item moved(&lib);
+    moved.moveContentFrom(*item);
+    EXPECT_EQ(item->getFieldValueCount(), 0);
+    EXPECT_EQ(moved.findFieldValue(kText), text);
+    EXPECT_EQ(moved.findFieldValue(kRadio), radio);
+    EXPECT_EQ(listed(moved), expected);
+    moved.clearFieldValues();
+    EXPECT_EQ(moved.getFieldValueCount(), 0);
+    EXPECT_EQ(moved.findFieldValue(kText), nullptr);
+    ASSERT_EQ(item->setFieldValue(kText, u"again"), 0);
+    EXPECT_EQ(listed(*item), (std::vector<std::pair<int, std::u16string>>{{kText, u"again"}}));
+}
+
 TEST_F(RecordsFixture, ItemSetEncryptedTable) {
     struct Case {
         int initial;
