@@ -3,6 +3,7 @@
 #include "DLByteStore.h"
 #include "DLErrorHolder.h"
 #include "DLGrowableBuffer.h"
+#include "DLIdIndex.h"
 #include "DLStringMap.h"
 #include "PlatformAtomicFile.h"
 #include "PlatformHeapGrowth.h"
@@ -44,6 +45,71 @@ TEST(DLArray, CopiesAreIndependent) {
     EXPECT_TRUE(s[0].equals(u"x"));
     s.setSize(2);
     EXPECT_TRUE(s[1].isNull());
+}
+
+namespace {
+struct IdRecord {
+    int id;
+    int getId() const { return id; }
+};
+using IdList = std::vector<std::unique_ptr<IdRecord>>;
+// The record a scan finds: the first with the id.
+IdRecord* scanFor(const IdList& list, int id) {
+    for (const auto& r : list) {
+        if (r->id == id)
+            return r.get();
+    }
+    return nullptr;
+}
+} // namespace
+
+// The index answers as a scan of the list does, while records are appended
+// between look-ups, after removals and id changes it is told of, and after a
+// shrink it is not told of.
+TEST(DLIdIndex, AnswersAsAScanDoes) {
+    IdList list;
+    DLIdIndex<IdRecord> index;
+    std::vector<int> probes = {0, -1, 1, INT32_MIN, INT32_MAX, 99, 200000000};
+    auto check = [&](const char* when) {
+        for (int id : probes)
+            ASSERT_EQ(index.find(list, id), scanFor(list, id)) << when << ", id " << id;
+    };
+    check("empty");
+    // Ids as records have them (one after the other), spaced by powers of two
+    // (one home slot for many under a poor hash), extremes and repeats.
+    std::vector<int> ids;
+    for (int i = 1; i <= 3000; ++i)
+        ids.push_back(200000000 + i);
+    for (int k = 0; k < 31; ++k)
+        ids.push_back(1 << k);
+    for (int i = 1; i <= 500; ++i)
+        ids.push_back(i * 4096);
+    ids.insert(ids.end(), {0, -1, INT32_MIN, INT32_MAX, 200000001, 4096, 0});
+    for (size_t i = 0; i < ids.size(); ++i) {
+        list.push_back(std::make_unique<IdRecord>(IdRecord{ids[i]}));
+        if (i % 97 == 0) { // look-ups between appends
+            probes.push_back(ids[i]);
+            probes.push_back(ids[i] + 1);
+            check("while appending");
+        }
+    }
+    probes.insert(probes.end(), ids.begin(), ids.end());
+    probes.push_back(200003001);
+    check("all appended");
+    EXPECT_EQ(index.find(list, 200000001), list[0].get()); // the first of equal ids
+
+    list.erase(list.begin(), list.begin() + 10);
+    index.invalidate();
+    check("after a removal");
+    list[5]->id = 123456789;
+    list[6]->id = list[7]->id;
+    index.invalidate();
+    probes.push_back(123456789);
+    check("after id changes");
+    list.resize(100); // not told: the index sees the list got shorter
+    check("after a shrink");
+    list.clear();
+    check("emptied");
 }
 
 TEST(DLStringMap, FirstKeyWinsAndCaseMatters) {
