@@ -102,7 +102,9 @@ private:
         size_t job = SIZE_MAX;
         bool done = false;
     };
-    static constexpr size_t kWindow = 256;
+    // Enough for three workers to stay ahead of the calling thread; each slot
+    // keeps a plain-text store as large as the largest item it held.
+    static constexpr size_t kWindow = 64;
 
     // Forms the key, hands out the first jobs and starts the workers.
     void start(const DLString& password, int workers);
