@@ -42,9 +42,10 @@ void PlatformHeapGrowth::reserve(size_t expected) {
 #if defined(QV_HEAP_GROWTH)
     // The C library raises its threshold only for blocks up to 32 MiB.
     constexpr size_t kMost = size_t(30) << 20;
-    // Rounded down: large pages are only asked for where the blocks will
-    // surely fill them, since a large page is held whole once touched.
-    const size_t n = expected < kMost ? expected & ~(kLarge - 1) : kMost;
+    // Large pages are only asked for on the whole 2 MiB parts inside the
+    // room, which the blocks will surely fill (a large page is held whole
+    // once touched).
+    const size_t n = expected < kMost ? expected : kMost;
     m_remaining = expected - n;
     if (n < kLarge)
         return;
