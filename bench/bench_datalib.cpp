@@ -297,8 +297,12 @@ int main(int argc, char** argv) {
         locked.open(path);
         for (int i = 0; i < locked.getItemCount(); ++i) {
             const Item* item = locked.getItemAt(i);
-            if (item->getLockState() == Item::LOCK_LOCKED)
-                ciphers.emplace_back(item->getCipherText(), item->getOriginalSize());
+            if (item->getLockState() != Item::LOCK_LOCKED)
+                continue;
+            // As data.xml carries it: the raw parts include the Base64 decode.
+            const std::string text = item->getCipherText().base64();
+            ciphers.emplace_back(DLBuffer(static_cast<int>(text.size()) + 1, text.c_str()),
+                                 item->getOriginalSize());
         }
     }
     t = Clock::now();

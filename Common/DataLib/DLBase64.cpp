@@ -191,3 +191,51 @@ int DLBase64::decode(const char* text, int len, unsigned char* output, int outpu
     }
     return written;
 }
+
+int DLBase64::decodeCanonical(const char* text, int len, unsigned char* output) {
+    if (len <= 0 || len % 4 != 0)
+        return -1;
+    const int last = len - 4;
+    int written = 0;
+    int i = 0;
+    // Two groups per step; at least one group follows them, so the eight
+    // bytes stored fit.
+    for (; i + 8 <= last; i += 8, written += 6) {
+        const uint32_t a = plainGroup(text + i), b = plainGroup(text + i + 4);
+        if ((a | b) >= (1u << 24))
+            return -1;
+        const uint64_t six = (uint64_t(a) << 40) | (uint64_t(b) << 16);
+        const uint64_t bytes = std::endian::native == std::endian::little ? __builtin_bswap64(six) : six;
+        std::memcpy(output + written, &bytes, 8);
+    }
+    for (; i <= last; i += 4, written += 3) {
+        const uint32_t bits = plainGroup(text + i);
+        if (bits >= (1u << 24))
+            break;
+        output[written] = uint8_t(bits >> 16);
+        output[written + 1] = uint8_t(bits >> 8);
+        output[written + 2] = uint8_t(bits);
+    }
+    if (i > last)
+        return written;
+    // Only the last group may be filled with '=', and then the bits the
+    // filling leaves out are zero: encode writes nothing else.
+    if (i != last)
+        return -1;
+    const auto* u = reinterpret_cast<const unsigned char*>(text + i);
+    const int v0 = T.value[u[0]], v1 = T.value[u[1]];
+    if (v0 < 0 || v0 >= 64 || v1 < 0 || v1 >= 64 || u[3] != '=')
+        return -1;
+    if (u[2] == '=') {
+        if (v1 & 0xF)
+            return -1;
+        output[written] = uint8_t((v0 << 2) | (v1 >> 4));
+        return written + 1;
+    }
+    const int v2 = T.value[u[2]];
+    if (v2 < 0 || v2 >= 64 || (v2 & 3))
+        return -1;
+    output[written] = uint8_t((v0 << 2) | (v1 >> 4));
+    output[written + 1] = uint8_t(((v1 & 0xF) << 4) | (v2 >> 2));
+    return written + 2;
+}

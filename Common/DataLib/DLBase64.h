@@ -19,4 +19,9 @@ public:
     // an incomplete last group. Returns the bytes written, or -1 when they
     // would not fit into outputRoom (nothing is written beyond it).
     static int decode(const char* text, int len, unsigned char* output, int outputRoom);
+    // The bytes of text when encode gives back exactly these len characters
+    // (whole groups of the alphabet, '=' only to fill the last, no line
+    // breaks, no bits left over); else -1. output holds 3 * (len / 4) bytes,
+    // and on -1 what it holds is of no use.
+    static int decodeCanonical(const char* text, int len, unsigned char* output);
 };

@@ -3,9 +3,14 @@
 // cipher texts of locked items read from an archive): copied one after the
 // other into blocks that never move, each string viewed by a DLBuffer that
 // keeps its block alive. One allocation per block instead of two per string,
-// and from the first few hundred KiB on the blocks are large enough for large
-// pages (PlatformLargeBlock): a page fault is dear on some machines, and a
-// large page takes one where small pages take 512.
+// and from the first few hundred KiB on the blocks are mapped, where large
+// pages can be had (PlatformLargeBlock): a page fault is dear on some
+// machines, and a large page takes one where small pages take 512. But a
+// large page is held whole once touched, so the store asks for one only on
+// a 2 MiB part that the bytes still to come will surely fill, as forecast
+// from how far their source has come (followSource). Parts it is not sure
+// of, and every part without a source to follow, get small pages, and what
+// is never filled is never touched: the memory held follows the bytes.
 #include "DLBuffer.h"
 
 #include <cstddef>
@@ -20,6 +25,19 @@ public:
     // A view of a copy of the n bytes (an empty buffer for n <= 0); may throw
     // bad_alloc.
     DLBuffer add(const void* bytes, int n);
+    // For bytes made in place: room for n > 0 bytes at the store's end
+    // (valid until the next call), then keep(k) adds its first k <= n bytes
+    // and answers their keeper (null for k <= 0, and nothing is added). May
+    // throw bad_alloc.
+    unsigned char* room(size_t n);
+    std::shared_ptr<const void> keep(size_t k);
+    // The source of what is added has read *done of about total bytes so
+    // far (done null: no source; total 0: unknown). *done is read whenever
+    // the store is about to touch a fresh part of a block.
+    void followSource(const size_t* done, size_t total) {
+        m_sourceDone = done;
+        m_sourceTotal = total;
+    }
     // Starts afresh: what was added stays alive in the buffers viewing it.
     void clear();
 
@@ -31,7 +49,15 @@ public:
 
 private:
     struct Block;
+    // Asks for large pages on the parts of a mapped block from m_decided up
+    // to where `end` lies that the forecast says will be filled.
+    void decideParts(size_t end);
+
     std::shared_ptr<Block> m_block;
     size_t m_used = 0;
-    size_t m_total = 0; // bytes of all blocks made since the last clear
+    size_t m_decided = 0; // the block's bytes up to here have their pages chosen
+    size_t m_total = 0;   // bytes of all blocks made since the last clear
+    size_t m_kept = 0;    // bytes added since the last clear
+    const size_t* m_sourceDone = nullptr;
+    size_t m_sourceTotal = 0;
 };

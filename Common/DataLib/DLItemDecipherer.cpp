@@ -149,17 +149,20 @@ void DLItemDecipherer::decipher(size_t i, Scratch& scratch) {
         m_done.notify_one();
 }
 
-// Step for step what Item::decrypt did through DLCrypt: Base64 decode,
-// decipher, inflate into room for the claimed size; the same codes.
+// Step for step what Item::decrypt did through DLCrypt: Base64 decode (of a
+// text held as it came), decipher, inflate into room for the claimed size; the same codes.
 int DLItemDecipherer::decipherInto(const Job& job, Scratch& scratch, Slot& slot) {
     slot.size = 0;
-    const char* chars = reinterpret_cast<const char*>(job.cipherText.getData());
-    const int size = job.cipherText.getSize();
-    const void* nul = size > 0 ? std::memchr(chars, '\0', static_cast<size_t>(size)) : nullptr;
-    const int length = nul ? static_cast<int>(static_cast<const char*>(nul) - chars) : size;
-    const int decodedRoom = 3 * (length / 4);
-    unsigned char* decoded = scratch.decoded.room(static_cast<size_t>(decodedRoom));
-    const int n = decodedRoom > 0 ? std::max(0, DLBase64::decode(chars, length, decoded, decodedRoom)) : 0;
+    const unsigned char* decoded = job.cipherText.getData();
+    int n = job.cipherText.getSize();
+    if (!job.cipherText.holdsBytes()) {
+        const char* chars = reinterpret_cast<const char*>(job.cipherText.getData());
+        const int length = static_cast<int>(job.cipherText.textLength());
+        const int decodedRoom = 3 * (length / 4);
+        unsigned char* room = scratch.decoded.room(static_cast<size_t>(decodedRoom));
+        n = decodedRoom > 0 ? std::max(0, DLBase64::decode(chars, length, room, decodedRoom)) : 0;
+        decoded = room;
+    }
     if (m_keyCode != DL_OK)
         return DL_ERR_PASSWORD;
     if (!scratch.ready) {

@@ -1,6 +1,6 @@
 #pragma once
-// The work of unlocking items that needs no record: Base64 text to
-// AES-256-CBC cipher text, deciphered (the archive's key rule, zero vector,
+// The work of unlocking items that needs no record: the AES-256-CBC cipher
+// text (decoded first where it is held as Base64 text), deciphered (the archive's key rule, zero vector,
 // PKCS#7), inflated, and the plain XML read into a new item of no archive.
 // For many items it runs on a few worker threads for the items ahead while
 // the calling thread installs each item in order. Nothing else leaves the
@@ -10,7 +10,7 @@
 // Every store that held plain bytes is zeroed before it is reused or given
 // back. Without a worker (none could be started, or few items) the calling
 // thread does the work itself in take().
-#include "DLBuffer.h"
+#include "DLCipherText.h"
 #include "DLRijndael.h"
 #include "DLString.h"
 #include "Item.h"
@@ -27,10 +27,9 @@
 
 class DLItemDecipherer {
 public:
-    // One item's cipher text (Base64 up to its NUL or the buffer's end) and
-    // the plain size its element claims.
+    // One item's cipher text and the plain size its element claims.
     struct Job {
-        DLBuffer cipherText;
+        DLCipherText cipherText;
         int originalSize = 0;
     };
 

@@ -1,5 +1,6 @@
 #include "DLXmlWriter.h"
 
+#include "DLBase64.h"
 #include "PlatformSecure.h"
 
 #include <array>
@@ -240,6 +241,25 @@ void DLXmlWriter::writeAsciiText(const char* bytes, size_t n) {
     if (!beginContent())
         return;
     appendText(bytes, n);
+    writerState = InContent;
+}
+
+void DLXmlWriter::writeBase64Text(const unsigned char* bytes, size_t n) {
+    if (n == 0) {
+        writeAsciiText("", 0);
+        return;
+    }
+    if (!beginContent())
+        return;
+    // Whole groups of three bytes a piece, encoded on the stack.
+    constexpr size_t kPiece = 3 * 1024;
+    char text[4 * (kPiece / 3) + 1];
+    for (size_t done = 0; done < n;) {
+        const size_t piece = std::min(kPiece, n - done);
+        DLBase64::encode(bytes + done, static_cast<int>(piece), text);
+        appendText(text, 4 * ((piece + 2) / 3));
+        done += piece;
+    }
     writerState = InContent;
 }
 

@@ -51,6 +51,8 @@ public:
     // The same bytes as writeText(DLString::fromUtf8(bytes, n)), without the
     // conversions when the bytes are printable ASCII needing no escape.
     void writeAsciiText(const char* bytes, size_t n);
+    // The Base64 text of n bytes (nothing in it to escape).
+    void writeBase64Text(const unsigned char* bytes, size_t n);
     void writeRawBuffer(const DLBuffer& bytes);
     void endElement();
     void writeNewline() {}

@@ -77,7 +77,7 @@ public:
         // A marked item with a current kept cipher text was written as locked.
         const bool locked = saved.writesCipherText();
         if (locked != (read.getLockState() == Item::LOCK_LOCKED) ||
-            (locked && saved.getCipherText().getSize() != read.getCipherText().getSize()))
+            (locked && saved.getCipherText().textSize() != read.getCipherText().textSize()))
             return !differs(u"item", saved.getId(), saved.getName(), u"cipher text");
         if (!locked && saved.getFieldValueCount() != read.getFieldValueCount())
             return !differs(u"item", saved.getId(), saved.getName(), u"values");
@@ -523,7 +523,7 @@ private:
             return false;
         if (m_lockState == Item::LOCK_LOCKED && m_cipherSize == 0)
             return false;
-        if (m_writtenLocked ? m_cipherSize != saved.getCipherText().getSize()
+        if (m_writtenLocked ? m_cipherSize != saved.getCipherText().textSize()
                             : m_valueCount != saved.getFieldValueCount())
             return false;
         if (saved.getCategoryId() != 0 && !m_lib.findCategory(saved.getCategoryId()))

@@ -210,9 +210,9 @@ int Item::setEncryptedData(const char* text) {
     static const char kEmpty[] = "";
     if (!text)
         text = kEmpty;
-    // With its NUL; kept in the archive's store beside the other items'.
-    const int n = static_cast<int>(std::strlen(text)) + 1;
-    m_cipherText = m_owner ? m_owner->cipherStore.add(text, n) : DLBuffer(n, text);
+    // Kept in the archive's store beside the other items'.
+    m_cipherText =
+        DLCipherText::fromBase64(text, std::strlen(text), m_owner ? &m_owner->cipherStore : nullptr);
     m_keptTag = 0;
     return DL_OK;
 }
@@ -365,7 +365,7 @@ int Item::countDataSize() {
     bool deciphered = false;
     if (m_lockState == LOCK_LOCKED) {
         if (!m_owner->hasPassword()) {
-            m_dataSize = m_cipherText.getSize();
+            m_dataSize = m_cipherText.textSize();
             return DL_OK;
         }
         if (decrypt(m_owner->password) != DL_OK)

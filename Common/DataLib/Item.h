@@ -4,6 +4,7 @@
 // an item owns its field values.
 #include "DLArray.h"
 #include "DLBuffer.h"
+#include "DLCipherText.h"
 #include "DLGrowableBuffer.h"
 #include "FieldValue.h"
 #include "Form.h"
@@ -67,12 +68,13 @@ public:
     int setEncrypted(int state);
     int getOriginalSize() const { return m_originalSize; }
     void setOriginalSize(int size) { m_originalSize = size; }
-    const DLBuffer& getCipherText() const { return m_cipherText; }
-    void setCipherText(const DLBuffer& text) {
+    const DLCipherText& getCipherText() const { return m_cipherText; }
+    void setCipherText(const DLCipherText& text) {
         m_cipherText = text;
         m_keptTag = 0;
     }
-    // The NUL-terminated text plus one NUL becomes the cipher text; 0.
+    // The NUL-terminated Base64 text becomes the cipher text (held as its
+    // bytes where they give back the same text); 0.
     int setEncryptedData(const char* text);
     // Enciphering (ItemCrypt.cpp). A marked item keeps the cipher text it was
     // deciphered from (or last enciphered to) while nothing in it changes, as
@@ -151,7 +153,7 @@ private:
     int m_categoryId = 0;
     int m_lockState = LOCK_NEW;
     int m_originalSize = 0;
-    DLBuffer m_cipherText;
+    DLCipherText m_cipherText;
     // The archive's tag of the key a marked item's kept cipher text was made
     // under; 0 when none is kept.
     uint64_t m_keptTag = 0;

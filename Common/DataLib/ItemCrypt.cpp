@@ -1,7 +1,7 @@
 // Locking one item: its plain XML, compressed (zlib level 6), enciphered
 // (AES-256-CBC, the archive's key rule, zero vector, PKCS#7) and held as
-// Base64 text. No salt and no random value: the same item and password always
-// give the same cipher text.
+// those bytes, which data.xml carries as Base64 text. No salt and no random
+// value: the same item and password always give the same cipher text.
 #include "DLCrypt.h"
 #include "DLItemDecipherer.h"
 #include "DataLib.h"
@@ -17,7 +17,7 @@ bool sameBytes(const DLGrowableBuffer& a, const DLBuffer& b) {
            (a.getSize() == 0 || std::memcmp(a.getData(), b.getData(), static_cast<size_t>(a.getSize())) == 0);
 }
 
-// 0 when the cipher text deciphers and inflates to exactly the plain XML
+// 0 when the cipher bytes decipher and inflate to exactly the plain XML
 // that was enciphered; else 27. The bytes are what decrypt() reads, so the
 // item reads back as the writer's own document of it would.
 int checkCipherText(const DLBuffer& cipher, int originalSize, const DLString& password,
@@ -25,7 +25,7 @@ int checkCipherText(const DLBuffer& cipher, int originalSize, const DLString& pa
     DLCrypt crypt;
     DLBuffer compressed;
     DLBuffer text;
-    int code = crypt.decryptFromBase64(password, cipher, compressed);
+    int code = crypt.decrypt(password, cipher, compressed);
     if (code == 0)
         code = crypt.uncompressBuffer(compressed, text, originalSize);
     compressed.wipe();
@@ -68,8 +68,9 @@ int Item::makeCipherText(const DLString& password) {
         plain.wipe();
         return code; // recorded by the conversion service
     }
+    // Held as the cipher bytes: data.xml gets their Base64 text.
     DLBuffer cipher;
-    code = crypt.encryptToBase64(password, compressed, cipher);
+    code = crypt.encrypt(password, compressed, cipher);
     compressed.wipe();
     // The values are given up only when the cipher text gives back exactly
     // the bytes enciphered.
@@ -79,7 +80,7 @@ int Item::makeCipherText(const DLString& password) {
     plain.wipe();
     if (code != 0)
         return code;
-    m_cipherText = cipher;
+    m_cipherText = DLCipherText::fromBytes(cipher);
     m_originalSize = size;
     return 0;
 }
@@ -127,7 +128,7 @@ int Item::decrypt(const DLString& password) {
 int Item::decrypt(const DLString& password, DLItemDecipherer& bytes, size_t index, XmlDataParser& reader) {
     if (!m_owner)
         return fail(DL_ERR_NO_OWNER);
-    const DLBuffer cipher = m_cipherText;
+    const DLCipherText cipher = m_cipherText;
     const unsigned char* text = nullptr;
     int inflated = 0;
     std::unique_ptr<Item> read;

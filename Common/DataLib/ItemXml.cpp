@@ -5,9 +5,6 @@
 #include "FieldValue.h"
 #include "Item.h"
 
-#include <cstring>
-#include <string_view>
-
 namespace {
 
 // <fields> with one <field id="..">text</field> per value. A value with an
@@ -29,17 +26,6 @@ void writeValues(DLXmlWriter* writer, DataLib* owner, const DLArray<FieldValue*>
     writer->endElement();
 }
 
-// The Base64 text of the cipher text, without its closing NUL.
-std::string_view cipherTextOf(const DLBuffer& cipher) {
-    const char* bytes = reinterpret_cast<const char*>(cipher.getData());
-    if (!bytes)
-        return {};
-    const void* nul = std::memchr(bytes, 0, static_cast<size_t>(cipher.getSize()));
-    const size_t n = nul ? static_cast<size_t>(static_cast<const char*>(nul) - bytes)
-                         : static_cast<size_t>(cipher.getSize());
-    return {bytes, n};
-}
-
 } // namespace
 
 int Item::writeXml(DLXmlWriter* writer) {
@@ -59,11 +45,14 @@ int Item::writeXml(DLXmlWriter* writer) {
     writer->writeIntAttribute("dateLastModified", m_dateLastModified);
     writer->writeIntAttribute("fieldDisplay", getFieldDisplay());
     if (cipher) {
-        // Written through the escapes like any text: valid Base64 is unchanged
-        // and an edited value cannot inject markup.
+        // A text held as it came goes through the escapes like any text:
+        // valid Base64 is unchanged and an edited value cannot inject markup.
         writer->startElement("data");
-        const std::string_view text = cipherTextOf(m_cipherText);
-        writer->writeAsciiText(text.data(), text.size());
+        if (m_cipherText.holdsBytes())
+            writer->writeBase64Text(m_cipherText.getData(), static_cast<size_t>(m_cipherText.getSize()));
+        else
+            writer->writeAsciiText(reinterpret_cast<const char*>(m_cipherText.getData()),
+                                   m_cipherText.textLength());
         writer->endElement();
     } else {
         writeFontElement(writer, "nameFont", m_look.get().nameFont);

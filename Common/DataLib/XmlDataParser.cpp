@@ -219,7 +219,12 @@ int XmlDataParser::parseArchive(DLDataXmlStream& stream) {
     // take about half of the text there (a large page asked for and not
     // filled would be held whole).
     heapGrowth = PlatformHeapGrowth(stream.plainSize() > 0 ? static_cast<size_t>(stream.plainSize()) / 2 : 0);
-    return run(nullptr, 0, &stream);
+    // The store gives them large pages where the rest of the text will
+    // surely fill them.
+    owner->cipherStore.followSource(stream.delivered(), static_cast<size_t>(std::max(stream.plainSize(), 0)));
+    const int code = run(nullptr, 0, &stream);
+    owner->cipherStore.followSource(nullptr, 0);
+    return code;
 }
 
 int XmlDataParser::parseItemData(DLBuffer* text, Item* target) {

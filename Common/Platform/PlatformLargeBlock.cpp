@@ -23,7 +23,7 @@ size_t mappedLength(size_t n) {
 #endif
 } // namespace
 
-void* PlatformLargeBlock::allocate(size_t n) {
+void* PlatformLargeBlock::allocate(size_t n, bool largePages) {
     if (n == 0)
         return nullptr;
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
@@ -43,11 +43,37 @@ void* PlatformLargeBlock::allocate(size_t n) {
             munmap(base, aligned - start);
         if (const size_t tail = start + length + kLarge - (aligned + length))
             munmap(reinterpret_cast<void*>(aligned + length), tail);
-        madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
+        if (largePages)
+            madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
         return reinterpret_cast<void*>(aligned);
     }
 #endif
     return std::malloc(n);
+}
+
+void PlatformLargeBlock::useLargePages(void* p, size_t n) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    const auto from = (reinterpret_cast<uintptr_t>(p) + kLarge - 1) & ~uintptr_t(kLarge - 1);
+    const auto to = (reinterpret_cast<uintptr_t>(p) + n) & ~uintptr_t(kLarge - 1);
+    if (to > from)
+        madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#else
+    (void)p;
+    (void)n;
+#endif
+}
+
+void PlatformLargeBlock::populate(void* p, size_t n) {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    static const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto from = reinterpret_cast<uintptr_t>(p) & ~(page - 1);
+    const auto to = reinterpret_cast<uintptr_t>(p) + n;
+    if (to > from) // fails harmlessly before Linux 5.14
+        madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+#else
+    (void)p;
+    (void)n;
+#endif
 }
 
 void PlatformLargeBlock::release(void* p, size_t n) {

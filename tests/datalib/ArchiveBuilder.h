@@ -1,11 +1,14 @@
 #pragma once
 // Builds small archives through DataLib's public add operations.
+#include "DLArchive.h"
 #include "DataLib.h"
 
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <string>
 #include <utility>
+#include <vector>
 
 class ArchiveBuilder {
 public:
@@ -52,6 +55,22 @@ public:
             it->addFieldValue(new FieldValue(fieldId, DLString(text)));
         EXPECT_EQ(m_lib.addObject(it), 0);
         return it;
+    }
+
+    // An archive file dir/name, written by the library's archive writer,
+    // whose data.xml is the given text.
+    static void writeWithText(const std::string& dir, const char* name, const std::string& xml) {
+        DataLib empty;
+        DLArchive writer(DLArchive::settingsOf(empty));
+        DLGrowableBuffer text;
+        text.append(xml.data(), static_cast<int>(xml.size()));
+        std::vector<DLArchiveRecord> written;
+        ASSERT_EQ(writer.setPath(DLString(dir.c_str()), DLString(name)), 0);
+        ASSERT_EQ(writer.createTempFile(), 0);
+        ASSERT_EQ(writer.writeHead(), 0);
+        ASSERT_EQ(writer.writeData(text), 0);
+        ASSERT_EQ(writer.writeFiles({}, written), 0);
+        ASSERT_EQ(writer.commit(), 0);
     }
 
 private:

@@ -111,4 +111,42 @@ TEST(DLBase64, DecodeNeverWritesPastTheRoom) {
     EXPECT_EQ(1, DLBase64::encodedSize(0));
 }
 
+// A text is canonical when encoding what it decodes to gives it back: then,
+// and only then, decodeCanonical gives those bytes. Every text of the
+// decode table, the encodings of random bytes, and each of them with one
+// character changed, dropped or added, against that rule.
+TEST(DLBase64, DecodeCanonicalAcceptsExactlyTheTextsEncodingGivesBack) {
+    std::vector<std::string> texts = {
+        "",      "QQ==",     "QUI=",     "QUJD", "QR==", "QUJ=",     "QUJ",      "QUJD=", "QUJD\n",
+        " QUJD", "QQ==QUJD", "QUJD====", "====", "Q===", "QUJDQQ==", "QUJDQR==", "A+/9"};
+    std::mt19937 rng(5);
+    for (int n = 0; n < 40; ++n) {
+        std::string in(size_t(n), '\0');
+        for (char& c : in)
+            c = char(rng());
+        texts.push_back(encode(in));
+    }
+    const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/= \n!";
+    for (size_t i = 0, n = texts.size(); i < n; ++i) {
+        std::string t = texts[i];
+        if (t.empty())
+            continue;
+        const size_t at = rng() % t.size();
+        const char c = alphabet[rng() % alphabet.size()];
+        texts.push_back(t.substr(0, at) + c + t.substr(at + 1));
+        texts.push_back(t.substr(0, at) + t.substr(at + 1));
+        texts.push_back(t.substr(0, at) + c + t.substr(at));
+    }
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        const std::string bytes = decode(text);
+        const bool canonical = encode(bytes) == text && !text.empty();
+        std::vector<unsigned char> out(3 * (text.size() / 4));
+        const int n = DLBase64::decodeCanonical(text.data(), int(text.size()), out.data());
+        ASSERT_EQ(n >= 0, canonical);
+        if (canonical)
+            EXPECT_EQ(std::string(out.begin(), out.begin() + n), bytes);
+    }
+}
+
 } // namespace

@@ -195,6 +195,10 @@ TEST(DLByteStore, ViewsReadInPlaceCopyOnWriteAndOutliveTheStore) {
     std::vector<std::string> texts;
     {
         DLByteStore store;
+        // A source that says four times as much is still to come: the
+        // mapped blocks get large pages where it will fill them.
+        const size_t sourceDone = 1;
+        store.followSource(&sourceDone, 4);
         // Past the small blocks into the mapped ones, and one string larger
         // than a block.
         for (int i = 0; i < 3000; ++i) {

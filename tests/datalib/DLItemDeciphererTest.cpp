@@ -17,11 +17,16 @@ struct Expected {
     std::string plain;
 };
 
-// What DLCrypt's own calls make of a job: the one-item path's layers.
+DLBuffer textBuffer(const std::string& text) {
+    return DLBuffer(static_cast<int>(text.size() + 1), text.c_str());
+}
+
+// What DLCrypt's own calls make of a job's Base64 text: the one-item path's
+// layers.
 Expected oneByOne(const DLString& password, const DLItemDecipherer::Job& job) {
     DLCrypt crypt;
     DLBuffer compressed, plain;
-    int code = crypt.decryptFromBase64(password, job.cipherText, compressed);
+    int code = crypt.decryptFromBase64(password, textBuffer(job.cipherText.base64()), compressed);
     if (code == 0)
         code = crypt.uncompressBuffer(compressed, plain, job.originalSize);
     if (code != 0)
@@ -30,11 +35,14 @@ Expected oneByOne(const DLString& password, const DLItemDecipherer::Job& job) {
         0, std::string(reinterpret_cast<const char*>(plain.getData()), static_cast<size_t>(plain.getSize()))};
 }
 
-DLBuffer textBuffer(const std::string& text) {
-    return DLBuffer(static_cast<int>(text.size() + 1), text.c_str());
+// A cipher text as an archive gives it: the bytes where the text is
+// canonical Base64, else the text itself.
+DLCipherText read(const std::string& text) {
+    return DLCipherText::fromBase64(text.data(), text.size());
 }
 
-// 300 jobs, some damaged in each way a stored item can be.
+// 300 jobs, some damaged in each way a stored item can be, every other one
+// held as its text although it is canonical.
 std::vector<DLItemDecipherer::Job> makeJobs(const DLString& password) {
     std::vector<DLItemDecipherer::Job> jobs;
     DLCrypt crypt;
@@ -45,14 +53,25 @@ std::vector<DLItemDecipherer::Job> makeJobs(const DLString& password) {
         EXPECT_EQ(crypt.compressBuffer(DLBuffer(static_cast<int>(plain.size()), plain.data()), compressed, 6),
                   0);
         EXPECT_EQ(crypt.encryptToBase64(password, compressed, cipher), 0);
-        jobs.push_back({cipher, static_cast<int>(plain.size())});
+        const std::string text(reinterpret_cast<const char*>(cipher.getData()));
+        jobs.push_back({i % 2 ? DLCipherText::fromText(cipher) : read(text), static_cast<int>(plain.size())});
+        EXPECT_EQ(jobs.back().cipherText.holdsBytes(), i % 2 == 0);
     }
-    jobs[3].cipherText = textBuffer("QUJD");                       // deciphers to nothing: 28
-    jobs[64].originalSize = 10;                                    // too little room: 41
-    jobs[65].originalSize = -1;                                    // 40
-    jobs[130].cipherText = textBuffer("");                         // 28
-    jobs[131].cipherText = textBuffer("AAAAAAAAAAAAAAAAAAAAAA=="); // one block, bad pad: 28
-    jobs[299].originalSize = 1 << 30;                              // room is capped, still 0
+    const std::string whole = jobs[8].cipherText.base64();
+    jobs[3].cipherText = DLCipherText::fromText(textBuffer("QUJD"));          // deciphers to nothing: 28
+    jobs[4].cipherText = read("QUJD");                                        // the same as bytes: 28
+    jobs[5].cipherText = read(whole.substr(0, 4) + "\r\n" + whole.substr(4)); // a line break: read as text, 0
+    jobs[6].cipherText = read(whole.substr(0, whole.size() - 4));             // cut short: 28
+    jobs[7].cipherText = read(whole.substr(0, 8) + "!" + whole.substr(8));    // a stray byte, skipped: 0
+    jobs[9].cipherText = read(whole.substr(0, 12) + "=" + whole.substr(12));  // '=' inside: 28
+    jobs[64].originalSize = 10;                                               // too little room: 41
+    jobs[65].originalSize = -1;                                               // 40
+    jobs[130].cipherText = read("");                                          // 28
+    jobs[131].cipherText = read("AAAAAAAAAAAAAAAAAAAAAA==");                  // one block, bad pad: 28
+    jobs[132].cipherText = DLCipherText::fromText(textBuffer("AAAAAAAAAAAAAAAAAAAAAA==")); // 28
+    for (int i : {5, 7})
+        jobs[static_cast<size_t>(i)].originalSize = jobs[8].originalSize;
+    jobs[299].originalSize = 1 << 30; // room is capped, still 0
     return jobs;
 }
 
@@ -62,12 +81,18 @@ TEST(DLItemDecipherer, EveryJobInOrderAsTheOneItemPathGivesIt) {
     std::vector<Expected> expected;
     for (const auto& job : jobs)
         expected.push_back(oneByOne(password, job));
-    ASSERT_EQ(expected[3].code, DL_ERR_DECRYPT);
+    for (size_t i : {3, 4, 6, 9, 130, 131, 132})
+        ASSERT_EQ(expected[i].code, DL_ERR_DECRYPT) << i;
     ASSERT_EQ(expected[64].code, DL_ERR_ZLIB);
     ASSERT_EQ(expected[65].code, DL_ERR_NO_MEMORY);
-    ASSERT_EQ(expected[130].code, DL_ERR_DECRYPT);
-    ASSERT_EQ(expected[131].code, DL_ERR_DECRYPT);
-    ASSERT_EQ(expected[299].code, 0);
+    for (size_t i : {5, 7, 299})
+        ASSERT_EQ(expected[i].code, 0) << i;
+    EXPECT_EQ(expected[5].plain, expected[8].plain);
+    EXPECT_EQ(expected[7].plain, expected[8].plain);
+    for (size_t i : {5, 7, 9, 130})
+        EXPECT_FALSE(jobs[i].cipherText.holdsBytes()) << i;
+    for (size_t i : {4, 6, 131})
+        EXPECT_TRUE(jobs[i].cipherText.holdsBytes()) << i;
 
     for (int workers : {0, 1, 3}) {
         SCOPED_TRACE(workers);
@@ -137,7 +162,7 @@ TEST(DLItemDecipherer, DecryptItemsKeepsTheOrderAndTheFirstFault) {
     // Damaged after locking: a cipher text of another kind (28) late, and a
     // claimed size too small (41) earlier; the earlier one is returned.
     constexpr int kWrongCipher = 333, kShort = 97;
-    lib.getItemAt(kWrongCipher)->setCipherText(textBuffer("QUJD"));
+    lib.getItemAt(kWrongCipher)->setCipherText(read("QUJD"));
     lib.getItemAt(kShort)->setOriginalSize(10);
 
     ASSERT_EQ(lib.unlock(DLString(u"pw")), 0);
@@ -211,9 +236,9 @@ TEST(DLItemDecipherer, PlainTextsOfEveryShapeReadAsTheOneItemPathReadsThem) {
             ASSERT_EQ(
                 crypt.compressBuffer(DLBuffer(static_cast<int>(plain.size()), plain.data()), compressed, 6),
                 0);
-            ASSERT_EQ(crypt.encryptToBase64(DLString(u"pw"), compressed, cipher), 0);
+            ASSERT_EQ(crypt.encrypt(DLString(u"pw"), compressed, cipher), 0);
             Item* item = lib.getItemAt(static_cast<int>(10 * c + 3));
-            item->setCipherText(cipher);
+            item->setCipherText(DLCipherText::fromBytes(cipher));
             item->setOriginalSize(static_cast<int>(plain.size()));
         }
         ASSERT_EQ(lib.unlock(DLString(u"pw")), 0);

@@ -42,7 +42,7 @@ TEST_F(MainRoadTest, PasswordTransitions) {
     EXPECT_EQ(lib.encryptPendingItems(false), 0);
     EXPECT_FALSE(lib.hasPassword());
     ASSERT_EQ(item(kSecretItem)->getLockState(), Item::LOCK_LOCKED);
-    const DLBuffer cipher = item(kSecretItem)->getCipherText().clone();
+    const DLCipherText cipher = item(kSecretItem)->getCipherText().clone();
 
     struct Attempt {
         const char16_t* password;

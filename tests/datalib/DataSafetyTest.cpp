@@ -34,17 +34,7 @@ protected:
 
     // An archive file whose data.xml is the given text.
     void writeArchiveWithText(const char* name, const std::string& xml) {
-        DataLib empty;
-        DLArchive writer(DLArchive::settingsOf(empty));
-        DLGrowableBuffer text;
-        text.append(xml.data(), static_cast<int>(xml.size()));
-        std::vector<DLArchiveRecord> written;
-        ASSERT_EQ(writer.setPath(DLString(dir.c_str()), DLString(name)), 0);
-        ASSERT_EQ(writer.createTempFile(), 0);
-        ASSERT_EQ(writer.writeHead(), 0);
-        ASSERT_EQ(writer.writeData(text), 0);
-        ASSERT_EQ(writer.writeFiles({}, written), 0);
-        ASSERT_EQ(writer.commit(), 0);
+        ArchiveBuilder::writeWithText(dir.string(), name, xml);
     }
 };
 

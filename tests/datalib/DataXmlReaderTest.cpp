@@ -243,8 +243,8 @@ std::vector<ReaderCase> readerCases() {
              const Item* item = onlyItem(lib);
              ASSERT_TRUE(item);
              EXPECT_EQ(item->getLockState(), Item::LOCK_LOCKED);
-             ASSERT_EQ(item->getCipherText().getSize(), 5);
-             EXPECT_EQ(std::string(reinterpret_cast<const char*>(item->getCipherText().getData())), "QUJD");
+             EXPECT_EQ(item->getCipherText().textSize(), 5);
+             EXPECT_EQ(item->getCipherText().base64(), "QUJD");
          }},
         {"a plain item's data is dropped", withItems(kItemStart + "<data>QUJD</data></item>"), 0, 0, nullptr,
          [](DataLib& lib) {
@@ -407,7 +407,7 @@ TEST_F(ItemMode, DataInsideTheItemStops) {
         parser.getError(parser.getErrorCount() - 1)
             .description.equals(u"Wrong call of fillEncryptedBuffer() when parse only encrypted data"));
     EXPECT_EQ(target->getLockState(), Item::LOCK_LOCKED);
-    EXPECT_EQ(target->getCipherText().getSize(), 5);
+    EXPECT_EQ(target->getCipherText().base64(), "QUJD");
 }
 
 TEST_F(ItemMode, BrokenTextLeavesTheItemLocked) {

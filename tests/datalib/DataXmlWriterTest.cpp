@@ -207,7 +207,7 @@ TEST(DataXmlWriter, RoundTripKeepsValues) {
     Item* locked = second.findItem(DataXmlTestModel::kLockedItem);
     ASSERT_TRUE(locked);
     EXPECT_EQ(locked->getLockState(), Item::LOCK_LOCKED);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(locked->getCipherText().getData())), "QUJD");
+    EXPECT_EQ(locked->getCipherText().base64(), "QUJD");
     Item* marked = second.findItem(DataXmlTestModel::kMarkedItem);
     ASSERT_TRUE(marked);
     EXPECT_EQ(marked->getLockState(), Item::LOCK_PENDING);

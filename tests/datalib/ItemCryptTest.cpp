@@ -13,9 +13,9 @@ namespace {
 
 using namespace DataXmlTestModel;
 
+// The cipher text as data.xml carries it.
 std::string cipherOf(const Item& item) {
-    const DLBuffer& c = item.getCipherText();
-    return std::string(reinterpret_cast<const char*>(c.getData()), static_cast<size_t>(c.getSize()));
+    return item.getCipherText().base64();
 }
 
 std::map<int, std::u16string> valuesOf(const Item& item) {
@@ -47,8 +47,7 @@ TEST(ItemCryptVector, KnownAnswer) {
                   "9lxK+zT8mSWG7MctSxpVfCxgd/VRckDXgkbEoCkjEB66M57qZYoeqqZkhaE8F/olKQ82g+UHEbIIdi0eG+O8tE7Tvp"
                   "ELc/2U+GUFX5g1VWh7wZWYhIPP7DgCDUdKnbF98WSsm4gD1MtMvIm/TTbfBit5l2+Je4EG1Vvi6WmPAQnNPlw+HrP"
                   "PPkGOmvbK4bG8zB1pT+J5+kUV9lXS56NikMpLfmrYKezKYJz2GP+zV31lFISw8TFTqUDA9Qkke0X3BjGqEcswuPxsj"
-                  "xGpugVtng==") +
-                  '\0');
+                  "xGpugVtng=="));
     EXPECT_EQ(item->getOriginalSize(), 324); // the plain XML, its final LF included
     EXPECT_EQ(item->getLockState(), Item::LOCK_LOCKED);
     EXPECT_EQ(item->getFieldValueCount(), 0);
@@ -100,7 +99,7 @@ TEST_F(ItemCrypt, EmptyPasswordLeavesTheItemPlain) {
 TEST_F(ItemCrypt, LockedItemIsLeftAlone) {
     Item* item = lib.findItem(kLockedItem);
     EXPECT_EQ(item->encrypt(DLString(u"pw")), 0);
-    EXPECT_EQ(cipherOf(*item), std::string("QUJD") + '\0');
+    EXPECT_EQ(cipherOf(*item), "QUJD");
     EXPECT_EQ(item->getOriginalSize(), 123);
 }
 

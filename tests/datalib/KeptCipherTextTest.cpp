@@ -7,15 +7,19 @@
 // was made again is told apart from the kept one byte for byte.
 #include "ArchiveBuilder.h"
 #include "DLCrypt.h"
+#include "IndependentArchiveReader.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -26,9 +30,9 @@ constexpr int kText = 400000011, kSecret = 400000012, kChoice = 400000013, kImag
 constexpr int kSecretCat = 100000020, kOtherCat = 100000021;
 constexpr int kKept = 200000001, kNeighbour = 200000002;
 
+// The cipher text as data.xml carries it.
 std::string cipherOf(const Item& item) {
-    const DLBuffer& c = item.getCipherText();
-    return std::string(reinterpret_cast<const char*>(c.getData()), static_cast<size_t>(c.getSize()));
+    return item.getCipherText().base64();
 }
 
 class KeptCipherText : public ::testing::Test {
@@ -70,12 +74,12 @@ protected:
         ASSERT_EQ(crypt.encryptToBase64(DLString(u"pw"), compressed, cipher), 0);
         kept->setLockState(Item::LOCK_LOCKED);
         kept->clearFieldValues();
-        kept->setCipherText(cipher);
+        kept->setCipherText(DLCipherText::fromText(cipher));
         kept->setOriginalSize(plain.getSize());
         craftedCipher = cipherOf(*kept);
         ASSERT_EQ(lib.saveAs(archive), 0);
         neighbourCipher = cipherOf(*stored(kNeighbour));
-        ASSERT_EQ(stored(kKept)->getCipherText().getSize(), static_cast<int>(craftedCipher.size()));
+        ASSERT_EQ(stored(kKept)->getCipherText().textSize(), static_cast<int>(craftedCipher.size()) + 1);
         ASSERT_EQ(cipherOf(*stored(kKept)), craftedCipher);
     }
     void TearDown() override { fs::remove_all(dir); }
@@ -249,6 +253,151 @@ TEST_F(KeptCipherText, ALockedArchiveSavedWithItsPasswordStaysLocked) {
     openUnlocked(reopened, archive);
     EXPECT_TRUE(reopened.findItem(200000003)->getFieldText(kText).equals(u"fresh"));
     EXPECT_TRUE(reopened.findItem(kKept)->getFieldText(kText).equals(u"first"));
+}
+
+// The text of each item's <data> element in the archive file, by item id.
+std::map<int, std::string> dataTexts(const fs::path& file) {
+    const auto read = IndependentArchiveReader::readFile(file.string(), {}, u"");
+    EXPECT_TRUE(read.ok()) << read.error;
+    std::map<int, std::string> texts;
+    for (size_t at = read.xml.find("<item id=\""); at != std::string::npos;
+         at = read.xml.find("<item id=\"", at + 1)) {
+        const int id = std::stoi(read.xml.substr(at + 10));
+        const size_t end = read.xml.find("</item>", at);
+        const size_t data = read.xml.find("<data>", at);
+        if (data < end)
+            texts[id] = read.xml.substr(data + 6, read.xml.find("</data>", data) - data - 6);
+    }
+    return texts;
+}
+
+// What the one-item layers of DLCrypt make of a Base64 text, as unlocking
+// always did: 0 or the code.
+int codeOf(const std::string& text, int originalSize) {
+    DLCrypt crypt;
+    DLBuffer compressed, plain;
+    int code = crypt.decryptFromBase64(DLString(u"pw"),
+                                       DLBuffer(static_cast<int>(text.size()) + 1, text.c_str()), compressed);
+    if (code == 0)
+        code = crypt.uncompressBuffer(compressed, plain, originalSize);
+    return code;
+}
+
+// A cipher text is held as its bytes only where they give back the same
+// Base64 text. Whatever else an archive carries is held as it came: each
+// form is written back as it was read, locked or after an unlock, and
+// unlocks with the code its text always gave.
+TEST_F(KeptCipherText, EveryFormOfCipherTextIsWrittenBackAsItWasRead) {
+    const std::string good = craftedCipher;
+    ASSERT_GT(good.size(), 40u);
+    const size_t fill = good.find('=');
+    ASSERT_NE(fill, std::string::npos) << "the fixture's cipher text ends in '='";
+    std::string leftBits = good; // the bits '=' leaves out are not zero
+    leftBits[fill - 1] = leftBits[fill - 1] == 'B' ? 'C' : 'B';
+    struct Case {
+        const char* what;
+        std::string text;
+        bool asBytes;
+    };
+    const std::vector<Case> cases = {
+        {"canonical", good, true},
+        {"without its '='", good.substr(0, fill), false},
+        {"stray bytes inside", good.substr(0, 20) + "*!" + good.substr(20), false},
+        {"a blank and a TAB inside", good.substr(0, 8) + " " + good.substr(8, 8) + "\t" + good.substr(16),
+         false},
+        {"left-over bits", leftBits, false},
+        {"'=' inside", good.substr(0, 4) + "=" + good.substr(5), false},
+        {"cut short by whole groups", good.substr(0, good.size() - 8), true},
+        {"cut short inside a group", good.substr(0, good.size() - 6), false},
+        {"not a cipher text", "QUJD", true},
+        {"empty", "", false},
+    };
+
+    // The kept item's element once for each form, with ids of their own.
+    const std::string xml = IndependentArchiveReader::readFile((dir / "wallet.arch").string(), {}, u"").xml;
+    const size_t itemAt = xml.find("<item id=\"" + std::to_string(kKept) + "\"");
+    const size_t itemEnd = xml.find("</item>", itemAt) + 7;
+    ASSERT_NE(itemAt, std::string::npos);
+    const std::string element = xml.substr(itemAt, itemEnd - itemAt);
+    const size_t dataAt = element.find("<data>") + 6;
+    const size_t dataEnd = element.find("</data>");
+    ASSERT_EQ(element.substr(dataAt, dataEnd - dataAt), good);
+    // An archive of the kept item's element once for each form given, with
+    // ids of their own.
+    const auto writeForms = [&](const char* name, const std::function<bool(size_t)>& which) {
+        std::string items;
+        for (size_t i = 0; i < cases.size(); ++i) {
+            if (!which(i))
+                continue;
+            std::string copy = element;
+            copy.replace(dataAt, dataEnd - dataAt, cases[i].text);
+            copy.replace(10, std::to_string(kKept).size(), std::to_string(200000100 + i));
+            items += copy;
+        }
+        ArchiveBuilder::writeWithText(dir.string(), name, xml.substr(0, itemAt) + items + xml.substr(itemAt));
+        return DLString((dir / name).c_str());
+    };
+    const auto writtenAsRead = [&](const char* name, const std::function<bool(size_t)>& which) {
+        const auto written = dataTexts(dir / name);
+        for (size_t i = 0; i < cases.size(); ++i) {
+            const auto at = written.find(200000100 + static_cast<int>(i));
+            ASSERT_EQ(at != written.end(), which(i)) << cases[i].what;
+            if (which(i))
+                EXPECT_EQ(at->second, cases[i].text) << cases[i].what;
+        }
+    };
+
+    // Locked: held as read, counted as their text, saved as read, and each
+    // deciphers as its text always did.
+    const auto all = [](size_t) { return true; };
+    DataLib locked;
+    ASSERT_EQ(locked.open(writeForms("forms.arch", all)), 0);
+    const int originalSize = locked.findItem(kKept)->getOriginalSize();
+    std::vector<int> codes;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        Item* item = locked.findItem(200000100 + static_cast<int>(i));
+        ASSERT_TRUE(item);
+        EXPECT_EQ(item->getCipherText().holdsBytes(), cases[i].asBytes);
+        EXPECT_EQ(item->getCipherText().base64(), cases[i].text);
+        DLStatistics stats;
+        ASSERT_EQ(item->getStatistics(&stats), 0);
+        EXPECT_EQ(stats.totalSize, static_cast<int>(cases[i].text.size()) + 1); // its text and NUL
+        codes.push_back(codeOf(cases[i].text, originalSize));
+    }
+    ASSERT_EQ(locked.saveAs(DLString((dir / "locked.arch").c_str())), 0);
+    writtenAsRead("locked.arch", all);
+    for (size_t i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(locked.findItem(200000100 + static_cast<int>(i))->decrypt(DLString(u"pw")), codes[i])
+            << cases[i].what;
+    EXPECT_EQ(codes[0], 0);
+    EXPECT_EQ(codes[3], 0);
+    EXPECT_EQ(codes[8], DL_ERR_DECRYPT);
+
+    // Unlocked together: the first fault is returned; the forms that
+    // decipher keep their cipher texts, written again as they were read.
+    DataLib unlocked;
+    ASSERT_EQ(unlocked.open(DLString((dir / "forms.arch").c_str())), 0);
+    ASSERT_EQ(unlocked.unlock(DLString(u"pw")), 0);
+    EXPECT_EQ(unlocked.decryptItems(),
+              *std::find_if(codes.begin(), codes.end(), [](int c) { return c != 0; }));
+    const auto deciphers = [&](size_t i) { return codes[i] == 0; };
+    DataLib kept;
+    ASSERT_EQ(kept.open(writeForms("deciphering.arch", deciphers)), 0);
+    ASSERT_EQ(kept.unlock(DLString(u"pw")), 0);
+    ASSERT_EQ(kept.decryptItems(), 0);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        const Item* item = unlocked.findItem(200000100 + static_cast<int>(i));
+        EXPECT_EQ(item->getLockState(), codes[i] == 0 ? Item::LOCK_PENDING : Item::LOCK_LOCKED);
+        if (codes[i] == 0) {
+            EXPECT_TRUE(item->getFieldText(kSecret).equals(u"p@ss"));
+            EXPECT_TRUE(
+                kept.findItem(200000100 + static_cast<int>(i))->getFieldText(kSecret).equals(u"p@ss"));
+        }
+    }
+    ASSERT_EQ(kept.saveCurrent(), 0);
+    writtenAsRead("deciphering.arch", deciphers);
 }
 
 } // namespace

@@ -592,7 +592,7 @@ TEST_F(RecordsFixture, ItemSetEncryptedWhileTheArchiveIsLocked) {
     ASSERT_EQ(locked->setFieldValue(kText, u"abc"), 0);
     ASSERT_EQ(locked->encrypt(u"pw"), 0);
     ASSERT_EQ(locked->getLockState(), 1);
-    const DLBuffer cipher = locked->getCipherText().clone();
+    const DLCipherText cipher = locked->getCipherText().clone();
     Item* plain = addItem(200000002, kTop);
     ASSERT_EQ(plain->setFieldValue(kText, u"xyz"), 0);
     lib.password = u"pw";
