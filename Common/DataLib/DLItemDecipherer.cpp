@@ -136,6 +136,11 @@ void DLItemDecipherer::decipher(size_t i, Scratch& scratch) {
         } catch (const std::bad_alloc&) {
             slot.item.reset();
         }
+        // A worker's heap grows by steps made present at once, as long as
+        // enough items are left to fill what is readied ahead.
+        constexpr size_t kItemsLeft = 1024;
+        if (&scratch != &m_own && slot.item && m_count - i > kItemsLeft)
+            scratch.heap.readyAhead(slot.item.get());
     }
     bool wake;
     {

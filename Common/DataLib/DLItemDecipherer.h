@@ -14,6 +14,7 @@
 #include "DLRijndael.h"
 #include "DLString.h"
 #include "Item.h"
+#include "PlatformThreadHeapGrowth.h"
 #include "XmlDataParser.h"
 
 #include <condition_variable>
@@ -90,6 +91,7 @@ private:
         SecretStore decoded;
         SecretStore compressed;
         std::unique_ptr<XmlDataParser> reader; // without owner
+        PlatformThreadHeapGrowth heap;         // a worker's own heap
     };
     // One job and its result; slot i % kWindow belongs to job i.
     struct Slot {

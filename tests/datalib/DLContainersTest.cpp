@@ -7,6 +7,7 @@
 #include "DLStringMap.h"
 #include "PlatformAtomicFile.h"
 #include "PlatformHeapGrowth.h"
+#include "PlatformThreadHeapGrowth.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -20,6 +21,7 @@
 #include <memory>
 #include <random>
 #include <sys/stat.h>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -376,6 +378,32 @@ TEST(PlatformHeapGrowth, PrefaultAndLargePagesLeaveEveryByteOfTheHeap) {
         std::vector<unsigned char> large(size_t(5) << 20, 7);
         EXPECT_EQ(large[large.size() - 1], 7);
     }
+}
+
+TEST(PlatformThreadHeapGrowth, ReadyingAheadLeavesEveryByteOfAThreadsHeap) {
+    // On a second thread (a heap of its own): small blocks of mixed sizes,
+    // some given back at once, each filled after the heap was readied past
+    // it; every byte must read back, and large blocks still work after.
+    std::thread([] {
+        PlatformThreadHeapGrowth heap;
+        std::vector<std::pair<std::unique_ptr<unsigned char[]>, size_t>> blocks;
+        for (size_t b = 0; b < 20000; ++b) {
+            const size_t size = 24 + (b * 37) % 400;
+            blocks.emplace_back(new unsigned char[size], size);
+            std::memset(blocks.back().first.get(), static_cast<int>(b & 0xFF), size);
+            if (b % 7 == 3)
+                std::unique_ptr<unsigned char[]>(new unsigned char[size * 2]).reset();
+            heap.readyAhead(blocks.back().first.get());
+        }
+        for (size_t b = 0; b < blocks.size(); ++b) {
+            const auto& [bytes, size] = blocks[b];
+            ASSERT_TRUE(std::all_of(bytes.get(), bytes.get() + size, [b](unsigned char c) {
+                return c == (b & 0xFF);
+            })) << b;
+        }
+        std::vector<unsigned char> large(size_t(1) << 20, 7);
+        EXPECT_EQ(large[large.size() - 1], 7);
+    }).join();
 }
 
 class DLBufferFileTest : public ::testing::Test {
