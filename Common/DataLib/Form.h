@@ -155,7 +155,8 @@ protected:
     // Marks an attached-file record deleted unless another record still uses it.
     int releaseFile(int fileId);
 
-    int m_icon = 0;
     FormLookRef m_look;
     FormFields m_fields;
+    // Last: an item's first member takes the rest of its word.
+    int m_icon = 0;
 };

@@ -4,6 +4,7 @@
 #include "PlatformFile.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -222,7 +223,8 @@ int Item::setEncryptedData(const char* text) {
 bool Item::refersToFile(int fileId) const {
     if (fileId == 0)
         return false;
-    if (getBackgroundImage() == fileId || getSoundId() == fileId || m_fileIds.indexOf(fileId) >= 0)
+    if (getBackgroundImage() == fileId || getSoundId() == fileId ||
+        (m_fileIds && m_fileIds->indexOf(fileId) >= 0))
         return true;
     return std::any_of(m_fieldValues.begin(), m_fieldValues.end(),
                        [fileId](const auto& v) { return v->getFileId() == fileId; });
@@ -237,8 +239,8 @@ void Item::collectFileIds(std::vector<int>& out) const {
     };
     add(getBackgroundImage());
     add(getSoundId());
-    for (int i = 0; i < m_fileIds.getCount(); ++i)
-        add(m_fileIds[i]);
+    for (int id : getFiles())
+        add(id);
     for (const auto& value : m_fieldValues)
         add(value->getFileId());
 }
@@ -338,17 +340,19 @@ int Item::addFile(const DLString& path) {
     const int id = m_owner->addFile(m_id, 0, path, File::TYPE_OTHER);
     if (id < 100000)
         return id;
-    m_fileIds.add(id);
+    fileIds().add(id);
     markModified();
     touch();
     return DL_OK;
 }
 
 int Item::removeFile(int fileId) {
-    const int index = m_fileIds.indexOf(fileId);
+    const int index = m_fileIds ? m_fileIds->indexOf(fileId) : -1;
     if (index < 0)
         return DL_ERR_NOT_FOUND;
-    m_fileIds.removeAt(index);
+    m_fileIds->removeAt(index);
+    if (m_fileIds->isEmpty())
+        m_fileIds.reset();
     markModified();
     touch();
     return DL_OK;
@@ -356,8 +360,27 @@ int Item::removeFile(int fileId) {
 
 // ----------------------------------------------------------------- queries
 
-int Item::countDataSize() {
-    m_dataSize = 0;
+DLArray<int>& Item::fileIds() {
+    if (!m_fileIds)
+        m_fileIds = std::make_unique<DLArray<int>>();
+    return *m_fileIds;
+}
+
+void Item::setFileIds(const DLArray<int>& ids) {
+    if (ids.isEmpty())
+        m_fileIds.reset();
+    else
+        fileIds() = ids;
+}
+
+int Item::countDataSize(int64_t& size) {
+    // Stored however the count ends.
+    struct Store {
+        int64_t& size;
+        int32_t& stored;
+        ~Store() { stored = static_cast<int32_t>(std::clamp<int64_t>(size, INT32_MIN, INT32_MAX)); }
+    } store{size, m_dataSize};
+    size = 0;
     int code = DL_OK;
     Form* form = getForm(&code);
     if (!form)
@@ -365,7 +388,7 @@ int Item::countDataSize() {
     bool deciphered = false;
     if (m_lockState == LOCK_LOCKED) {
         if (!m_owner->hasPassword()) {
-            m_dataSize = m_cipherText.textSize();
+            size = m_cipherText.textSize();
             return DL_OK;
         }
         if (decrypt(m_owner->password) != DL_OK)
@@ -381,15 +404,15 @@ int Item::countDataSize() {
         case Field::TYPE_PASSWORD:
         case Field::TYPE_COMBOBOX:
         case Field::TYPE_RADIO:
-            m_dataSize += value->getValue().getLength();
+            size += value->getValue().getLength();
             break;
         case Field::TYPE_CHECKBOX:
-            m_dataSize += 1;
+            size += 1;
             break;
         case Field::TYPE_IMAGE: {
-            m_dataSize += value->getValue().getLength();
+            size += value->getValue().getLength();
             if (const File* file = m_owner->lookupFile(value->getFileId()))
-                m_dataSize += file->plainSize;
+                size += file->plainSize;
             break;
         }
         default:
@@ -402,11 +425,12 @@ int Item::countDataSize() {
 }
 
 int Item::getStatistics(DLStatistics* out) {
-    if (countDataSize() != DL_OK)
+    int64_t size = 0;
+    if (countDataSize(size) != DL_OK)
         return DL_ERR_GENERAL;
     if (!out)
         return fail(DL_ERR_NULL_OUTPUT);
-    out->totalSize = m_dataSize;
+    out->totalSize = size;
     out->items = -1;
     out->subcategories = -1;
     out->uses = -1;

@@ -106,10 +106,10 @@ public:
     KitImage* getFileAsImage(int fieldId, int* code);
     int addFile(const DLString& path);
     // A copy of the ids of the item's file list.
-    DLArray<int> getFiles() const { return m_fileIds; }
+    DLArray<int> getFiles() const { return m_fileIds ? *m_fileIds : DLArray<int>(); }
     // Plain append/replace of the file list (readers, copy).
-    void addFileId(int fileId) { m_fileIds.add(fileId); }
-    void setFileIds(const DLArray<int>& ids) { m_fileIds = ids; }
+    void addFileId(int fileId) { fileIds().add(fileId); }
+    void setFileIds(const DLArray<int>& ids);
     int removeFile(int fileId);
     // Whether the item refers to the attached-file record in any way (image
     // field value, file list, background picture, sound).
@@ -140,7 +140,10 @@ protected:
     void contentChanged() override { valuesChanged(); }
 
 private:
-    int countDataSize();
+    // The data size into size and m_dataSize; 0 or the failure.
+    int countDataSize(int64_t& size);
+    // The file list, made at its first id: most items have none.
+    DLArray<int>& fileIds();
     void copyAllButValuesFrom(const Item& source);
     // Whether the kept cipher text is current under password.
     bool keptFor(const DLString& password) const;
@@ -148,15 +151,18 @@ private:
     // text and original size, which change only on success; 0 or the failure.
     int makeCipherText(const DLString& password);
 
-    int64_t m_dataSize = 0;
+    // The ints first: m_formId takes the rest of the form's last word.
     int m_formId = 0;
     int m_categoryId = 0;
     int m_lockState = LOCK_NEW;
     int m_originalSize = 0;
+    // The last count of the data size, saturated at the int32 limits
+    // (statistics take the whole count).
+    int32_t m_dataSize = 0;
     DLCipherText m_cipherText;
     // The archive's tag of the key a marked item's kept cipher text was made
     // under; 0 when none is kept.
     uint64_t m_keptTag = 0;
     FieldValueList m_fieldValues;
-    DLArray<int> m_fileIds;
+    std::unique_ptr<DLArray<int>> m_fileIds;
 };

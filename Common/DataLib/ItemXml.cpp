@@ -61,7 +61,7 @@ int Item::writeXml(DLXmlWriter* writer) {
         writeValues(writer, m_owner, getFieldValues());
     }
     writer->startElement("files");
-    for (int id : m_fileIds) {
+    for (int id : getFiles()) {
         writer->startElement("file");
         writer->writeIntAttribute("id", id);
         writer->endElement();
