@@ -56,7 +56,7 @@ void DLByteStore::decideParts(size_t end) {
     if (m_sourceDone && *m_sourceDone > 0 && m_sourceTotal > *m_sourceDone)
         forecast = static_cast<size_t>(static_cast<double>(m_kept) * static_cast<double>(m_sourceTotal) /
                                        static_cast<double>(*m_sourceDone));
-    forecast -= forecast / 16;
+    forecast -= forecast / 64;
     // A mapped block starts on a 2 MiB boundary, so its parts are whole
     // large pages, but for a last one that the block does not fill.
     while (m_decided < end) {
