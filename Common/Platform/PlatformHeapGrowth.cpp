@@ -1,6 +1,7 @@
 #include "PlatformHeapGrowth.h"
 
 #include <cstdlib>
+#include <utility>
 
 #if defined(__linux__) && defined(__GLIBC__)
 #include <sys/mman.h>
@@ -32,13 +33,33 @@ PlatformHeapGrowth::PlatformHeapGrowth(size_t expected) {
 #if defined(QV_HEAP_GROWTH)
     m_end = heapEnd();
     if (m_end != 0)
-        reserve(expected);
+        reserve(expected, true);
 #else
     (void)expected;
 #endif
 }
 
-void PlatformHeapGrowth::reserve(size_t expected) {
+PlatformHeapGrowth::~PlatformHeapGrowth() {
+    std::free(m_filler);
+}
+
+PlatformHeapGrowth::PlatformHeapGrowth(PlatformHeapGrowth&& other) noexcept {
+    *this = std::move(other);
+}
+
+PlatformHeapGrowth& PlatformHeapGrowth::operator=(PlatformHeapGrowth&& other) noexcept {
+    if (this != &other) {
+        std::free(m_filler);
+        m_remaining = other.m_remaining;
+        m_end = other.m_end;
+        m_largeFrom = other.m_largeFrom;
+        m_largeTo = other.m_largeTo;
+        m_filler = std::exchange(other.m_filler, nullptr);
+    }
+    return *this;
+}
+
+void PlatformHeapGrowth::reserve(size_t expected, bool align) {
 #if defined(QV_HEAP_GROWTH)
     // The C library raises its threshold only for blocks up to 32 MiB.
     constexpr size_t kMost = size_t(30) << 20;
@@ -49,6 +70,9 @@ void PlatformHeapGrowth::reserve(size_t expected) {
     m_remaining = expected - n;
     if (n < kLarge)
         return;
+    // Room for a filler up to the next 2 MiB boundary too (see below), where
+    // the room holds a whole large page past it.
+    const size_t pad = align && n >= kLarge + 65536 && n + kLarge <= kMost ? kLarge : 0;
     // glibc: a block of n from a mapping of its own, given back, raises the
     // size below which blocks come from the heap to n; a block a little
     // smaller then grows the heap by about n at once, and given back it stays
@@ -56,26 +80,54 @@ void PlatformHeapGrowth::reserve(size_t expected) {
     // volatile pointers: the compiler may drop a block freed unused.
     static void* (*volatile heapAllocate)(size_t) = std::malloc;
     static void (*volatile heapFree)(void*) = std::free;
-    heapFree(heapAllocate(n));
-    void* room = heapAllocate(n - 65536);
+    heapFree(heapAllocate(n + pad));
+    void* room = heapAllocate(n - 65536 + pad);
     if (!room)
         return;
     const uintptr_t from = reinterpret_cast<uintptr_t>(room);
     const uintptr_t end = heapEnd();
     heapFree(room);
-    if (from + (n - 65536) > end) // mapped apart: the heap did not take it
+    if (from + (n - 65536 + pad) > end) // mapped apart: the heap did not take it
         return;
+    // The blocks to come are cut from the room in order, from its start. A
+    // block up to the first 2 MiB boundary, never touched (so it takes no
+    // memory) and given back with this object, has them start there
+    // instead, so that the room's first whole large page is filled whatever
+    // the heap's alignment. It is not made present either.
+    uintptr_t first = from;
+    const uintptr_t boundary = (from + kLarge - 1) & ~uintptr_t(kLarge - 1);
+    if (pad != 0 && boundary - from >= 4096) {
+        void* filler = heapAllocate(boundary - from - sizeof(size_t));
+        if (filler == room) {
+            m_filler = filler;
+            first = boundary;
+            m_end = boundary;
+        } else {
+            heapFree(filler);
+        }
+    }
     // Whole large pages from the first 2 MiB boundary on; what lies before it
     // is made present by prefault, what lies after the last whole one is
     // left to fault as it is used.
-    const uintptr_t start = (from + kLarge - 1) & ~uintptr_t(kLarge - 1);
-    const uintptr_t stop = (from + n - 65536) & ~uintptr_t(kLarge - 1);
+    const uintptr_t filled = first + n - 65536;
+    const uintptr_t start = (first + kLarge - 1) & ~uintptr_t(kLarge - 1);
+    const uintptr_t stop = filled & ~uintptr_t(kLarge - 1);
     if (stop > start && madvise(reinterpret_cast<void*>(start), stop - start, MADV_HUGEPAGE) == 0) {
         m_largeFrom = start;
+        m_largeTo = end;
+        // Past the last whole large page, what the blocks fill is made
+        // present now.
+        if (pad != 0)
+            populate(stop, filled);
+    } else if (pad != 0) {
+        // No large page after all: the filler's room past what the blocks
+        // fill is not made present either.
+        m_largeFrom = filled;
         m_largeTo = end;
     }
 #else
     (void)expected;
+    (void)align;
 #endif
 }
 
@@ -92,7 +144,7 @@ void PlatformHeapGrowth::prefault() {
         // The room asked for is used up: the next part of what is expected.
         if (m_largeTo != 0 && end > m_largeTo && m_remaining >= kLarge) {
             m_largeFrom = m_largeTo = 0;
-            reserve(m_remaining);
+            reserve(m_remaining, false);
         }
     }
     m_end = end;

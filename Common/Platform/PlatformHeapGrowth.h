@@ -23,15 +23,23 @@ public:
     // expected: about how many bytes of small blocks will be made; under
     // kLarge nothing is asked for ahead.
     explicit PlatformHeapGrowth(size_t expected = 0);
+    // Gives back the block that aligned the room (see reserve).
+    ~PlatformHeapGrowth();
+    PlatformHeapGrowth(PlatformHeapGrowth&& other) noexcept;
+    PlatformHeapGrowth& operator=(PlatformHeapGrowth&& other) noexcept;
+    PlatformHeapGrowth(const PlatformHeapGrowth&) = delete;
+    PlatformHeapGrowth& operator=(const PlatformHeapGrowth&) = delete;
     // Makes the pages between the heap's end last noted and its end now
     // present, except the part given large pages, and notes the new end.
     void prefault();
 
 private:
-    void reserve(size_t expected);
+    // align: the first room may start the blocks at a 2 MiB boundary.
+    void reserve(size_t expected, bool align);
 
     size_t m_remaining = 0;
     uintptr_t m_end = 0;
     uintptr_t m_largeFrom = 0;
     uintptr_t m_largeTo = 0;
+    void* m_filler = nullptr; // untouched, up to the room's first boundary
 };

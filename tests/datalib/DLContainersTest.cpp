@@ -362,7 +362,9 @@ TEST(PlatformHeapGrowth, PrefaultAndLargePagesLeaveEveryByteOfTheHeap) {
     // must read back, and the heap must serve blocks of every size after.
     for (const size_t expected : {size_t(0), size_t(1) << 20, size_t(3) << 20, size_t(9) << 20}) {
         SCOPED_TRACE(expected);
-        PlatformHeapGrowth heap(expected);
+        // Moved in, as a parser takes it: what aligned its room moves along.
+        PlatformHeapGrowth heap;
+        heap = PlatformHeapGrowth(expected);
         std::vector<std::unique_ptr<unsigned char[]>> blocks;
         const size_t count = (expected + (size_t(2) << 20)) / 200;
         for (size_t b = 0; b < count; ++b) {
