@@ -64,9 +64,6 @@ public:
     const unsigned char* getData(int offset = 0) const {
         return m_view ? m_view + offset : m_bytes ? m_bytes->data() + offset : nullptr;
     }
-    // What keeps getData() alive for a holder that only reads it: a write to
-    // this value after that gives the value storage of its own.
-    std::shared_ptr<const void> keeper() const { return m_bytes; }
     // Writable pointer: gives this value storage of its own first.
     unsigned char* getData(int offset = 0) { return isEmpty() ? nullptr : own().data() + offset; }
 

@@ -6,48 +6,44 @@
 #include <cstring>
 #include <new>
 
-struct DLByteStore::Block {
-    explicit Block(size_t n)
-        : bytes(static_cast<unsigned char*>(PlatformLargeBlock::allocate(n, false))), size(n) {
-        if (!bytes)
-            throw std::bad_alloc();
-    }
-    ~Block() { PlatformLargeBlock::release(bytes, size); }
-    Block(const Block&) = delete;
-    Block& operator=(const Block&) = delete;
-    unsigned char* bytes;
-    size_t size;
-};
-
 DLBuffer DLByteStore::add(const void* bytes, int n) {
     if (n <= 0 || !bytes)
         return DLBuffer();
     const size_t need = static_cast<size_t>(n);
     unsigned char* at = room(need);
     std::memcpy(at, bytes, need);
-    return DLBuffer(keep(need), at, n);
+    DLSharedBytes* block = keep(need);
+    return DLBuffer(std::shared_ptr<const void>(
+                        block,
+                        [](const void* p) {
+                            const_cast<DLSharedBytes*>(static_cast<const DLSharedBytes*>(p))->release();
+                        }),
+                    at, n);
 }
 
 unsigned char* DLByteStore::room(size_t n) {
-    if (!m_block || m_block->size - m_used < n) {
+    if (!m_block || m_block->size() - m_used < n) {
         // Doubling up to kSmallPart, so that a small archive holds little;
         // then mapped blocks.
         size_t size = m_total < kSmallPart ? std::max(kFirstBlock, m_total) : kLargeBlock;
         size = std::max(size, n);
-        m_block = std::make_shared<Block>(size);
+        DLSharedBytes* block = DLSharedBytes::make(size);
+        if (m_block)
+            m_block->release();
+        m_block = block;
         m_used = 0;
         m_decided = 0;
         m_total += size;
     }
     if (m_used + n > m_decided)
         decideParts(m_used + n);
-    return m_block->bytes + m_used;
+    return m_block->bytes() + m_used;
 }
 
 void DLByteStore::decideParts(size_t end) {
     constexpr size_t kPart = PlatformLargeBlock::kLargePage;
-    if (m_block->size < PlatformLargeBlock::kMapped) {
-        m_decided = m_block->size; // from the heap: nothing to choose
+    if (m_block->size() < PlatformLargeBlock::kMapped) {
+        m_decided = m_block->size(); // from the heap: nothing to choose
         return;
     }
     // The forecast of all the bytes the source will have given, a little
@@ -60,24 +56,27 @@ void DLByteStore::decideParts(size_t end) {
     // A mapped block starts on a 2 MiB boundary, so its parts are whole
     // large pages, but for a last one that the block does not fill.
     while (m_decided < end) {
-        const size_t partEnd = std::min(m_decided + kPart, m_block->size);
+        const size_t partEnd = std::min(m_decided + kPart, m_block->size());
         const size_t filledBy = m_kept + (partEnd - m_used); // bytes added when it is full
         if (partEnd - m_decided == kPart && filledBy <= forecast)
-            PlatformLargeBlock::useLargePages(m_block->bytes + m_decided, kPart);
+            PlatformLargeBlock::useLargePages(m_block->bytes() + m_decided, kPart);
         m_decided = partEnd;
     }
 }
 
-std::shared_ptr<const void> DLByteStore::keep(size_t k) {
+DLSharedBytes* DLByteStore::keep(size_t k) {
     if (k == 0 || !m_block)
         return nullptr;
     m_used += k;
     m_kept += k;
-    return std::shared_ptr<const void>(m_block, m_block->bytes);
+    m_block->retain();
+    return m_block;
 }
 
 void DLByteStore::clear() {
-    m_block.reset();
+    if (m_block)
+        m_block->release();
+    m_block = nullptr;
     m_used = 0;
     m_decided = 0;
     m_total = 0;

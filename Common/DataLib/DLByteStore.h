@@ -12,6 +12,7 @@
 // of, and every part without a source to follow, get small pages, and what
 // is never filled is never touched: the memory held follows the bytes.
 #include "DLBuffer.h"
+#include "DLSharedBytes.h"
 
 #include <cstddef>
 #include <memory>
@@ -19,6 +20,7 @@
 class DLByteStore {
 public:
     DLByteStore() = default;
+    ~DLByteStore() { clear(); }
     DLByteStore(const DLByteStore&) = delete;
     DLByteStore& operator=(const DLByteStore&) = delete;
 
@@ -27,10 +29,12 @@ public:
     DLBuffer add(const void* bytes, int n);
     // For bytes made in place: room for n > 0 bytes at the store's end
     // (valid until the next call), then keep(k) adds its first k <= n bytes
-    // and answers their keeper (null for k <= 0, and nothing is added). May
-    // throw bad_alloc.
+    // and answers their block with a reference for the caller (null for
+    // k <= 0, and nothing is added); offsetOf gives where in it the room
+    // lies. room may throw bad_alloc.
     unsigned char* room(size_t n);
-    std::shared_ptr<const void> keep(size_t k);
+    size_t offsetOf(const unsigned char* at) const { return static_cast<size_t>(at - m_block->bytes()); }
+    DLSharedBytes* keep(size_t k);
     // The source of what is added has read *done of about total bytes so
     // far (done null: no source; total 0: unknown). *done is read whenever
     // the store is about to touch a fresh part of a block.
@@ -48,12 +52,11 @@ public:
     static constexpr size_t kLargeBlock = size_t(4) << 20;
 
 private:
-    struct Block;
     // Asks for large pages on the parts of a mapped block from m_decided up
     // to where `end` lies that the forecast says will be filled.
     void decideParts(size_t end);
 
-    std::shared_ptr<Block> m_block;
+    DLSharedBytes* m_block = nullptr; // the block being filled, one reference
     size_t m_used = 0;
     size_t m_decided = 0; // the block's bytes up to here have their pages chosen
     size_t m_total = 0;   // bytes of all blocks made since the last clear

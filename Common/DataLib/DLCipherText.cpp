@@ -4,14 +4,25 @@
 #include "DLByteStore.h"
 
 #include <cstring>
+#include <new>
+
+DLCipherText::DLCipherText(DLSharedBytes* block, size_t offset, int size, bool bytes) {
+    if (size <= 0 || !block) {
+        if (block)
+            block->release();
+        return;
+    }
+    m_block = block;
+    m_offset = static_cast<uint32_t>(offset);
+    m_sizeAndForm = (static_cast<uint32_t>(size) << 1) | (bytes ? 1u : 0u);
+}
 
 DLCipherText DLCipherText::copyOf(const unsigned char* data, int size, bool bytes) {
     if (size <= 0)
         return {};
-    auto own = std::make_shared_for_overwrite<unsigned char[]>(static_cast<size_t>(size));
-    std::memcpy(own.get(), data, static_cast<size_t>(size));
-    const unsigned char* at = own.get();
-    return DLCipherText(std::move(own), at, size, bytes);
+    DLSharedBytes* own = DLSharedBytes::make(static_cast<size_t>(size));
+    std::memcpy(own->bytes(), data, static_cast<size_t>(size));
+    return DLCipherText(own, 0, size, bytes);
 }
 
 DLCipherText DLCipherText::fromBase64(const char* text, size_t n, DLByteStore* store) {
@@ -22,60 +33,61 @@ DLCipherText DLCipherText::fromBase64(const char* text, size_t n, DLByteStore* s
     // copied over it.
     const size_t room = 3 * (n / 4);
     if (room > 0) {
-        std::shared_ptr<unsigned char[]> own;
-        unsigned char* at =
-            store ? store->room(room) : (own = std::make_shared_for_overwrite<unsigned char[]>(room)).get();
+        DLSharedBytes* own = store ? nullptr : DLSharedBytes::make(room);
+        unsigned char* at = store ? store->room(room) : own->bytes();
         const int decoded = DLBase64::decodeCanonical(text, length, at);
         if (decoded > 0) {
-            if (store)
-                return DLCipherText(store->keep(static_cast<size_t>(decoded)), at, decoded, true);
-            return DLCipherText(std::move(own), at, decoded, true);
+            if (store) {
+                const size_t offset = store->offsetOf(at);
+                return DLCipherText(store->keep(static_cast<size_t>(decoded)), offset, decoded, true);
+            }
+            return DLCipherText(own, 0, decoded, true);
         }
+        if (own)
+            own->release();
     }
     // With its NUL, as the text has always been held.
     const size_t held = n + 1;
-    if (!store) {
-        auto own = std::make_shared_for_overwrite<unsigned char[]>(held);
-        std::memcpy(own.get(), text, n);
-        own[n] = 0;
-        const unsigned char* at = own.get();
-        return DLCipherText(std::move(own), at, length + 1, false);
-    }
-    unsigned char* at = store->room(held);
+    DLSharedBytes* own = store ? nullptr : DLSharedBytes::make(held);
+    unsigned char* at = store ? store->room(held) : own->bytes();
     std::memcpy(at, text, n);
     at[n] = 0;
-    return DLCipherText(store->keep(held), at, length + 1, false);
+    if (!store)
+        return DLCipherText(own, 0, length + 1, false);
+    const size_t offset = store->offsetOf(at);
+    return DLCipherText(store->keep(held), offset, length + 1, false);
 }
 
 DLCipherText DLCipherText::fromText(const DLBuffer& text) {
-    return DLCipherText(text.keeper(), text.getData(), text.getSize(), false);
+    return copyOf(text.getData(), text.getSize(), false);
 }
 
 DLCipherText DLCipherText::fromBytes(const DLBuffer& bytes) {
-    return DLCipherText(bytes.keeper(), bytes.getData(), bytes.getSize(), true);
+    return copyOf(bytes.getData(), bytes.getSize(), true);
 }
 
 size_t DLCipherText::textLength() const {
-    if (m_bytes || !m_data)
+    const unsigned char* data = getData();
+    if (holdsBytes() || !data)
         return 0;
-    const void* nul = std::memchr(m_data, 0, static_cast<size_t>(m_size));
-    return nul ? static_cast<size_t>(static_cast<const unsigned char*>(nul) - m_data)
-               : static_cast<size_t>(m_size);
+    const size_t size = static_cast<size_t>(getSize());
+    const void* nul = std::memchr(data, 0, size);
+    return nul ? static_cast<size_t>(static_cast<const unsigned char*>(nul) - data) : size;
 }
 
 int DLCipherText::textSize() const {
-    return m_bytes ? DLBase64::encodedSize(m_size) : m_size;
+    return holdsBytes() ? DLBase64::encodedSize(getSize()) : getSize();
 }
 
 std::string DLCipherText::base64() const {
-    if (!m_bytes)
-        return std::string(reinterpret_cast<const char*>(m_data), textLength());
-    std::string text(static_cast<size_t>(DLBase64::encodedSize(m_size)), '\0');
-    DLBase64::encode(m_data, m_size, text.data());
+    if (!holdsBytes())
+        return std::string(reinterpret_cast<const char*>(getData()), textLength());
+    std::string text(static_cast<size_t>(DLBase64::encodedSize(getSize())), '\0');
+    DLBase64::encode(getData(), getSize(), text.data());
     text.pop_back(); // the NUL
     return text;
 }
 
 DLCipherText DLCipherText::clone() const {
-    return copyOf(m_data, m_size, m_bytes);
+    return copyOf(getData(), getSize(), holdsBytes());
 }
