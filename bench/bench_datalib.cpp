@@ -6,6 +6,7 @@
 // decipher; a plain scan of the same texts). The peak memory of open + unlock
 // is measured in a fresh process of this program (--peak <archive>).
 #include "DLArchive.h"
+#include "DLByteStore.h"
 #include "DLCrypt.h"
 #include "DataLib.h"
 #include "XmlReader.h"
@@ -292,6 +293,7 @@ int main(int argc, char** argv) {
     // The raw parts of open + unlock on the same bytes: read and inflate the
     // data block, parse it with no handlers, decipher and inflate each item.
     std::vector<std::pair<DLBuffer, int>> ciphers;
+    DLByteStore cipherTexts; // one after the other, as open once held them
     {
         DataLib locked;
         locked.open(path);
@@ -301,7 +303,7 @@ int main(int argc, char** argv) {
                 continue;
             // As data.xml carries it: the raw parts include the Base64 decode.
             const std::string text = item->getCipherText().base64();
-            ciphers.emplace_back(DLBuffer(static_cast<int>(text.size()) + 1, text.c_str()),
+            ciphers.emplace_back(cipherTexts.add(text.c_str(), static_cast<int>(text.size()) + 1),
                                  item->getOriginalSize());
         }
     }
