@@ -12,6 +12,7 @@
 class PlatformLargeBlock {
 public:
     static constexpr size_t kMapped = size_t(4) << 20;
+    static constexpr size_t kLargePage = size_t(2) << 20;
 
     // n bytes, or null. n = 0 gives null. Without largePages a mapped block
     // gets small pages until useLargePages says where it will be filled.
@@ -19,10 +20,6 @@ public:
     // Asks for large pages on the whole 2 MiB parts of [p, p + n) of a
     // mapped block, before they are touched.
     static void useLargePages(void* p, size_t n);
-    // Makes the pages of [p, p + n) of a mapped block present in one system
-    // call (where the system can).
-    static void populate(void* p, size_t n);
-    static constexpr size_t kLargePage = size_t(2) << 20;
     // p and n as allocate gave and was asked.
     static void release(void* p, size_t n);
     // A block of newSize (> 0) bytes holding the first min(oldSize, newSize)
