@@ -29,33 +29,36 @@ DLCipherText DLCipherText::fromBase64(const char* text, size_t n, DLByteStore* s
     if (n >= size_t(INT32_MAX))
         throw std::bad_alloc(); // a DLBuffer could not hold it either
     const int length = static_cast<int>(n);
-    // Decoded straight into the store; a text that is not canonical is
-    // copied over it.
-    const size_t room = 3 * (n / 4);
-    if (room > 0) {
-        DLSharedBytes* own = store ? nullptr : DLSharedBytes::make(room);
-        unsigned char* at = store ? store->room(room) : own->bytes();
-        const int decoded = DLBase64::decodeCanonical(text, length, at);
-        if (decoded > 0) {
-            if (store) {
-                const size_t offset = store->offsetOf(at);
-                return DLCipherText(store->keep(static_cast<size_t>(decoded)), offset, decoded, true);
-            }
-            return DLCipherText(own, 0, decoded, true);
-        }
+    // Room for `size` bytes: at the store's end, or in a block of its own.
+    DLSharedBytes* own = nullptr;
+    const auto room = [&](size_t size) {
+        if (store)
+            return store->room(size);
         if (own)
             own->release();
+        own = nullptr; // make may throw
+        own = DLSharedBytes::make(size);
+        return own->bytes();
+    };
+    // The first `size` bytes of the room at `at`, held in the given form.
+    const auto held = [&](unsigned char* at, int size, bool bytes) {
+        if (!store)
+            return DLCipherText(own, 0, size, bytes);
+        const size_t offset = store->offsetOf(at);
+        return DLCipherText(store->keep(static_cast<size_t>(size)), offset, size, bytes);
+    };
+    // Decoded straight into the room; a text that is not canonical is copied
+    // over it, with its NUL, as the text has always been held.
+    if (n >= 4) {
+        unsigned char* at = room(3 * (n / 4));
+        const int decoded = DLBase64::decodeCanonical(text, length, at);
+        if (decoded > 0)
+            return held(at, decoded, true);
     }
-    // With its NUL, as the text has always been held.
-    const size_t held = n + 1;
-    DLSharedBytes* own = store ? nullptr : DLSharedBytes::make(held);
-    unsigned char* at = store ? store->room(held) : own->bytes();
+    unsigned char* at = room(n + 1);
     std::memcpy(at, text, n);
     at[n] = 0;
-    if (!store)
-        return DLCipherText(own, 0, length + 1, false);
-    const size_t offset = store->offsetOf(at);
-    return DLCipherText(store->keep(held), offset, length + 1, false);
+    return held(at, length + 1, false);
 }
 
 DLCipherText DLCipherText::fromText(const DLBuffer& text) {
