@@ -1,11 +1,37 @@
 #include "GifDecoder.h"
 
+#include "PlatformSharedLibrary.h"
+
 #include <algorithm>
 #include <cstring>
 #include <gif_lib.h>
 #include <vector>
 
 namespace {
+
+// The giflib functions this decoder calls. giflib is opened on the first GIF picture to decode, not at start.
+#define QV_GIF_FUNCTIONS(F)                                                                                  \
+    F(DGifOpen)                                                                                              \
+    F(DGifCloseFile)                                                                                         \
+    F(DGifGetRecordType)                                                                                     \
+    F(DGifGetExtension)                                                                                      \
+    F(DGifGetExtensionNext)                                                                                  \
+    F(DGifExtensionToGCB)                                                                                    \
+    F(DGifGetImageDesc)                                                                                      \
+    F(DGifGetLine)
+
+struct GifLibrary {
+    QV_GIF_FUNCTIONS(QV_LIBRARY_FUNCTION)
+    bool resolveAll(const PlatformSharedLibrary& library) {
+        return true QV_GIF_FUNCTIONS(QV_LIBRARY_RESOLVE);
+    }
+};
+
+// Null when giflib cannot be loaded: no GIF picture can be decoded then, as if each were damaged.
+const GifLibrary* giflib() {
+    static const GifLibrary* const library = PlatformSharedLibrary::load<GifLibrary>(QV_GIF_SONAME);
+    return library;
+}
 
 struct MemoryFile {
     const ImageBytes* in;
@@ -23,29 +49,30 @@ int readProc(GifFileType* gif, GifByteType* out, int n) {
 }
 
 struct GifCloser {
+    const GifLibrary& lib;
     GifFileType* gif;
     ~GifCloser() {
         if (gif) {
             int error = 0;
-            DGifCloseFile(gif, &error);
+            lib.DGifCloseFile(gif, &error);
         }
     }
 };
 
 // Skips an extension, keeping the transparent index of a graphic control block.
-bool readExtension(GifFileType* gif, int& transparent) {
+bool readExtension(const GifLibrary& lib, GifFileType* gif, int& transparent) {
     int code = 0;
     GifByteType* block = nullptr;
-    if (DGifGetExtension(gif, &code, &block) != GIF_OK)
+    if (lib.DGifGetExtension(gif, &code, &block) != GIF_OK)
         return false;
     while (block) {
         if (code == GRAPHICS_EXT_FUNC_CODE && block[0] >= 4) {
             GraphicsControlBlock gcb;
-            if (DGifExtensionToGCB(block[0], block + 1, &gcb) == GIF_OK)
+            if (lib.DGifExtensionToGCB(block[0], block + 1, &gcb) == GIF_OK)
                 transparent = gcb.TransparentColor;
             code = 0; // only the first block of it counts
         }
-        if (DGifGetExtensionNext(gif, &block) != GIF_OK)
+        if (lib.DGifGetExtensionNext(gif, &block) != GIF_OK)
             return false;
     }
     return true;
@@ -57,8 +84,8 @@ bool plausible(const GifImageDesc& d, size_t bytesLeft) {
     return uint64_t(d.Width) * uint64_t(d.Height) <= uint64_t(bytesLeft) * 2731 + 4096 * 4096 / 2;
 }
 
-bool readFrame(GifFileType* gif, int transparent, KitImage& image) {
-    if (DGifGetImageDesc(gif) != GIF_OK)
+bool readFrame(const GifLibrary& lib, GifFileType* gif, int transparent, KitImage& image) {
+    if (lib.DGifGetImageDesc(gif) != GIF_OK)
         return false;
     const GifImageDesc& d = gif->Image;
     const MemoryFile* file = static_cast<const MemoryFile*>(gif->UserData);
@@ -83,7 +110,7 @@ bool readFrame(GifFileType* gif, int transparent, KitImage& image) {
         int start = d.Interlace ? kStart[pass] : 0;
         int step = d.Interlace ? kStep[pass] : 1;
         for (int y = start; y < d.Height; y += step) {
-            if (DGifGetLine(gif, line.data(), d.Width) != GIF_OK)
+            if (lib.DGifGetLine(gif, line.data(), d.Width) != GIF_OK)
                 return false;
             unsigned char* out = image.getRow(d.Top + y) + size_t(d.Left) * 4;
             for (int x = 0; x < d.Width; ++x, out += 4) {
@@ -112,21 +139,24 @@ bool GifDecoder::probe(const ImageBytes& in) {
 bool GifDecoder::decode(const ImageBytes& in, KitImage& image) {
     if (!probe(in))
         return false;
+    const GifLibrary* lib = giflib();
+    if (!lib)
+        return false;
     MemoryFile file{&in, 0};
     int error = 0;
-    GifCloser gif{DGifOpen(&file, readProc, &error)};
+    GifCloser gif{*lib, lib->DGifOpen(&file, readProc, &error)};
     if (!gif.gif)
         return false;
     int transparent = NO_TRANSPARENT_COLOR;
     for (;;) {
         GifRecordType type;
-        if (DGifGetRecordType(gif.gif, &type) != GIF_OK)
+        if (lib->DGifGetRecordType(gif.gif, &type) != GIF_OK)
             return false;
         switch (type) {
         case IMAGE_DESC_RECORD_TYPE:
-            return readFrame(gif.gif, transparent, image);
+            return readFrame(*lib, gif.gif, transparent, image);
         case EXTENSION_RECORD_TYPE:
-            if (!readExtension(gif.gif, transparent))
+            if (!readExtension(*lib, gif.gif, transparent))
                 return false;
             break;
         default:

@@ -1,6 +1,8 @@
 #include "JbigDecoder.h"
 
 #ifdef QV_HAVE_JBIG
+#include "PlatformSharedLibrary.h"
+
 // jbig.h declares C functions without saying so.
 extern "C" {
 #include <jbig.h>
@@ -13,10 +15,36 @@ constexpr size_t kHeaderSize = 20;
 constexpr int kMaxPlanes = 8;
 
 #ifdef QV_HAVE_JBIG
+// The libjbig functions this decoder calls. libjbig is opened on the first JBIG picture to decode, not at
+// start.
+#define QV_JBIG_FUNCTIONS(F)                                                                                 \
+    F(jbg_dec_init)                                                                                          \
+    F(jbg_dec_free)                                                                                          \
+    F(jbg_dec_maxsize)                                                                                       \
+    F(jbg_dec_in)                                                                                            \
+    F(jbg_dec_getwidth)                                                                                      \
+    F(jbg_dec_getheight)                                                                                     \
+    F(jbg_dec_getimage)                                                                                      \
+    F(jbg_dec_merge_planes)
+
+struct JbigLibrary {
+    QV_JBIG_FUNCTIONS(QV_LIBRARY_FUNCTION)
+    bool resolveAll(const PlatformSharedLibrary& library) {
+        return true QV_JBIG_FUNCTIONS(QV_LIBRARY_RESOLVE);
+    }
+};
+
+// Null when libjbig cannot be loaded: no JBIG picture can be decoded then, as if each were damaged.
+const JbigLibrary* libjbig() {
+    static const JbigLibrary* const library = PlatformSharedLibrary::load<JbigLibrary>(QV_JBIG_SONAME);
+    return library;
+}
+
 struct DecoderState {
+    const JbigLibrary& lib;
     jbg_dec_state s;
-    DecoderState() { jbg_dec_init(&s); }
-    ~DecoderState() { jbg_dec_free(&s); }
+    explicit DecoderState(const JbigLibrary& library) : lib(library) { lib.jbg_dec_init(&s); }
+    ~DecoderState() { lib.jbg_dec_free(&s); }
     DecoderState(const DecoderState&) = delete;
     DecoderState& operator=(const DecoderState&) = delete;
 };
@@ -69,20 +97,23 @@ bool JbigDecoder::decode(const ImageBytes& in, KitImage& image) {
     // Limits from the header before libjbig allocates anything.
     if (planes > kMaxPlanes || !KitImage::sizeAllowed(in.be32(4), in.be32(8)))
         return false;
-    DecoderState state;
-    jbg_dec_maxsize(&state.s, KitImage::kMaxSide, KitImage::kMaxSide);
+    const JbigLibrary* lib = libjbig();
+    if (!lib)
+        return false;
+    DecoderState state(*lib);
+    lib->jbg_dec_maxsize(&state.s, KitImage::kMaxSide, KitImage::kMaxSide);
     size_t used = 0;
-    int rc = jbg_dec_in(&state.s, const_cast<unsigned char*>(in.data()), in.size(), &used);
+    int rc = lib->jbg_dec_in(&state.s, const_cast<unsigned char*>(in.data()), in.size(), &used);
     if (rc != JBG_EOK)
         return false;
-    unsigned long width = jbg_dec_getwidth(&state.s), height = jbg_dec_getheight(&state.s);
+    unsigned long width = lib->jbg_dec_getwidth(&state.s), height = lib->jbg_dec_getheight(&state.s);
     if (!KitImage::sizeAllowed(int64_t(width), int64_t(height)) || jbg_dec_getplanes(&state.s) != planes)
         return false;
     if (!image.allocate(int64_t(width), int64_t(height)))
         return false;
     if (planes == 1) {
         // One plane: a set bit is black.
-        const unsigned char* bits = jbg_dec_getimage(&state.s, 0);
+        const unsigned char* bits = lib->jbg_dec_getimage(&state.s, 0);
         if (!bits)
             return false;
         size_t rowBytes = (width + 7) / 8;
@@ -97,7 +128,7 @@ bool JbigDecoder::decode(const ImageBytes& in, KitImage& image) {
         return true;
     }
     GreyOutput out{&image, 0, (1 << planes) - 1};
-    jbg_dec_merge_planes(&state.s, 1, takeGrey, &out);
+    lib->jbg_dec_merge_planes(&state.s, 1, takeGrey, &out);
     return out.next == width * height;
 #else
     (void)in;

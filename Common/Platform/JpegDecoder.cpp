@@ -1,11 +1,38 @@
 #include "JpegDecoder.h"
 
+#include "PlatformSharedLibrary.h"
+
 #include <csetjmp>
 #include <cstdio>
 #include <jerror.h>
 #include <jpeglib.h>
 
 namespace {
+
+// The libjpeg functions this decoder calls. libjpeg is opened on the first JPEG picture to decode, not at
+// start.
+#define QV_JPEG_FUNCTIONS(F)                                                                                 \
+    F(jpeg_std_error)                                                                                        \
+    F(jpeg_CreateDecompress)                                                                                 \
+    F(jpeg_destroy_decompress)                                                                               \
+    F(jpeg_mem_src)                                                                                          \
+    F(jpeg_read_header)                                                                                      \
+    F(jpeg_start_decompress)                                                                                 \
+    F(jpeg_read_scanlines)                                                                                   \
+    F(jpeg_finish_decompress)
+
+struct JpegLibrary {
+    QV_JPEG_FUNCTIONS(QV_LIBRARY_FUNCTION)
+    bool resolveAll(const PlatformSharedLibrary& library) {
+        return true QV_JPEG_FUNCTIONS(QV_LIBRARY_RESOLVE);
+    }
+};
+
+// Null when libjpeg cannot be loaded: no JPEG picture can be decoded then, as if each were damaged.
+const JpegLibrary* libjpeg() {
+    static const JpegLibrary* const library = PlatformSharedLibrary::load<JpegLibrary>(QV_JPEG_SONAME);
+    return library;
+}
 
 // A progressive picture needs a handful of scans; thousands of them only burn time.
 constexpr int kMaxScans = 1000;
@@ -19,6 +46,7 @@ struct QuietError {
 // Everything the libjpeg session touches. Plain data only: errors leave by longjmp, which must not skip a
 // destructor.
 struct JpegSession {
+    const JpegLibrary* lib;
     const ImageBytes* in;
     KitImage* image;
     jpeg_decompress_struct cinfo;
@@ -75,49 +103,50 @@ bool plausible(j_decompress_ptr cinfo) {
 // Runs the whole libjpeg session. No C++ object with a destructor lives in this frame or below it, so the
 // longjmp on error is safe.
 bool runSession(JpegSession* s) {
+    const JpegLibrary& lib = *s->lib;
     j_decompress_ptr cinfo = &s->cinfo;
-    cinfo->err = jpeg_std_error(&s->err.pub);
+    cinfo->err = lib.jpeg_std_error(&s->err.pub);
     s->err.pub.error_exit = errorExit;
     s->err.pub.emit_message = emitMessage;
     s->err.pub.output_message = outputMessage;
     s->err.truncated = false;
     if (setjmp(s->err.jump)) {
-        jpeg_destroy_decompress(cinfo);
+        lib.jpeg_destroy_decompress(cinfo);
         return false;
     }
-    jpeg_create_decompress(cinfo);
+    lib.jpeg_CreateDecompress(cinfo, JPEG_LIB_VERSION, sizeof(jpeg_decompress_struct));
     s->progress.progress_monitor = checkProgress;
     cinfo->progress = &s->progress;
-    jpeg_mem_src(cinfo, s->in->data(), static_cast<unsigned long>(s->in->size()));
-    jpeg_read_header(cinfo, TRUE);
+    lib.jpeg_mem_src(cinfo, s->in->data(), static_cast<unsigned long>(s->in->size()));
+    lib.jpeg_read_header(cinfo, TRUE);
     if (!KitImage::sizeAllowed(cinfo->image_width, cinfo->image_height) || !plausible(cinfo)) {
-        jpeg_destroy_decompress(cinfo);
+        lib.jpeg_destroy_decompress(cinfo);
         return false;
     }
     bool cmyk = cinfo->num_components == 4;
     cinfo->out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
-    jpeg_start_decompress(cinfo);
+    lib.jpeg_start_decompress(cinfo);
     JSAMPARRAY cmykRow = nullptr;
     if (cmyk)
         cmykRow = (*cinfo->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE,
                                               cinfo->output_width * 4, 1);
     if (!s->image->allocate(cinfo->output_width, cinfo->output_height)) {
-        jpeg_destroy_decompress(cinfo);
+        lib.jpeg_destroy_decompress(cinfo);
         return false;
     }
     while (cinfo->output_scanline < cinfo->output_height && !s->err.truncated) {
         unsigned char* out = s->image->getRow(int(cinfo->output_scanline));
         if (cmyk) {
-            jpeg_read_scanlines(cinfo, cmykRow, 1);
+            lib.jpeg_read_scanlines(cinfo, cmykRow, 1);
             cmykRowToRgba(cmykRow[0], out, cinfo->output_width, cinfo->saw_Adobe_marker);
         } else {
             JSAMPROW row = out;
-            jpeg_read_scanlines(cinfo, &row, 1);
+            lib.jpeg_read_scanlines(cinfo, &row, 1);
         }
     }
     if (!s->err.truncated)
-        jpeg_finish_decompress(cinfo);
-    jpeg_destroy_decompress(cinfo);
+        lib.jpeg_finish_decompress(cinfo);
+    lib.jpeg_destroy_decompress(cinfo);
     return !s->err.truncated;
 }
 
@@ -130,7 +159,11 @@ bool JpegDecoder::probe(const ImageBytes& in) {
 bool JpegDecoder::decode(const ImageBytes& in, KitImage& image) {
     if (!probe(in))
         return false;
+    const JpegLibrary* lib = libjpeg();
+    if (!lib)
+        return false;
     JpegSession s{};
+    s.lib = lib;
     s.in = &in;
     s.image = &image;
     return runSession(&s);

@@ -1,14 +1,55 @@
 #include "PngDecoder.h"
 
+#include "PlatformSharedLibrary.h"
+
 #include <csetjmp>
 #include <cstring>
 #include <png.h>
 
 namespace {
 
+// The libpng functions this decoder calls. libpng is opened on the first PNG picture to decode, not at start.
+#define QV_PNG_FUNCTIONS(F)                                                                                  \
+    F(png_create_read_struct)                                                                                \
+    F(png_create_info_struct)                                                                                \
+    F(png_destroy_read_struct)                                                                               \
+    F(png_set_longjmp_fn)                                                                                    \
+    F(png_longjmp)                                                                                           \
+    F(png_error)                                                                                             \
+    F(png_get_io_ptr)                                                                                        \
+    F(png_set_read_fn)                                                                                       \
+    F(png_set_user_limits)                                                                                   \
+    F(png_read_info)                                                                                         \
+    F(png_get_image_width)                                                                                   \
+    F(png_get_image_height)                                                                                  \
+    F(png_get_color_type)                                                                                    \
+    F(png_set_expand)                                                                                        \
+    F(png_set_scale_16)                                                                                      \
+    F(png_set_gray_to_rgb)                                                                                   \
+    F(png_set_add_alpha)                                                                                     \
+    F(png_set_interlace_handling)                                                                            \
+    F(png_read_update_info)                                                                                  \
+    F(png_get_rowbytes)                                                                                      \
+    F(png_read_row)                                                                                          \
+    F(png_read_end)
+
+struct PngLibrary {
+    QV_PNG_FUNCTIONS(QV_LIBRARY_FUNCTION)
+    bool resolveAll(const PlatformSharedLibrary& library) {
+        return true QV_PNG_FUNCTIONS(QV_LIBRARY_RESOLVE);
+    }
+};
+
+// Null when libpng cannot be loaded: no PNG picture can be decoded then, as if each were damaged.
+const PngLibrary* libpng() {
+    static const PngLibrary* const library = PlatformSharedLibrary::load<PngLibrary>(QV_PNG_SONAME);
+    return library;
+}
+
 // Everything the libpng session touches. Plain data only: libpng reports errors by longjmp, which must not
 // skip a destructor.
 struct PngSession {
+    const PngLibrary* lib;
     const ImageBytes* in;
     size_t pos;
     KitImage* image;
@@ -17,16 +58,17 @@ struct PngSession {
 };
 
 void readBytes(png_structp png, png_bytep out, size_t n) {
-    PngSession* s = static_cast<PngSession*>(png_get_io_ptr(png));
+    const PngLibrary& lib = *libpng();
+    PngSession* s = static_cast<PngSession*>(lib.png_get_io_ptr(png));
     if (!s->in->has(s->pos, n))
-        png_error(png, "truncated");
+        lib.png_error(png, "truncated");
     std::memcpy(out, s->in->data() + s->pos, n);
     s->pos += n;
 }
 
 // libpng prints nothing of its own: errors end in the longjmp below, warnings are dropped.
 void quietError(png_structp png, png_const_charp) {
-    png_longjmp(png, 1);
+    libpng()->png_longjmp(png, 1);
 }
 void quietWarning(png_structp, png_const_charp) {}
 
@@ -56,37 +98,38 @@ bool plausible(const ImageBytes& in) {
 // Runs the whole libpng session. No C++ object with a destructor lives in this frame or below it, so the
 // longjmp on error is safe.
 bool runSession(PngSession* s) {
-    s->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, s, quietError, quietWarning);
+    const PngLibrary& lib = *s->lib;
+    s->png = lib.png_create_read_struct(PNG_LIBPNG_VER_STRING, s, quietError, quietWarning);
     if (!s->png)
         return false;
-    s->info = png_create_info_struct(s->png);
+    s->info = lib.png_create_info_struct(s->png);
     if (!s->info)
         return false;
-    if (setjmp(png_jmpbuf(s->png)))
+    if (setjmp(*lib.png_set_longjmp_fn(s->png, longjmp, sizeof(jmp_buf))))
         return false;
-    png_set_read_fn(s->png, s, readBytes);
-    png_set_user_limits(s->png, KitImage::kMaxSide, KitImage::kMaxSide);
-    png_read_info(s->png, s->info);
+    lib.png_set_read_fn(s->png, s, readBytes);
+    lib.png_set_user_limits(s->png, KitImage::kMaxSide, KitImage::kMaxSide);
+    lib.png_read_info(s->png, s->info);
 
-    png_uint_32 width = png_get_image_width(s->png, s->info);
-    png_uint_32 height = png_get_image_height(s->png, s->info);
-    int colourType = png_get_color_type(s->png, s->info);
+    png_uint_32 width = lib.png_get_image_width(s->png, s->info);
+    png_uint_32 height = lib.png_get_image_height(s->png, s->info);
+    int colourType = lib.png_get_color_type(s->png, s->info);
     // Everything becomes 8-bit RGBA.
-    png_set_expand(s->png);
-    png_set_scale_16(s->png);
+    lib.png_set_expand(s->png);
+    lib.png_set_scale_16(s->png);
     if (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_GRAY_ALPHA)
-        png_set_gray_to_rgb(s->png);
-    png_set_add_alpha(s->png, 0xFF, PNG_FILLER_AFTER);
-    int passes = png_set_interlace_handling(s->png);
-    png_read_update_info(s->png, s->info);
-    if (png_get_rowbytes(s->png, s->info) != size_t(width) * 4)
+        lib.png_set_gray_to_rgb(s->png);
+    lib.png_set_add_alpha(s->png, 0xFF, PNG_FILLER_AFTER);
+    int passes = lib.png_set_interlace_handling(s->png);
+    lib.png_read_update_info(s->png, s->info);
+    if (lib.png_get_rowbytes(s->png, s->info) != size_t(width) * 4)
         return false;
     if (!s->image->allocate(width, height))
         return false;
     for (int pass = 0; pass < passes; ++pass)
         for (png_uint_32 y = 0; y < height; ++y)
-            png_read_row(s->png, s->image->getRow(int(y)), nullptr);
-    png_read_end(s->png, nullptr);
+            lib.png_read_row(s->png, s->image->getRow(int(y)), nullptr);
+    lib.png_read_end(s->png, nullptr);
     return true;
 }
 
@@ -100,8 +143,11 @@ bool PngDecoder::probe(const ImageBytes& in) {
 bool PngDecoder::decode(const ImageBytes& in, KitImage& image) {
     if (!probe(in) || !in.has(0, 33) || !plausible(in))
         return false;
-    PngSession s{&in, 0, &image, nullptr, nullptr};
+    const PngLibrary* lib = libpng();
+    if (!lib)
+        return false;
+    PngSession s{lib, &in, 0, &image, nullptr, nullptr};
     bool ok = runSession(&s);
-    png_destroy_read_struct(&s.png, s.info ? &s.info : nullptr, nullptr);
+    lib->png_destroy_read_struct(&s.png, s.info ? &s.info : nullptr, nullptr);
     return ok;
 }

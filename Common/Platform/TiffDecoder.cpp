@@ -1,10 +1,40 @@
 #include "TiffDecoder.h"
 
+#include "PlatformSharedLibrary.h"
+
 #include <algorithm>
 #include <cstring>
 #include <tiffio.h>
 
 namespace {
+
+// The libtiff functions this decoder calls. libtiff (and the many libraries it needs) is opened on the first
+// TIFF picture to decode, not at start.
+#define QV_TIFF_FUNCTIONS(F)                                                                                 \
+    F(TIFFOpenOptionsAlloc)                                                                                  \
+    F(TIFFOpenOptionsFree)                                                                                   \
+    F(TIFFOpenOptionsSetErrorHandlerExtR)                                                                    \
+    F(TIFFOpenOptionsSetWarningHandlerExtR)                                                                  \
+    F(TIFFOpenOptionsSetMaxSingleMemAlloc)                                                                   \
+    F(TIFFClientOpenExt)                                                                                     \
+    F(TIFFClose)                                                                                             \
+    F(TIFFGetField)                                                                                          \
+    F(TIFFGetFieldDefaulted)                                                                                 \
+    F(TIFFRGBAImageOK)                                                                                       \
+    F(TIFFReadRGBAImageOriented)
+
+struct TiffLibrary {
+    QV_TIFF_FUNCTIONS(QV_LIBRARY_FUNCTION)
+    bool resolveAll(const PlatformSharedLibrary& library) {
+        return true QV_TIFF_FUNCTIONS(QV_LIBRARY_RESOLVE);
+    }
+};
+
+// Null when libtiff cannot be loaded: no TIFF picture can be decoded then, as if each were damaged.
+const TiffLibrary* libtiff() {
+    static const TiffLibrary* const library = PlatformSharedLibrary::load<TiffLibrary>(QV_TIFF_SONAME);
+    return library;
+}
 
 struct MemoryFile {
     const ImageBytes* in;
@@ -62,16 +92,18 @@ int countError(TIFF*, void* errors, const char*, const char*, va_list) {
 }
 
 struct TiffCloser {
+    const TiffLibrary& lib;
     TIFF* tif;
     ~TiffCloser() {
         if (tif)
-            TIFFClose(tif);
+            lib.TIFFClose(tif);
     }
 };
 
 struct OptionsFreer {
+    const TiffLibrary& lib;
     TIFFOpenOptions* opts;
-    ~OptionsFreer() { TIFFOpenOptionsFree(opts); }
+    ~OptionsFreer() { lib.TIFFOpenOptionsFree(opts); }
 };
 
 // libtiff gives packed 0xAABBGGRR with colour premultiplied by alpha; the picture wants bytes R, G, B, A
@@ -201,36 +233,39 @@ bool TiffDecoder::probe(const ImageBytes& in) {
 bool TiffDecoder::decode(const ImageBytes& in, KitImage& image) {
     if (!probe(in) || !in.has(0, 16) || !firstDirectoryInside(in))
         return false;
-    OptionsFreer opts{TIFFOpenOptionsAlloc()};
+    const TiffLibrary* lib = libtiff();
+    if (!lib)
+        return false;
+    OptionsFreer opts{*lib, lib->TIFFOpenOptionsAlloc()};
     if (!opts.opts)
         return false;
     int errors = 0;
-    TIFFOpenOptionsSetErrorHandlerExtR(opts.opts, countError, &errors);
-    TIFFOpenOptionsSetWarningHandlerExtR(opts.opts, quietWarning, nullptr);
+    lib->TIFFOpenOptionsSetErrorHandlerExtR(opts.opts, countError, &errors);
+    lib->TIFFOpenOptionsSetWarningHandlerExtR(opts.opts, quietWarning, nullptr);
     // No single allocation inside libtiff may exceed what our largest picture needs.
-    TIFFOpenOptionsSetMaxSingleMemAlloc(opts.opts, KitImage::kMaxPixels * 4);
+    lib->TIFFOpenOptionsSetMaxSingleMemAlloc(opts.opts, KitImage::kMaxPixels * 4);
     MemoryFile file{&in, 0};
-    TiffCloser tif{TIFFClientOpenExt("memory", "rm", &file, readProc, writeProc, seekProc, closeProc,
-                                     sizeProc, mapProc, unmapProc, opts.opts)};
+    TiffCloser tif{*lib, lib->TIFFClientOpenExt("memory", "rm", &file, readProc, writeProc, seekProc,
+                                                closeProc, sizeProc, mapProc, unmapProc, opts.opts)};
     if (!tif.tif || errors)
         return false;
     uint32_t width = 0, height = 0;
     uint16_t orientation = ORIENTATION_TOPLEFT;
-    if (!TIFFGetField(tif.tif, TIFFTAG_IMAGEWIDTH, &width) ||
-        !TIFFGetField(tif.tif, TIFFTAG_IMAGELENGTH, &height))
+    if (!lib->TIFFGetField(tif.tif, TIFFTAG_IMAGEWIDTH, &width) ||
+        !lib->TIFFGetField(tif.tif, TIFFTAG_IMAGELENGTH, &height))
         return false;
-    TIFFGetFieldDefaulted(tif.tif, TIFFTAG_ORIENTATION, &orientation);
+    lib->TIFFGetFieldDefaulted(tif.tif, TIFFTAG_ORIENTATION, &orientation);
     if (orientation < 1 || orientation > 8)
         orientation = ORIENTATION_TOPLEFT;
     char message[1024];
-    if (!KitImage::sizeAllowed(width, height) || !TIFFRGBAImageOK(tif.tif, message))
+    if (!KitImage::sizeAllowed(width, height) || !lib->TIFFRGBAImageOK(tif.tif, message))
         return false;
     if (!image.allocate(width, height))
         return false;
     // Asking for the file's own orientation reads the rows in stored order; turning them upright is ours,
     // since libtiff does not transpose.
-    if (!TIFFReadRGBAImageOriented(tif.tif, width, height, reinterpret_cast<uint32_t*>(image.getPixels()),
-                                   orientation, 1) ||
+    if (!lib->TIFFReadRGBAImageOriented(tif.tif, width, height,
+                                        reinterpret_cast<uint32_t*>(image.getPixels()), orientation, 1) ||
         errors)
         return false;
     unpackRaster(image);
