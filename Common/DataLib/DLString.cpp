@@ -61,9 +61,10 @@ void DLString::destroy(Block* block) {
     ::operator delete(block);
 }
 
-void DLString::adopt(Block* block, int length) {
+void DLString::adopt(Block* block, int length, int end) {
     m_block = block;
     m_length = length;
+    m_end = end;
 }
 
 void DLString::release() {
@@ -71,16 +72,20 @@ void DLString::release() {
         destroy(m_block);
     m_block = nullptr;
     m_length = 0;
+    m_end = 0;
 }
 
-DLString::DLString(const DLString& other) : m_block(other.m_block), m_length(other.m_length) {
+DLString::DLString(const DLString& other)
+    : m_block(other.m_block), m_length(other.m_length), m_end(other.m_end) {
     if (m_block)
         ++m_block->refs;
 }
 
-DLString::DLString(DLString&& other) noexcept : m_block(other.m_block), m_length(other.m_length) {
+DLString::DLString(DLString&& other) noexcept
+    : m_block(other.m_block), m_length(other.m_length), m_end(other.m_end) {
     other.m_block = nullptr;
     other.m_length = 0;
+    other.m_end = 0;
 }
 
 DLString& DLString::operator=(const DLString& other) {
@@ -88,7 +93,7 @@ DLString& DLString::operator=(const DLString& other) {
         if (other.m_block)
             ++other.m_block->refs;
         release();
-        adopt(other.m_block, other.m_length);
+        adopt(other.m_block, other.m_length, other.m_end);
     }
     return *this;
 }
@@ -96,9 +101,10 @@ DLString& DLString::operator=(const DLString& other) {
 DLString& DLString::operator=(DLString&& other) noexcept {
     if (this != &other) {
         release();
-        adopt(other.m_block, other.m_length);
+        adopt(other.m_block, other.m_length, other.m_end);
         other.m_block = nullptr;
         other.m_length = 0;
+        other.m_end = 0;
     }
     return *this;
 }
@@ -319,7 +325,7 @@ DLString DLString::mid(int start, int count) const {
         // A tail reaches the terminating zero: share the buffer.
         DLString s;
         ++m_block->refs;
-        s.adopt(m_block, count);
+        s.adopt(m_block, count, m_end);
         return s;
     }
     if (m_block->isSecret())

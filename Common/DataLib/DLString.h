@@ -1,7 +1,9 @@
 #pragma once
 // The library's text value: immutable UTF-16, copies share one buffer.
 // Every value is terminated at its own end, so getString() of any value
-// (substrings included) is a complete text.
+// (substrings included) is a complete text. Several values may lie in one
+// buffer, each with its own terminator (DLStringPack): the buffer goes when
+// the last value in it goes.
 //
 // A secret value (passwords, values of items that get locked) has its
 // buffer zeroed when the last reference goes. Copies and substrings share the
@@ -13,6 +15,7 @@
 #include <vector>
 
 class DLString;
+class DLStringPack;
 
 // One argument of DLString::format; built implicitly from the supported types.
 struct DLFormatArg {
@@ -106,6 +109,7 @@ public:
     bool operator<(const DLString& other) const { return compare(other) < 0; }
 
 private:
+    friend class DLStringPack;
     // The header is 8 bytes: most texts are short, and every block of them
     // costs its header.
     struct Block {
@@ -118,18 +122,18 @@ private:
     };
     static Block* allocate(int length, bool secret = false);
     static void destroy(Block* block);
-    void adopt(Block* block, int length);
-    // A value shares its block only as a tail (see mid), so its units start
-    // its length before the block's end.
-    const char16_t* data() const {
-        return m_block ? m_block->chars + (m_block->length() - m_length) : nullptr;
-    }
+    void adopt(Block* block, int length, int end);
+    void adopt(Block* block, int length) { adopt(block, length, length); }
+    // A value ends at its terminator (m_end in the block) and shares a block
+    // only as a tail (see mid), so its units start its length before that.
+    const char16_t* data() const { return m_block ? m_block->chars + (m_end - m_length) : nullptr; }
     // A text of plain ASCII bytes becomes out; false (out unchanged) for
     // anything else.
     static bool fromAscii(std::string_view bytes, bool secret, DLString& out);
 
     Block* m_block = nullptr;
     int m_length = 0;
+    int m_end = 0; // index of the terminator in the block; fills what was padding
 };
 
 inline DLFormatArg::DLFormatArg(const DLString& s) : kind(Text), text(s.view()) {}

@@ -166,10 +166,23 @@ void readBackground(Form* target, XmlArray* attributes) {
 }
 
 // Turns the writer's line-end escapes of an item value back into CR and LF.
-DLString unescapeLineEnds(const DLString& value) {
-    if (value.view().find(u'&') == std::u16string_view::npos)
-        return value;
-    return value.replace(DLString(u"&rnl;"), DLString(u"\r")).replace(DLString(u"&nnl;"), DLString(u"\n"));
+// A value's line ends are written as "&rnl;" (CR) and "&nnl;" (LF); gives
+// the length after they are turned back, in place.
+int unescapeLineEnds(char16_t* units, int length) {
+    int at = 0;
+    while (at < length && units[at] != u'&')
+        ++at;
+    int out = at;
+    for (int i = at; i < length;) {
+        if (units[i] == u'&' && length - i >= 5 && (units[i + 1] == u'r' || units[i + 1] == u'n') &&
+            units[i + 2] == u'n' && units[i + 3] == u'l' && units[i + 4] == u';') {
+            units[out++] = units[i + 1] == u'r' ? u'\r' : u'\n';
+            i += 5;
+        } else {
+            units[out++] = units[i++];
+        }
+    }
+    return out;
 }
 
 // Keeps the archive's change tracking off for one scope and always turns it
@@ -405,6 +418,7 @@ int XmlDataParser::run(const unsigned char* bytes, int size, DLDataXmlStream* st
     currentItem.reset();
     valueOpen = false;
     itemValues.clear();
+    valueTexts.clear();
     currentField.reset();
     currentForm.reset();
     currentFile.reset();
@@ -674,6 +688,7 @@ int XmlDataParser::startItem(XmlArray* attributes) {
     currentItem = std::move(item);
     valueOpen = false;
     itemValues.clear();
+    valueTexts.reset(mode == ItemMode);
     return 0;
 }
 
@@ -903,9 +918,14 @@ int XmlDataParser::endItemValue(const char* text) {
     if (!valueOpen)
         return stop(DL_ERR_NO_CURRENT_RECORD, u"FieldValue");
     valueOpen = false;
-    const std::string_view utf8(text);
-    itemValues.emplace_back(valueFieldId, unescapeLineEnds(mode == ItemMode ? DLString::secretFromUtf8(utf8)
-                                                                            : DLString::fromUtf8(utf8)));
+    itemValues.emplace_back(valueFieldId, DLString());
+    try {
+        valueTexts.addUtf8(text);
+    } catch (...) {
+        itemValues.pop_back();
+        throw;
+    }
+    valueTexts.shortenLast(unescapeLineEnds(valueTexts.lastUnits(), valueTexts.lastLength()));
     return 0;
 }
 
@@ -913,6 +933,9 @@ void XmlDataParser::handOverValues() {
     if (itemValues.empty() || !currentItem)
         return;
     TrackingOff tracking(owner);
+    if (currentItem->holdsSecrets())
+        valueTexts.markSecret(); // made secret in one block, not one by one by the item
+    valueTexts.seal([this](size_t i, DLString&& value) { itemValues[i].setValue(value); });
     // A second value for the same field is refused by the item and dropped.
     currentItem->takeFieldValues(itemValues);
 }

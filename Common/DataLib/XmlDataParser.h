@@ -12,6 +12,7 @@
 #include "DLBuffer.h"
 #include "DLErrorHolder.h"
 #include "DLFont.h"
+#include "DLStringPack.h"
 #include "FieldValue.h"
 #include "PlatformHeapGrowth.h"
 #include "XmlArray.h"
@@ -130,10 +131,12 @@ private:
     int newState = 0;
     std::unique_ptr<Item> currentItem;
     // The value being read (its field id) and the item's values read so
-    // far: they reach the item together when it ends.
+    // far: they reach the item together when it ends, their texts in one
+    // block (valueTexts holds them until then, text i for itemValues[i]).
     bool valueOpen = false;
     int valueFieldId = 0;
     std::vector<FieldValue> itemValues;
+    DLStringPack valueTexts;
     std::unique_ptr<Form> currentForm;
     std::unique_ptr<Field> currentField;
     std::unique_ptr<File> currentFile;

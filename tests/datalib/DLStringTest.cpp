@@ -1,7 +1,12 @@
 #include "DLString.h"
+#include "DLStringPack.h"
 #include "DLUtf.h"
 
 #include <gtest/gtest.h>
+
+#include <iterator>
+#include <string>
+#include <vector>
 
 namespace {
 std::u16string u(const DLString& s) {
@@ -220,4 +225,85 @@ TEST(DLString, SecretMarkFollowsWhatIsBuiltFromIt) {
     // toSecret of a secret shares its buffer; of a plain text it copies.
     EXPECT_EQ(secret.toSecret().getString(), secret.getString());
     EXPECT_NE(plain.toSecret().getString(), plain.getString());
+}
+
+// A pack's texts lie in one block; each must still behave as a value of its
+// own: the text fromUtf8 gives, terminated, shared by copies and tails, and
+// valid for as long as any handle to it lives, whatever went before it.
+TEST(DLStringPack, EachTextIsAValueOfItsOwn) {
+    const std::string longText(3000, 'x'); // grows the pack's room past its first size
+    const std::string texts[] = {
+        "user@example.org", "", "caf\xC3\xA9 \xF0\x9F\x94\x91", "bad \xC3 and \xFF bytes", longText, "z",
+    };
+    for (const bool secret : {false, true}) {
+        SCOPED_TRACE(secret ? "secret" : "plain");
+        DLStringPack pack(secret);
+        std::vector<DLString> values;
+        for (int round = 0; round < 2; ++round) { // a sealed pack is ready for the next record
+            for (const std::string& text : texts)
+                pack.addUtf8(text);
+            ASSERT_EQ(pack.size(), std::size(texts));
+            pack.seal([&](size_t i, DLString&& value) {
+                EXPECT_EQ(i, values.size() % std::size(texts));
+                values.push_back(std::move(value));
+            });
+            EXPECT_EQ(pack.size(), 0u);
+        }
+        ASSERT_EQ(values.size(), 2 * std::size(texts));
+        for (size_t i = 0; i < values.size(); ++i) {
+            const DLString& value = values[i];
+            const DLString expected = DLString::fromUtf8(texts[i % std::size(texts)]);
+            SCOPED_TRACE(i);
+            EXPECT_TRUE(value.equals(expected));
+            EXPECT_EQ(value.isNull(), expected.isNull());
+            if (!value.isNull()) {
+                EXPECT_EQ(value.isSecret(), secret);
+                EXPECT_EQ(value.getString()[value.getLength()], u'\0');
+            }
+        }
+        // Copies and tails outlive the other texts of their block, in any order.
+        const DLString copy = values[2], tail = values[0].mid(5), last = values[5];
+        values[2] = DLString(u"changed");
+        for (size_t i : {0, 4, 3, 5})
+            values[i].release();
+        EXPECT_EQ(u(copy), u"caf\u00e9 \U0001F511");
+        EXPECT_EQ(u(tail), u"example.org");
+        EXPECT_EQ(tail.getString()[tail.getLength()], u'\0');
+        EXPECT_EQ(u(last), u"z");
+        EXPECT_EQ(u(values[2]), u"changed");
+        EXPECT_TRUE(values[6].equals(u"user@example.org"));
+        EXPECT_EQ(copy.isSecret(), secret);
+    }
+}
+
+TEST(DLStringPack, ShortenedAndDroppedTexts) {
+    DLStringPack pack(true);
+    pack.addUtf8("abcdef");
+    ASSERT_EQ(pack.lastLength(), 6);
+    pack.lastUnits()[1] = u'X';
+    pack.shortenLast(3);
+    pack.addUtf8("ghi");
+    pack.shortenLast(0);
+    pack.addUtf8("jk");
+    pack.shortenLast(5); // longer than the text: nothing changes
+    std::vector<DLString> values;
+    pack.seal([&](size_t, DLString&& value) { values.push_back(std::move(value)); });
+    ASSERT_EQ(values.size(), 3u);
+    EXPECT_EQ(u(values[0]), u"aXc");
+    EXPECT_TRUE(values[1].isNull());
+    EXPECT_EQ(u(values[2]), u"jk");
+    // Cleared texts never reach a block.
+    pack.addUtf8("dropped");
+    pack.clear();
+    pack.addUtf8("kept");
+    values.clear();
+    pack.seal([&](size_t, DLString&& value) { values.push_back(std::move(value)); });
+    ASSERT_EQ(values.size(), 1u);
+    EXPECT_EQ(u(values[0]), u"kept");
+    // Nothing but empty texts makes no block at all.
+    pack.addUtf8("");
+    values.clear();
+    pack.seal([&](size_t, DLString&& value) { values.push_back(std::move(value)); });
+    ASSERT_EQ(values.size(), 1u);
+    EXPECT_TRUE(values[0].isNull());
 }

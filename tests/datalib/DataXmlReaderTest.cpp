@@ -400,6 +400,50 @@ TEST_F(ItemMode, PutsValuesFontsAndBackgroundIntoTheItem) {
     EXPECT_EQ(lib.getItemCount(), 1);
 }
 
+TEST_F(ItemMode, LineEndEscapesInValues) {
+    const struct {
+        const char* xml;
+        const char16_t* value;
+    } rows[] = {
+        {"a&amp;rnl;b&amp;nnl;", u"a\rb\n"},
+        {"&amp;rnl", u"&rnl"},
+        {"&amp;&amp;nnl;;", u"&\n;"},
+        {"x&amp;nnl;&amp;rnl;&amp;", u"x\n\r&"},
+        {"&amp;rnL;&amp;xnl;", u"&rnL;&xnl;"},
+        {"&amp;amp;", u"&amp;"},
+        {"caf\xC3\xA9&amp;rnl;", u"caf\u00e9\r"},
+        {"&amp;rnl;", u"\r"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.xml);
+        ASSERT_EQ(parse(std::string("<item><fields><field id=\"400000001\">") + row.xml +
+                        "</field></fields></item>"),
+                  0);
+        EXPECT_TRUE(target->getFieldText(400000001).equals(row.value));
+    }
+}
+
+// An item's values are read into one block; each is still a value of its own.
+TEST_F(ItemMode, ValuesOutliveTheirItemAndEachOther) {
+    ASSERT_EQ(
+        parse("<item><fields><field id=\"400000001\">first&rnl;&nnl;line</field>"
+              "<field id=\"400000002\"></field><field id=\"400000003\">caf\xC3\xA9</field></fields></item>"),
+        0);
+    const DLString first = target->getFieldText(400000001), second = target->getFieldText(400000003);
+    EXPECT_TRUE(first.isSecret());
+    EXPECT_TRUE(second.isSecret());
+    EXPECT_TRUE(target->getFieldText(400000002).isNull());
+    ASSERT_EQ(target->setFieldValue(400000001, DLString(u"changed")), 0);
+    EXPECT_TRUE(target->getFieldText(400000003).equals(u"caf\u00e9"));
+    EXPECT_TRUE(first.equals(u"first\r\nline"));
+    const DLString tail = second.mid(2);
+    ASSERT_EQ(lib.clear(), 0);
+    EXPECT_TRUE(first.equals(u"first\r\nline"));
+    EXPECT_TRUE(second.equals(u"caf\u00e9"));
+    EXPECT_TRUE(tail.equals(u"f\u00e9"));
+    EXPECT_EQ(tail.getString()[tail.getLength()], u'\0');
+}
+
 TEST_F(ItemMode, DataInsideTheItemStops) {
     EXPECT_EQ(parse("<item><data>QUJD</data></item>"), 19);
     EXPECT_EQ(parser.getLastErrorCode(), DL_ERR_GENERAL);

@@ -3,6 +3,7 @@
 // operator delete, which is why it is a program of its own) while an archive
 // goes through its whole life with a marker text in a value of an encrypted
 // item and in the passwords.
+#include "DLStringPack.h"
 #include "DataLib.h"
 #include "FieldValue.h"
 
@@ -14,7 +15,9 @@
 #include <dlfcn.h>
 #include <filesystem>
 #include <malloc.h>
+#include <string_view>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -274,6 +277,56 @@ TEST_F(FreedMemoryTest, SecretsAreWipedWhenWorkersUnlockManyItems) {
     g_armed = false;
     EXPECT_EQ(g_hits.load(), 0) << "freed blocks held the marker; the last was " << g_lastHitSize.load()
                                 << " bytes long";
+}
+
+// Texts packed in one block: a secret pack is zeroed wherever its texts went
+// (copies and tails outliving the record, a text replaced, the room grown and
+// a text cut short); an ordinary pack is not, which shows the watch sees it.
+TEST_F(FreedMemoryTest, PackedTextsAreWipedWhenTheirBlockGoes) {
+    for (const bool secret : {true, false}) {
+        SCOPED_TRACE(secret ? "secret" : "plain");
+        g_report = secret;
+        g_hits = 0;
+        g_armed = true;
+        {
+            DLString copy, tail;
+            {
+                DLStringPack pack(secret);
+                std::vector<DLString> values;
+                values.reserve(4);
+                // The inputs on the stack: only what the pack makes reaches the heap.
+                char input[6000];
+                auto text = [&](size_t spaces, const char* after) {
+                    std::memset(input, ' ', spaces);
+                    std::memcpy(input + spaces, kMarker, kMarkerLength);
+                    const size_t n = std::strlen(after);
+                    std::memcpy(input + spaces + kMarkerLength, after, n);
+                    return std::string_view(input, spaces + kMarkerLength + n);
+                };
+                pack.addUtf8("before");
+                pack.addUtf8(text(0, " and more"));
+                pack.shortenLast(static_cast<int>(kMarkerLength) + 2);
+                pack.addUtf8(text(5000, "")); // grows the room
+                pack.addUtf8(text(0, "-cut"));
+                pack.shortenLast(3);
+                pack.seal([&](size_t, DLString&& value) { values.push_back(std::move(value)); });
+                ASSERT_EQ(values.size(), 4u);
+                copy = values[1];
+                tail = values[2].mid(4000);
+                values[1] = DLString(u"replaced");
+                pack.addUtf8(text(0, "")); // gathered and never sealed
+                std::memset(input, 0, sizeof input);
+            }
+            EXPECT_EQ(copy.getLength(), static_cast<int>(kMarkerLength) + 2);
+            EXPECT_EQ(tail.getLength(), 1000 + static_cast<int>(kMarkerLength));
+        }
+        g_armed = false;
+        g_report = true;
+        if (secret)
+            EXPECT_EQ(g_hits.load(), 0) << "the last was " << g_lastHitSize.load() << " bytes long";
+        else
+            EXPECT_GT(g_hits.load(), 0);
+    }
 }
 
 // The watch itself: a secret text is wiped, an ordinary one is not.

@@ -1,0 +1,116 @@
+#include "DLStringPack.h"
+
+#include "DLUtf.h"
+#include "PlatformSecure.h"
+
+#include <climits>
+#include <cstring>
+#include <new>
+#include <string>
+
+DLStringPack::~DLStringPack() {
+    clear();
+}
+
+char16_t* DLStringPack::room(size_t n) {
+    const size_t need = static_cast<size_t>(m_used) + n;
+    if (need > static_cast<size_t>(INT_MAX))
+        throw std::bad_alloc();
+    if (need > m_units.size()) {
+        // Grown by hand, so that the old room is zeroed before it is given back.
+        std::vector<char16_t> bigger(need > 2 * m_units.size() ? need : 2 * m_units.size());
+        if (m_used > 0)
+            std::memcpy(bigger.data(), m_units.data(), static_cast<size_t>(m_used) * sizeof(char16_t));
+        if (m_secret)
+            PlatformSecure::wipe(m_units.data(), m_units.size() * sizeof(char16_t));
+        m_units.swap(bigger);
+    }
+    return m_units.data() + m_used;
+}
+
+void DLStringPack::addUtf8(std::string_view bytes) {
+    m_ends.push_back(m_used); // an empty text until its units are in
+    try {
+        unsigned char any = 0;
+        for (const char c : bytes)
+            any |= static_cast<unsigned char>(c);
+        if (any < 0x80) {
+            // Plain ASCII, the common case, is the same units without a conversion.
+            char16_t* out = room(bytes.size());
+            for (size_t i = 0; i < bytes.size(); ++i)
+                out[i] = static_cast<unsigned char>(bytes[i]);
+            m_used += static_cast<int>(bytes.size());
+        } else {
+            std::u16string text = DLUtf::utf8ToUtf16(bytes);
+            struct Wipe {
+                std::u16string& text;
+                bool secret;
+                ~Wipe() {
+                    if (secret)
+                        PlatformSecure::wipe(text.data(), text.capacity() * sizeof(char16_t));
+                }
+            } wipe{text, m_secret};
+            std::memcpy(room(text.size()), text.data(), text.size() * sizeof(char16_t));
+            m_used += static_cast<int>(text.size());
+        }
+    } catch (...) {
+        m_ends.pop_back();
+        throw;
+    }
+    m_ends.back() = m_used;
+}
+
+void DLStringPack::shortenLast(int length) {
+    const int start = lastStart();
+    if (m_ends.empty() || length < 0 || length >= m_used - start)
+        return;
+    const int end = start + length;
+    if (m_secret)
+        PlatformSecure::wipe(m_units.data() + end, static_cast<size_t>(m_used - end) * sizeof(char16_t));
+    m_used = end;
+    m_ends.back() = end;
+}
+
+std::vector<DLString>& DLStringPack::sealAll() {
+    m_sealed.clear();
+    m_sealed.resize(m_ends.size());
+    size_t total = 0;
+    uint32_t texts = 0;
+    int start = 0;
+    for (const int end : m_ends) {
+        if (end > start) {
+            total += static_cast<size_t>(end - start) + 1;
+            ++texts;
+        }
+        start = end;
+    }
+    if (texts > 0) {
+        if (total - 1 > static_cast<size_t>(INT_MAX))
+            throw std::bad_alloc();
+        DLString::Block* block = DLString::allocate(static_cast<int>(total - 1), m_secret);
+        block->refs = texts;
+        int at = 0;
+        start = 0;
+        for (size_t i = 0; i < m_ends.size(); ++i) {
+            const int length = m_ends[i] - start;
+            if (length > 0) {
+                std::memcpy(block->chars + at, m_units.data() + start,
+                            static_cast<size_t>(length) * sizeof(char16_t));
+                at += length;
+                block->chars[at] = 0;
+                m_sealed[i].adopt(block, length, at);
+                ++at;
+            }
+            start = m_ends[i];
+        }
+    }
+    clear();
+    return m_sealed;
+}
+
+void DLStringPack::clear() {
+    if (m_secret && m_used > 0)
+        PlatformSecure::wipe(m_units.data(), static_cast<size_t>(m_used) * sizeof(char16_t));
+    m_used = 0;
+    m_ends.clear();
+}
