@@ -87,6 +87,7 @@ DLItemDecipherer::~DLItemDecipherer() {
     for (size_t i = 0; i < m_slotCount; ++i) {
         m_slots[i].plain.wipe(static_cast<size_t>(m_slots[i].size));
         m_slots[i].item.reset();
+        giveBack(m_slots[i].spentItem);
     }
     PlatformSecure::wipe(m_key, sizeof m_key);
 }
@@ -116,8 +117,15 @@ void DLItemDecipherer::work() {
     }
 }
 
+void DLItemDecipherer::giveBack(void*& spentItem) {
+    if (spentItem)
+        ::operator delete(spentItem, sizeof(Item));
+    spentItem = nullptr;
+}
+
 void DLItemDecipherer::decipher(size_t i, Scratch& scratch) {
     Slot& slot = m_slots[i % m_slotCount];
+    giveBack(slot.spentItem);
     int code;
     try {
         code = decipherInto(slot.input, scratch, slot);
@@ -245,13 +253,21 @@ int DLItemDecipherer::take(size_t i, const unsigned char** text, int* size, std:
     return slot.code;
 }
 
-void DLItemDecipherer::release(size_t i) {
+void DLItemDecipherer::release(size_t i, std::unique_ptr<Item> spent) {
     // Only this thread moves m_released.
     if (i >= m_count || i != m_released)
         return;
     Slot& slot = m_slots[i % m_slotCount];
     slot.plain.wipe(static_cast<size_t>(slot.size));
     slot.item.reset();
+    if (spent) {
+        // What the item shares with the archive (its name, its look) is let
+        // go here; only the memory travels.
+        Item* item = spent.release();
+        item->~Item();
+        giveBack(slot.spentItem);
+        slot.spentItem = item;
+    }
     // No thread takes the slot's next job before m_released moves past i.
     if (i + m_slotCount < m_count)
         slot.input = m_source(i + m_slotCount);

@@ -57,7 +57,11 @@ public:
     int take(size_t i, const unsigned char** text, int* size, std::unique_ptr<Item>* item = nullptr);
     // Zeroes job i's plain text and gives its slot to job i + window().
     // Jobs are released in order, each once; any other call does nothing.
-    void release(size_t i);
+    // A spent item (one take() gave, its content handed on) is destroyed
+    // here, but its memory is given back by the thread that takes the slot's
+    // next job: the worker whose heap it most likely came from, and off the
+    // calling thread.
+    void release(size_t i, std::unique_ptr<Item> spent = nullptr);
 
     size_t count() const { return m_count; }
     size_t window() const { return m_slotCount; }
@@ -98,6 +102,7 @@ private:
         Job input; // written only while no thread can take the job
         SecretStore plain;
         std::unique_ptr<Item> item;
+        void* spentItem = nullptr; // an item's memory, the item destroyed
         int size = 0;
         int code = 0;
         size_t job = SIZE_MAX;
@@ -111,6 +116,7 @@ private:
     void start(const DLString& password, int workers);
     void work();
     void decipher(size_t i, Scratch& scratch);
+    static void giveBack(void*& spentItem);
     int decipherInto(const Job& job, Scratch& scratch, Slot& slot);
 
     size_t m_count = 0; // before m_source: read before a list moves into it

@@ -142,10 +142,10 @@ int Item::decrypt(const DLString& password, DLItemDecipherer& bytes, size_t inde
         // looks as new ones do shares the archive's look again.
         if (sameLook(read->m_look.get(), m_owner->defaultLook.get()))
             read->m_look = m_owner->defaultLook;
-        code = reader.installItem(std::move(read), this);
+        code = reader.installItem(*read, this);
     } else // without the LF after </item>
         code = reader.parseItemText(text, inflated > 0 ? inflated - 1 : 0, this);
-    bytes.release(index);
+    bytes.release(index, std::move(read));
     if (code == 0 && m_lockState == LOCK_PENDING && !password.isEmpty() &&
         password.equals(m_owner->password)) {
         // The values are what the cipher text holds: under the archive's

@@ -290,28 +290,28 @@ std::unique_ptr<Item> XmlDataParser::readDetachedItem(const unsigned char* text,
     return item;
 }
 
-int XmlDataParser::installItem(std::unique_ptr<Item> item, Item* target) {
+int XmlDataParser::installItem(Item& item, Item* target) {
     mode = ItemMode;
     targetItem = target;
     int result = 0;
-    if (!item || !target || !owner) {
+    if (!target || !owner) {
         result = stop(DL_ERR_NO_CURRENT_RECORD, u"Item");
     } else {
         {
             // What startItem takes from the target before the children.
             TrackingOff tracking(owner);
-            item->setId(target->getId());
-            item->setName(target->getName());
-            item->setIcon(target->getIcon());
-            item->setCategory(target->getCategoryId());
-            item->setForm(target->getFormId());
+            item.setId(target->getId());
+            item.setName(target->getName());
+            item.setIcon(target->getIcon());
+            item.setCategory(target->getCategoryId());
+            item.setForm(target->getFormId());
         }
         // What endItem does with it.
-        const int code = owner->updateItem(item.get(), true);
+        const int code = owner->updateItem(&item, true);
         if (code != 0) {
             result = stop(code, u"Updating item failed");
         } else {
-            for (int id : item->getFiles())
+            for (int id : item.getFiles())
                 target->addFileId(id);
         }
     }

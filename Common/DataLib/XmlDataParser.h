@@ -63,7 +63,7 @@ public:
     std::unique_ptr<Item> readDetachedItem(const unsigned char* text, int size);
     // Hands an item from readDetachedItem to target as parseItemText would
     // have done with the same text: 0 or 19.
-    int installItem(std::unique_ptr<Item> item, Item* target);
+    int installItem(Item& item, Item* target);
 
     // The XML reader's handlers (userData is the parser): 0 goes on, 1 stops.
     static int onStartElement(void* user, const char* uri, const char* localName, const char* qname,
