@@ -1,8 +1,15 @@
 #include "DLBase64.h"
 
+#include "PlatformCpu.h"
+
 #include <bit>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__x86_64__)
+#define DL_BASE64_AVX2 1
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -53,6 +60,57 @@ inline uint32_t plainGroup(const char* p) {
     const auto* u = reinterpret_cast<const unsigned char*>(p);
     return T.quad[0][u[0]] | T.quad[1][u[1]] | T.quad[2][u[2]] | T.quad[3][u[3]];
 }
+
+#ifdef DL_BASE64_AVX2
+// 32 characters of the alphabet at a time into 24 bytes, 32 stored (the
+// caller leaves room for 8 more). Stops at the first block holding anything
+// else ('=', a line break, a stray byte), which the caller then reads group
+// by group. Returns the characters read; *written the bytes made.
+// Compiled for AVX2 alone: only called where the processor has it.
+__attribute__((target("avx2"))) int decodeAlphabetBlocks(const char* text, int len, unsigned char* output,
+                                                         int* written) {
+    // The high and low nibble of each byte select bits that meet only for
+    // bytes outside the alphabet.
+    const __m256i lowBits = _mm256_setr_epi8(0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x13,
+                                             0x1A, 0x1B, 0x1B, 0x1B, 0x1A, 0x15, 0x11, 0x11, 0x11, 0x11, 0x11,
+                                             0x11, 0x11, 0x11, 0x11, 0x13, 0x1A, 0x1B, 0x1B, 0x1B, 0x1A);
+    const __m256i highBits = _mm256_setr_epi8(
+        0x10, 0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10,
+        0x10, 0x01, 0x02, 0x04, 0x08, 0x04, 0x08, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x10);
+    // What to add to a character of each high nibble for its value ('/'
+    // has a slot of its own).
+    const __m256i shift = _mm256_setr_epi8(0, 16, 19, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0, 0, 16,
+                                           19, 4, -65, -65, -71, -71, 0, 0, 0, 0, 0, 0, 0, 0);
+    const __m256i slash = _mm256_set1_epi8(0x2F);
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    const __m256i order = _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1, 2, 1, 0, 6,
+                                           5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
+    int i = 0;
+    int made = 0;
+    for (; i + 32 <= len; i += 32, made += 24) {
+        const __m256i chars = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + i));
+        const __m256i high = _mm256_and_si256(_mm256_srli_epi32(chars, 4), nibble);
+        const __m256i low = _mm256_and_si256(chars, nibble);
+        const __m256i bad =
+            _mm256_and_si256(_mm256_shuffle_epi8(lowBits, low), _mm256_shuffle_epi8(highBits, high));
+        if (!_mm256_testz_si256(bad, bad))
+            break;
+        const __m256i isSlash = _mm256_cmpeq_epi8(chars, slash);
+        const __m256i values =
+            _mm256_add_epi8(chars, _mm256_shuffle_epi8(shift, _mm256_add_epi8(high, isSlash)));
+        // Four 6-bit values to 24 bits in each 32-bit lane, then the three
+        // bytes of each lane in order, the lanes' 12 bytes together.
+        const __m256i pairs = _mm256_maddubs_epi16(values, _mm256_set1_epi32(0x01400140));
+        const __m256i groups = _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00011000));
+        const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(groups, order), lanes);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(output + made), bytes);
+    }
+    *written = made;
+    return i;
+}
+
+#endif
 
 } // namespace
 
@@ -198,6 +256,12 @@ int DLBase64::decodeCanonical(const char* text, int len, unsigned char* output) 
     const int last = len - 4;
     int written = 0;
     int i = 0;
+#ifdef DL_BASE64_AVX2
+    // Blocks of 32; at least three groups follow the last, so the 32 bytes
+    // stored for its 24 fit.
+    if (last >= 44 && PlatformCpu::hasAvx2())
+        i = decodeAlphabetBlocks(text, last - 12, output, &written);
+#endif
     // Two groups per step; at least one group follows them, so the eight
     // bytes stored fit.
     for (; i + 8 <= last; i += 8, written += 6) {

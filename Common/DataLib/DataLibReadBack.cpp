@@ -215,8 +215,7 @@ private:
         return static_cast<const XmlAttribute*>(XmlArray_Get(attributes, i));
     }
     static bool named(const XmlAttribute* a, const char* name) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-        return lower(a->qname[0]) == name[0] && XmlStrICmp(a->qname, name) == 0;
+        return XmlNameIs(a->qname, name);
     }
     static int number(const XmlAttribute* a) { return XmlDataParser::parseInt(a->value); }
 

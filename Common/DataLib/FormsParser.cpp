@@ -36,7 +36,7 @@ const XmlAttribute& attributeAt(XmlArray* attributes, int i) {
 }
 
 bool isAttribute(const XmlAttribute& attribute, const char* name) {
-    return XmlStrICmp(attribute.qname, name) == 0;
+    return XmlNameIs(attribute.qname, name);
 }
 
 DLString utf8Text(const char* text) {

@@ -125,7 +125,7 @@ int attributeCount(XmlArray* attributes) {
 }
 
 bool named(const XmlAttribute* a, const char* name) {
-    return XmlStrICmp(a->qname, name) == 0;
+    return XmlNameIs(a->qname, name);
 }
 
 DLString text(const char* utf8) {

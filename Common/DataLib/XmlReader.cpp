@@ -1,5 +1,6 @@
 #include "XmlReader.h"
 
+#include "PlatformCpu.h"
 #include "PlatformSecure.h"
 
 #include "XmlNameChars.h"
@@ -21,6 +22,9 @@
 #endif
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 // The whole document is held in memory and read in one pass; positions (line,
@@ -195,10 +199,39 @@ struct EncodingFault {
 // Checks UTF-8 from `from` on: well-formed sequences of 1 to 4 bytes, no
 // overlong form, nothing above U+10FFFF (16); no surrogate, U+FFFE, U+FFFF or
 // control character other than TAB, LF and CR (21).
+#if defined(__x86_64__)
+// How far from i the bytes are ASCII and no control character but tab, line
+// feed and carriage return, 32 at a time (a multiple of 32). Compiled for
+// AVX2 alone: only called where the processor has it.
+__attribute__((target("avx2"))) size_t plainTextRun(const Byte* data, size_t i, size_t size) {
+    const size_t start = i;
+    const __m256i space = _mm256_set1_epi8(0x20);
+    for (; i + 32 <= size; i += 32) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i));
+        // Signed: bytes from 0x80 on count as below the space too.
+        const __m256i below = _mm256_cmpgt_epi8(space, v);
+        const __m256i breaks = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(0x09)),
+                                                               _mm256_cmpeq_epi8(v, _mm256_set1_epi8(0x0A))),
+                                               _mm256_cmpeq_epi8(v, _mm256_set1_epi8(0x0D)));
+        const __m256i other = _mm256_andnot_si256(breaks, below);
+        if (!_mm256_testz_si256(other, other))
+            break;
+    }
+    return i - start;
+}
+#endif
+
 EncodingFault checkUtf8(const Byte* data, size_t from, size_t size) {
     EncodingFault fault;
     size_t i = from;
+#if defined(__x86_64__)
+    const bool wide = PlatformCpu::hasAvx2();
+#endif
     while (i < size) {
+#if defined(__x86_64__)
+        if (wide)
+            i += plainTextRun(data, i, size);
+#endif
         // Eight ASCII bytes at a time while none of them is a control character.
         while (i + 8 <= size) {
             uint64_t w;

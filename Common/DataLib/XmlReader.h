@@ -195,3 +195,11 @@ int XmlReader_ParseStream(XmlReader* reader, XmlStreamFn next, void* source, con
 int XmlStrCmp(const char* a, const char* b);
 // Comparison without ASCII case (attribute names and word values), locale-free.
 int XmlStrICmp(const char* a, const char* b);
+// Whether a name read from a document is lowerName (written in lower case at
+// least in its first letter), ASCII case ignored. Most names that are asked
+// about differ from it in their first letter, which is compared here.
+inline bool XmlNameIs(const char* name, const char* lowerName) {
+    const char c = name[0];
+    return (c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c) == lowerName[0] &&
+           XmlStrICmp(name, lowerName) == 0;
+}

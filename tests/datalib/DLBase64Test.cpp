@@ -120,7 +120,8 @@ TEST(DLBase64, DecodeCanonicalAcceptsExactlyTheTextsEncodingGivesBack) {
         "",      "QQ==",     "QUI=",     "QUJD", "QR==", "QUJ=",     "QUJ",      "QUJD=", "QUJD\n",
         " QUJD", "QQ==QUJD", "QUJD====", "====", "Q===", "QUJDQQ==", "QUJDQR==", "A+/9"};
     std::mt19937 rng(5);
-    for (int n = 0; n < 40; ++n) {
+    // Up to several blocks of 32 characters, which long texts are read in.
+    for (int n = 0; n < 400; n += n < 40 ? 1 : 23) {
         std::string in(size_t(n), '\0');
         for (char& c : in)
             c = char(rng());
@@ -146,6 +147,25 @@ TEST(DLBase64, DecodeCanonicalAcceptsExactlyTheTextsEncodingGivesBack) {
         ASSERT_EQ(n >= 0, canonical);
         if (canonical)
             EXPECT_EQ(std::string(out.begin(), out.begin() + n), bytes);
+    }
+    // Every byte value at every place of a text of three blocks and a tail.
+    std::string in(84, '\0');
+    for (char& c : in)
+        c = char(rng());
+    const std::string text = encode(in);
+    std::vector<unsigned char> out(3 * (text.size() / 4));
+    for (size_t at = 0; at < text.size(); ++at) {
+        for (int b = 0; b < 256; ++b) {
+            std::string t = text;
+            t[at] = char(b);
+            const std::string bytes = decode(t);
+            const bool canonical = encode(bytes) == t;
+            const int n = DLBase64::decodeCanonical(t.data(), int(t.size()), out.data());
+            ASSERT_EQ(n >= 0, canonical) << "byte " << b << " at " << at;
+            if (canonical) {
+                ASSERT_EQ(std::string(out.begin(), out.begin() + n), bytes) << "byte " << b << " at " << at;
+            }
+        }
     }
 }
 

@@ -409,6 +409,24 @@ TEST(XmlReaderExpatTest, SameDecisionOnDamagedDocuments) {
     XmlReader_Free(reader);
 }
 
+// Every byte value at every place of a text long enough to be checked in
+// blocks: the same decision as expat's.
+TEST(XmlReaderExpatTest, SameDecisionForEveryByteAnywhereInALongText) {
+    XmlReader* reader = makeReader();
+    const std::string text = "one two\tthree\r\nfour five six seven eight nine ten eleven twelve thirteen fourteen";
+    for (size_t at = 0; at < text.size(); ++at) {
+        for (int b = 0; b < 256; ++b) {
+            std::string body = text;
+            body[at] = char(b);
+            const std::string doc = "<a>" + body + "</a>";
+            const Outcome e = runExpat(doc);
+            const Outcome o = runOurs(reader, doc);
+            ASSERT_EQ(o.ok, e.ok) << "byte " << b << " at " << at;
+        }
+    }
+    XmlReader_Free(reader);
+}
+
 // Every BMP code point as the first and as a later character of an element name.
 TEST(XmlReaderExpatTest, NameCharactersMatchForEveryBmpCodePoint) {
     XmlReader* reader = makeReader();

@@ -1,0 +1,9 @@
+#pragma once
+
+// What the processor offers beyond the baseline the program is built for,
+// asked once. Code for wider instructions is compiled per function (a target
+// attribute) and only called where this says yes.
+class PlatformCpu {
+public:
+    static bool hasAvx2();
+};
