@@ -1,6 +1,7 @@
 #include "FieldValue.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <new>
 #include <utility>
@@ -16,22 +17,28 @@ FieldValueList& FieldValueList::operator=(FieldValueList&& other) noexcept {
 
 FieldValueList::Block* FieldValueList::newBlock(size_t valueCount) {
     void* memory = ::operator new(sizeof(Block) + valueCount * sizeof(FieldValue));
-    return ::new (memory) Block{0, 0, nullptr};
+    return ::new (memory) Block{1};
 }
 
 void FieldValueList::adopt(FieldValue* value) {
     if (!m_block)
         m_block = newBlock(0);
-    const uint32_t count = m_block->addedCount;
+    Added* added = (m_block->word & 1) ? nullptr : m_block->added();
+    const uint32_t count = added ? added->count : 0;
     // The room is the next power of two: full when count is one (or 0).
     if ((count & (count - 1)) == 0) {
-        auto* room = new FieldValue*[count == 0 ? 1 : size_t(count) * 2];
-        std::copy(m_block->added, m_block->added + count, room);
-        delete[] m_block->added;
-        m_block->added = room;
+        const size_t room = count == 0 ? 1 : size_t(count) * 2;
+        void* memory = ::operator new(offsetof(Added, list) + room * sizeof(FieldValue*));
+        auto* bigger = ::new (memory) Added{m_block->blockCount(), count, {}};
+        if (added) {
+            std::copy(added->list, added->list + count, bigger->list);
+            ::operator delete(added);
+        }
+        added = bigger;
+        m_block->word = reinterpret_cast<uintptr_t>(added);
     }
-    m_block->added[count] = value;
-    m_block->addedCount = count + 1;
+    added->list[count] = value;
+    added->count = count + 1;
 }
 
 void FieldValueList::takeAll(std::vector<FieldValue>& values) {
@@ -48,7 +55,7 @@ void FieldValueList::takeAll(std::vector<FieldValue>& values) {
         FieldValue* at = block->values();
         for (FieldValue& value : values)
             ::new (static_cast<void*>(at++)) FieldValue(std::move(value));
-        block->blockCount = static_cast<uint32_t>(values.size());
+        block->word = uintptr_t(values.size()) * 2 + 1;
         m_block = block;
     }
     values.clear();
@@ -59,10 +66,14 @@ void FieldValueList::clear() noexcept {
     if (!block)
         return;
     m_block = nullptr;
-    for (uint32_t i = 0; i < block->blockCount; ++i)
+    const uint32_t blockCount = block->blockCount();
+    for (uint32_t i = 0; i < blockCount; ++i)
         block->values()[i].~FieldValue();
-    for (uint32_t i = 0; i < block->addedCount; ++i)
-        delete block->added[i];
-    delete[] block->added;
+    if (!(block->word & 1)) {
+        Added* added = block->added();
+        for (uint32_t i = 0; i < added->count; ++i)
+            delete added->list[i];
+        ::operator delete(added);
+    }
     ::operator delete(block);
 }

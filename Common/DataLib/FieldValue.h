@@ -42,10 +42,18 @@ public:
     FieldValueList& operator=(FieldValueList&& other) noexcept;
     ~FieldValueList() { clear(); }
 
-    size_t size() const { return m_block ? size_t(m_block->blockCount) + m_block->addedCount : 0; }
+    size_t size() const {
+        if (!m_block)
+            return 0;
+        const uintptr_t word = m_block->word;
+        return (word & 1) ? word >> 1 : m_block->added()->blockCount + size_t(m_block->added()->count);
+    }
     bool empty() const { return size() == 0; }
     FieldValue* operator[](size_t i) const {
-        return i < m_block->blockCount ? m_block->values() + i : m_block->added[i - m_block->blockCount];
+        const uintptr_t word = m_block->word;
+        if ((word & 1) || i < m_block->added()->blockCount)
+            return m_block->values() + i;
+        return m_block->added()->list[i - m_block->added()->blockCount];
     }
 
     class Iterator {
@@ -86,13 +94,22 @@ public:
     void clear() noexcept;
 
 private:
+    // Values adopted one by one, listed after the block's count.
+    struct Added {
+        uint32_t blockCount;
+        uint32_t count;
+        FieldValue* list[1]; // room for the next power of two of count
+    };
+    // The header is one word, 8 bytes of every item's block: the block's
+    // count times two plus one until a value is adopted, then the Added list.
     struct Block {
-        uint32_t blockCount; // values that follow this header
-        uint32_t addedCount; // values adopted one by one, listed in added
-        FieldValue** added;  // room for the next power of two of addedCount
+        uintptr_t word;
         FieldValue* values() { return reinterpret_cast<FieldValue*>(this + 1); }
+        Added* added() const { return reinterpret_cast<Added*>(word); }
+        uint32_t blockCount() const { return (word & 1) ? uint32_t(word >> 1) : added()->blockCount; }
     };
     static_assert(sizeof(Block) % alignof(FieldValue) == 0);
+    static_assert(alignof(Added) >= 2);
     static Block* newBlock(size_t valueCount);
     Block* m_block = nullptr;
 };
