@@ -15,6 +15,7 @@
 #include <vector>
 
 class DLString;
+class DLStringArena;
 class DLStringPack;
 
 // One argument of DLString::format; built implicitly from the supported types.
@@ -109,6 +110,7 @@ public:
     bool operator<(const DLString& other) const { return compare(other) < 0; }
 
 private:
+    friend class DLStringArena;
     friend class DLStringPack;
     // The header is 8 bytes: most texts are short, and every block of them
     // costs its header.

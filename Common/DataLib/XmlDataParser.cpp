@@ -419,6 +419,7 @@ int XmlDataParser::run(const unsigned char* bytes, int size, DLDataXmlStream* st
     valueOpen = false;
     itemValues.clear();
     valueTexts.clear();
+    names.letGo();
     currentField.reset();
     currentForm.reset();
     currentFile.reset();
@@ -612,7 +613,7 @@ int XmlDataParser::startCategory(XmlArray* attributes) {
             if (category->setId(parseInt(a->value)) != 0)
                 return stop(DL_ERR_BAD_ID, u"Parsing Category.ID");
         } else if (named(a, "name")) {
-            if (category->setName(text(a->value)) != 0)
+            if (category->setName(recordName(a->value)) != 0)
                 return stop(DL_ERR_EMPTY_NAME, u"Parsing Category.name");
         } else if (named(a, "icon")) {
             category->setIcon(parseInt(a->value));
@@ -635,6 +636,10 @@ int XmlDataParser::startCategory(XmlArray* attributes) {
         return stop(code, u"Inserting category failed");
     category.release(); // the archive owns it now
     return 0;
+}
+
+DLString XmlDataParser::recordName(const char* utf8) {
+    return mode == ArchiveMode ? names.fromUtf8(utf8) : text(utf8);
 }
 
 int XmlDataParser::startItem(XmlArray* attributes) {
@@ -661,7 +666,7 @@ int XmlDataParser::startItem(XmlArray* attributes) {
             if (item->setId(parseInt(a->value)) != 0)
                 return stop(DL_ERR_BAD_ID, u"Parsing Item.ID");
         } else if (named(a, "name")) {
-            if (item->setName(text(a->value)) != 0)
+            if (item->setName(recordName(a->value)) != 0)
                 return stop(DL_ERR_EMPTY_NAME, u"Parsing Item.name");
         } else if (named(a, "icon")) {
             item->setIcon(parseInt(a->value));
@@ -756,7 +761,7 @@ int XmlDataParser::startForm(XmlArray* attributes) {
             if (form->setId(parseInt(a->value)) != 0)
                 return stop(DL_ERR_BAD_ID, u"Parsing Form.ID");
         } else if (named(a, "name")) {
-            if (form->setName(text(a->value)) != 0)
+            if (form->setName(recordName(a->value)) != 0)
                 return stop(DL_ERR_EMPTY_NAME, u"Parsing Form.name");
         } else if (named(a, "icon")) {
             form->setIcon(parseInt(a->value));
@@ -809,7 +814,7 @@ int XmlDataParser::startFormField(XmlArray* attributes) {
             if ((code = field->setId(parseInt(a->value))) != 0)
                 description = u"Parsing Form.id";
         } else if (named(a, "name")) {
-            if ((code = field->setName(text(a->value))) != 0)
+            if ((code = field->setName(recordName(a->value))) != 0)
                 description = u"Parsing Form.name";
         } else if (named(a, "type")) {
             if ((code = field->setType(parseInt(a->value))) != 0)
@@ -892,9 +897,9 @@ int XmlDataParser::startFileRecord(XmlArray* attributes) {
         if (named(a, "id"))
             file->setId(parseInt(a->value));
         else if (named(a, "name"))
-            file->setName(text(a->value));
+            file->setName(recordName(a->value));
         else if (named(a, "originalName"))
-            file->originalName = text(a->value);
+            file->originalName = recordName(a->value);
         else if (named(a, "type"))
             file->type = parseInt(a->value);
         else if (named(a, "encrypted"))

@@ -12,6 +12,7 @@
 #include "DLBuffer.h"
 #include "DLErrorHolder.h"
 #include "DLFont.h"
+#include "DLStringArena.h"
 #include "DLStringPack.h"
 #include "FieldValue.h"
 #include "PlatformHeapGrowth.h"
@@ -105,6 +106,7 @@ private:
     int endItemValue(const char* text);
     // Gives the values read so far to the current item, in one block.
     void handOverValues();
+    DLString recordName(const char* utf8);
     int endItem(const char* text);
     int fillEncryptedBuffer(const char* text);
     int endChoice(const char* text);
@@ -137,6 +139,8 @@ private:
     int valueFieldId = 0;
     std::vector<FieldValue> itemValues;
     DLStringPack valueTexts;
+    // Archive mode: the records' names, side by side in shared blocks.
+    DLStringArena names;
     std::unique_ptr<Form> currentForm;
     std::unique_ptr<Field> currentField;
     std::unique_ptr<File> currentFile;

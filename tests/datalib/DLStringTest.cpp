@@ -1,4 +1,5 @@
 #include "DLString.h"
+#include "DLStringArena.h"
 #include "DLStringPack.h"
 #include "DLUtf.h"
 
@@ -306,4 +307,44 @@ TEST(DLStringPack, ShortenedAndDroppedTexts) {
     pack.seal([&](size_t, DLString&& value) { values.push_back(std::move(value)); });
     ASSERT_EQ(values.size(), 1u);
     EXPECT_TRUE(values[0].isNull());
+}
+
+// Names laid out side by side in shared blocks: each is the text fromUtf8
+// gives, terminated, and lives as long as a handle to it, whatever happens to
+// the names beside it and to the arena.
+TEST(DLStringArena, EachNameIsAValueOfItsOwn) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < 3000; ++i) // several blocks
+        texts.push_back("name " + std::to_string(i));
+    texts.insert(texts.begin() + 500,
+                 {"", "caf\xC3\xA9 \xFF", std::string(300, 'L'), std::string(200, 's'), "x"});
+    std::vector<DLString> names;
+    {
+        DLStringArena arena;
+        for (const std::string& text : texts)
+            names.push_back(arena.fromUtf8(text));
+        arena.letGo();
+        names.push_back(arena.fromUtf8("after letting go"));
+        texts.push_back("after letting go");
+    }
+    const auto check = [&](size_t i) {
+        SCOPED_TRACE(i);
+        const DLString expected = DLString::fromUtf8(texts[i]);
+        EXPECT_TRUE(names[i].equals(expected));
+        EXPECT_EQ(names[i].isNull(), expected.isNull());
+        EXPECT_FALSE(names[i].isSecret());
+        if (!names[i].isNull()) {
+            EXPECT_EQ(names[i].getString()[names[i].getLength()], u'\0');
+        }
+    };
+    for (size_t i = 0; i < names.size(); ++i)
+        check(i);
+    // Every other name goes or changes; copies and tails of the rest stay.
+    const DLString tail = names[1001].mid(2);
+    for (size_t i = 0; i < names.size(); i += 2)
+        names[i] = i % 4 ? DLString(u"changed") : DLString();
+    for (size_t i = 1; i < names.size(); i += 2)
+        check(i);
+    names.clear();
+    EXPECT_TRUE(tail.equals(DLString::fromUtf8(texts[1001]).mid(2)));
 }
