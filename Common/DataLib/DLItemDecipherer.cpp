@@ -119,7 +119,7 @@ void DLItemDecipherer::work() {
 
 void DLItemDecipherer::giveBack(void*& spentItem) {
     if (spentItem)
-        ::operator delete(spentItem, sizeof(Item));
+        ::operator delete(spentItem); // unsized: clang does not enable sized deallocation by default
     spentItem = nullptr;
 }
 
