@@ -348,11 +348,23 @@ int DLCrypt::uncompressRoom(int n, int plainSize) {
     return static_cast<int>(std::min<long long>(plainSize, maxInflatedSize(n)));
 }
 
-int DLCrypt::inflateSecret(const unsigned char* input, int n, unsigned char* output, int room,
-                           int* produced) {
-    unsigned char spare = 0;
+int DLCrypt::inflateSecret(const unsigned char* input, int n, unsigned char* output, int room, int* produced,
+                           int spare) {
+    if (room > 0 && spare > 0) {
+        // A stream that ends within the room gives the same bytes whatever
+        // the room past them. Anything else (longer than the room, damaged)
+        // is inflated again into the exact room, which decides the code.
+        uLongf made = static_cast<uLongf>(room) + static_cast<uLongf>(spare);
+        if (inflateWiping(output, &made, input, static_cast<uLong>(n)) == Z_OK &&
+            made <= static_cast<uLongf>(room)) {
+            *produced = static_cast<int>(made);
+            return Z_OK;
+        }
+        PlatformSecure::wipe(output, static_cast<size_t>(room) + static_cast<size_t>(spare));
+    }
+    unsigned char spareByte = 0;
     uLongf made = static_cast<uLongf>(room);
-    const int rc = inflateWiping(room > 0 ? output : &spare, &made, input, static_cast<uLong>(n));
+    const int rc = inflateWiping(room > 0 ? output : &spareByte, &made, input, static_cast<uLong>(n));
     *produced = rc == Z_OK ? static_cast<int>(made) : 0;
     return rc;
 }

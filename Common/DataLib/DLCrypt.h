@@ -61,8 +61,12 @@ public:
     // to plainSize (-1 for a negative plainSize: out of memory), then the
     // inflate with a wiping allocator: 0 with *produced set, or zlib's code.
     static int uncompressRoom(int n, int plainSize);
+    // With spare (kInflateSlack) bytes of output past the room, zlib decodes
+    // nearly all of a stream on its fast path, which wants 258 bytes of room
+    // left; the result and the code stay those of the exact room.
     static int inflateSecret(const unsigned char* input, int n, unsigned char* output, int room,
-                             int* produced);
+                             int* produced, int spare = 0);
+    static constexpr int kInflateSlack = 258;
     // The room compressChunk offers zlib for n bytes: (int)(n * 1.1 + 12).
     static int compressChunkRoom(int n);
     // zlib gets compressChunkRoom(length), but never more than destinationRoom.

@@ -196,8 +196,9 @@ int DLItemDecipherer::decipherInto(const Job& job, Scratch& scratch, Slot& slot)
     int rc = Z_MEM_ERROR;
     if (room >= 0) {
         try {
-            unsigned char* plain = slot.plain.room(static_cast<size_t>(room));
-            rc = DLCrypt::inflateSecret(compressed, compressedSize, plain, room, &slot.size);
+            unsigned char* plain = slot.plain.room(static_cast<size_t>(room) + DLCrypt::kInflateSlack);
+            rc = DLCrypt::inflateSecret(compressed, compressedSize, plain, room, &slot.size,
+                                        DLCrypt::kInflateSlack);
             if (rc != Z_OK) {
                 slot.plain.wipe(static_cast<size_t>(room));
                 slot.size = 0;

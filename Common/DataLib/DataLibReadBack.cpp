@@ -214,8 +214,8 @@ private:
     static const XmlAttribute* at(XmlArray* attributes, int i) {
         return static_cast<const XmlAttribute*>(XmlArray_Get(attributes, i));
     }
-    static bool named(const XmlAttribute* a, const char* name) {
-        return XmlNameIs(a->qname, name);
+    template <size_t N> static bool named(const XmlAttribute* a, const char (&name)[N]) {
+        return XmlNameIs(*a, name);
     }
     static int number(const XmlAttribute* a) { return XmlDataParser::parseInt(a->value); }
 

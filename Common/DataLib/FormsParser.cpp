@@ -35,8 +35,8 @@ const XmlAttribute& attributeAt(XmlArray* attributes, int i) {
     return *static_cast<const XmlAttribute*>(XmlArray_Get(attributes, i));
 }
 
-bool isAttribute(const XmlAttribute& attribute, const char* name) {
-    return XmlNameIs(attribute.qname, name);
+template <size_t N> bool isAttribute(const XmlAttribute& attribute, const char (&name)[N]) {
+    return XmlNameIs(attribute, name);
 }
 
 DLString utf8Text(const char* text) {

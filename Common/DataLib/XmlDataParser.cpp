@@ -124,8 +124,8 @@ int attributeCount(XmlArray* attributes) {
     return attributes ? attributes->count : 0;
 }
 
-bool named(const XmlAttribute* a, const char* name) {
-    return XmlNameIs(a->qname, name);
+template <size_t N> bool named(const XmlAttribute* a, const char (&name)[N]) {
+    return XmlNameIs(*a, name);
 }
 
 DLString text(const char* utf8) {

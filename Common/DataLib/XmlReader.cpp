@@ -1466,11 +1466,13 @@ bool Parser::finishStartTag(const Byte* nameStart, const Byte* nameEnd, const By
             continue;
         XmlAttribute out;
         out.qname = tag + a.qname;
+        out.qnameLength = a.qnameLength;
         out.value = tag + a.value;
         out.uri = a.uri ? a.uri : bindingUri(a.uriBinding);
         out.localName = tag + a.local;
         const char* prefix = tag + a.prefix;
-        const bool reserved = std::strcmp(prefix, "xml") == 0 || std::strcmp(prefix, "xmlns") == 0;
+        const bool reserved =
+            prefix[0] == 'x' && (std::strcmp(prefix, "xml") == 0 || std::strcmp(prefix, "xmlns") == 0);
         out.prefix = (namespaces && !reserved) ? prefix : tag + a.qname + a.qnameLength;
         if (!namespaces)
             out.localName = out.prefix;

@@ -54,6 +54,7 @@
 #include "XmlArray.h"
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 struct XmlReader;
 struct XmlInput;
@@ -109,6 +110,7 @@ struct XmlAttribute {
     const char* uri;       // namespace of the prefix; the XML namespace for "xml:"; else ""
     const char* localName; // the part after the colon for a prefixed name, else ""
     const char* prefix;    // the part before the colon (not "xml"/"xmlns"), else ""
+    uint32_t qnameLength;  // strlen(qname)
 };
 
 typedef int (*XmlStartDocumentHandler)(void* user);
@@ -202,4 +204,36 @@ inline bool XmlNameIs(const char* name, const char* lowerName) {
     const char c = name[0];
     return (c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c) == lowerName[0] &&
            XmlStrICmp(name, lowerName) == 0;
+}
+// Whether the n bytes at a and b are the same but for ASCII case, eight at a
+// time.
+inline bool XmlSameNoCase(const char* a, const char* b, size_t n) {
+    // Each byte of x from 'A' to 'Z' gets 0x20 added.
+    const auto lower = [](uint64_t x) {
+        constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+        const uint64_t seven = x & ~kHigh;
+        const uint64_t fromA = seven + (0x80 - 'A') * kOnes;     // high bit: at least 'A'
+        const uint64_t pastZ = seven + (0x80 - 'Z' - 1) * kOnes; // high bit: above 'Z'
+        const uint64_t upper = fromA & ~pastZ & ~x & kHigh;
+        return x | (upper >> 2);
+    };
+    for (; n >= 8; n -= 8, a += 8, b += 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a, 8);
+        std::memcpy(&y, b, 8);
+        if (lower(x) != lower(y))
+            return false;
+    }
+    for (; n > 0; --n, ++a, ++b) {
+        const char x = *a >= 'A' && *a <= 'Z' ? static_cast<char>(*a + 32) : *a;
+        const char y = *b >= 'A' && *b <= 'Z' ? static_cast<char>(*b + 32) : *b;
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+// The same as XmlNameIs for an attribute's name and a name written out,
+// told apart by their lengths first.
+template <size_t N> inline bool XmlNameIs(const XmlAttribute& attribute, const char (&lowerName)[N]) {
+    return attribute.qnameLength == N - 1 && XmlSameNoCase(attribute.qname, lowerName, N - 1);
 }

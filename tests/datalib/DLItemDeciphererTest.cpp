@@ -69,6 +69,26 @@ std::vector<DLItemDecipherer::Job> makeJobs(const DLString& password) {
     jobs[130].cipherText = read("");                                          // 28
     jobs[131].cipherText = read("AAAAAAAAAAAAAAAAAAAAAA==");                  // one block, bad pad: 28
     jobs[132].cipherText = DLCipherText::fromText(textBuffer("AAAAAAAAAAAAAAAAAAAAAA==")); // 28
+    // Streams damaged under a sound cipher: the check sum (with the exact
+    // room and with one byte too little), a byte inside, and more room than
+    // the stream fills.
+    const auto damaged = [&](size_t i, size_t at, int size) {
+        const std::string plain = "<item>" + std::string(200, 'q') + "</item>\n";
+        DLBuffer compressed, cipher;
+        EXPECT_EQ(crypt.compressBuffer(DLBuffer(static_cast<int>(plain.size()), plain.data()), compressed, 6),
+                  0);
+        if (at < static_cast<size_t>(compressed.getSize()))
+            compressed.getData()[at] ^= 0x55;
+        EXPECT_EQ(crypt.encryptToBase64(password, compressed, cipher), 0);
+        jobs[i] = {read(reinterpret_cast<const char*>(cipher.getData())),
+                   static_cast<int>(plain.size()) + size};
+        return compressed.getSize();
+    };
+    const int n = damaged(66, SIZE_MAX, 0);
+    damaged(67, static_cast<size_t>(n - 1), 0);
+    damaged(68, static_cast<size_t>(n - 1), -1);
+    damaged(69, static_cast<size_t>(n / 2), 0);
+    damaged(70, SIZE_MAX, 300);
     for (int i : {5, 7})
         jobs[static_cast<size_t>(i)].originalSize = jobs[8].originalSize;
     jobs[299].originalSize = 1 << 30; // room is capped, still 0
@@ -84,6 +104,10 @@ TEST(DLItemDecipherer, EveryJobInOrderAsTheOneItemPathGivesIt) {
     for (size_t i : {3, 4, 6, 9, 130, 131, 132})
         ASSERT_EQ(expected[i].code, DL_ERR_DECRYPT) << i;
     ASSERT_EQ(expected[64].code, DL_ERR_ZLIB);
+    for (size_t i : {67, 68, 69})
+        ASSERT_EQ(expected[i].code, DL_ERR_ZLIB) << i;
+    for (size_t i : {66, 70})
+        ASSERT_EQ(expected[i].code, 0) << i;
     ASSERT_EQ(expected[65].code, DL_ERR_NO_MEMORY);
     for (size_t i : {5, 7, 299})
         ASSERT_EQ(expected[i].code, 0) << i;

@@ -32,6 +32,8 @@ struct EventLog {
             auto* a = static_cast<XmlAttribute*>(XmlArray_Get(attrs, i));
             s += std::string(" ") + a->qname + "=[" + a->value + "]{" + a->uri + "}" + a->localName + "|" +
                  a->prefix;
+            if (a->qnameLength != std::strlen(a->qname))
+                s += " (length " + std::to_string(a->qnameLength) + ")";
         }
         s += "\n";
         return of(u).result();
@@ -712,6 +714,30 @@ TEST(XmlStrCmpTest, ComparesBytesAndAsciiCase) {
     EXPECT_LT(XmlStrICmp("a", "B"), 0);
     EXPECT_GT(XmlStrICmp("ab", "A"), 0);
     EXPECT_NE(XmlStrICmp("\xC3\x89", "\xC3\xA9"), 0); // only A-Z fold
+}
+
+TEST(XmlStrCmpTest, SameNoCaseAnswersAsTheByteWiseComparison) {
+    // Every pair of byte values at the start, the middle and the end of names
+    // shorter than, as long as and longer than the eight bytes taken at once.
+    for (size_t n : {1, 7, 8, 9, 16, 17}) {
+        for (size_t at : {size_t(0), n / 2, n - 1}) {
+            std::string a(n, 'k'), b(n, 'K');
+            for (int x = 1; x < 256; ++x) {
+                for (int y = 1; y < 256; ++y) {
+                    a[at] = char(x);
+                    b[at] = char(y);
+                    ASSERT_EQ(XmlSameNoCase(a.data(), b.data(), n), XmlStrICmp(a.c_str(), b.c_str()) == 0)
+                        << n << " " << at << " " << x << " " << y;
+                }
+            }
+        }
+    }
+    XmlAttribute attribute{};
+    attribute.qname = "OriginalSize";
+    attribute.qnameLength = 12;
+    EXPECT_TRUE(XmlNameIs(attribute, "originalSize"));
+    EXPECT_FALSE(XmlNameIs(attribute, "originalSiz"));
+    EXPECT_FALSE(XmlNameIs(attribute, "originalSizes"));
 }
 
 } // namespace
