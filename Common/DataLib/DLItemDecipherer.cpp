@@ -35,7 +35,7 @@ int DLItemDecipherer::workersFor(size_t items) {
     const unsigned cores = std::thread::hardware_concurrency();
     if (cores < 2)
         return 0;
-    return static_cast<int>(std::min<unsigned>(cores - 1, 3));
+    return static_cast<int>(std::min<unsigned>(cores - 1, 4));
 }
 
 namespace {

@@ -67,7 +67,7 @@ public:
     size_t window() const { return m_slotCount; }
     int workerCount() const { return static_cast<int>(m_threads.size()); }
     // How many workers to ask for: none for a few items or a single
-    // processor, else up to three beside the calling thread.
+    // processor, else up to four beside the calling thread.
     static int workersFor(size_t items);
 
     // A store for secret bytes that is zeroed whenever it is given up.
@@ -108,7 +108,7 @@ private:
         size_t job = SIZE_MAX;
         bool done = false;
     };
-    // Enough for three workers to stay ahead of the calling thread; each slot
+    // Enough for four workers to stay ahead of the calling thread; each slot
     // keeps a plain-text store as large as the largest item it held.
     static constexpr size_t kWindow = 64;
 
