@@ -1,7 +1,12 @@
 #include "DLChecksum.h"
 
+#include "PlatformCpu.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -12,7 +17,60 @@ constexpr size_t kBlock = 5552; // the most bytes before the unsigned sums could
 // a += x; b += a for every byte x (sign-extended when Signed). The vector part
 // uses a = a0 + sum(x) and b = b0 + n*a0 + sum((n - i) * x_i), which holds in
 // that arithmetic too, so both paths give the same bits.
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) uint32_t sumOfLanes(__m256i v) {
+    const __m128i four = _mm_add_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+    const __m128i two = _mm_add_epi32(four, _mm_shuffle_epi32(four, 0x4E));
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_add_epi32(two, _mm_shuffle_epi32(two, 0xB1))));
+}
+
+// The same for n, a multiple of 32, 32 bytes at a time (AVX2 alone: only
+// called where the processor has it). With X_s the sum of step s's bytes and
+// W the sum of each step's bytes weighted 32 down to 1:
+// a += sum(X_s); b += n*a + 32 * sum over s of (X_0 + ... + X_(s-1)) + W.
+// Signed bytes are summed as x + 128 (x ^ 0x80, for the unsigned sum of
+// absolute differences), which adds 4096 to each X_s, taken off at the end;
+// they are weighted with the weights as the unsigned operand.
+template <bool Signed>
+__attribute__((target("avx2"))) void wideSteps(uint32_t& a, uint32_t& b, const unsigned char* p, size_t n) {
+    const size_t steps = n / 32;
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i ones = _mm256_set1_epi16(1);
+    const __m256i weights = _mm256_setr_epi8(32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17,
+                                             16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1);
+    __m256i sumX = zero, before = zero, sumW = zero;
+    for (size_t s = 0; s < steps; ++s) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * s));
+        before = _mm256_add_epi32(before, sumX);
+        if (Signed) {
+            sumX = _mm256_add_epi32(sumX,
+                                    _mm256_sad_epu8(_mm256_xor_si256(v, _mm256_set1_epi8(char(0x80))), zero));
+            sumW = _mm256_add_epi32(sumW, _mm256_madd_epi16(_mm256_maddubs_epi16(weights, v), ones));
+        } else {
+            sumX = _mm256_add_epi32(sumX, _mm256_sad_epu8(v, zero));
+            sumW = _mm256_add_epi32(sumW, _mm256_madd_epi16(_mm256_maddubs_epi16(v, weights), ones));
+        }
+    }
+    uint32_t x = sumOfLanes(sumX), prior = sumOfLanes(before);
+    if (Signed) {
+        const uint32_t k = static_cast<uint32_t>(steps);
+        x -= 4096u * k;
+        prior -= 4096u * (k * (k - 1) / 2);
+    }
+    b += static_cast<uint32_t>(n) * a + 32u * prior + sumOfLanes(sumW);
+    a += x;
+}
+#endif
+
 template <bool Signed> void block(uint32_t& a, uint32_t& b, const unsigned char* p, size_t n) {
+#if defined(__x86_64__)
+    if (n >= 32 && PlatformCpu::hasAvx2()) {
+        const size_t wide = n & ~size_t(31);
+        wideSteps<Signed>(a, b, p, wide);
+        p += wide;
+        n -= wide;
+    }
+#endif
     size_t i = 0;
 #if defined(__SSE2__)
     const size_t chunks = n / 16;

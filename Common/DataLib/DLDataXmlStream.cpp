@@ -41,7 +41,9 @@ int DLDataXmlStream::begin(FILE* file, const Block& block) {
     } catch (const std::bad_alloc&) {
         return DL_ERR_NO_MEMORY;
     }
-    if (inflateInit(&m_z) != Z_OK)
+    // Raw deflate at first: inflateSome reads the zlib header and checks the
+    // trailer itself, or hands the stream back to zlib whole.
+    if (inflateInit2(&m_z, -MAX_WBITS) != Z_OK)
         return DL_ERR_NO_MEMORY;
     m_zOpen = true;
     m_inflating = true;
@@ -70,10 +72,18 @@ size_t DLDataXmlStream::inflateSome(unsigned char* out, size_t room) {
             m_inflating = false;
             break;
         }
+        if (m_wrap == Wrap::Unread)
+            readHeader();
         m_z.next_out = out + got;
         m_z.avail_out = static_cast<uInt>(room - got);
         m_zrc = inflate(&m_z, Z_NO_FLUSH);
+        const size_t before = got;
         got = room - m_z.avail_out;
+        if (m_wrap == Wrap::Ours) {
+            m_check = DLChecksum::adler32(m_check, out + before, got - before);
+            if (m_zrc == Z_STREAM_END)
+                m_zrc = checkTrailer();
+        }
         // Z_STREAM_END, or Z_BUF_ERROR: the text is longer than the header
         // allows, or the stream stops before its end; or another failure.
         if (m_zrc != Z_OK)
@@ -81,6 +91,45 @@ size_t DLDataXmlStream::inflateSome(unsigned char* out, size_t room) {
     } while (m_inflating && got < room);
     m_total += static_cast<int64_t>(got);
     return got;
+}
+
+// zlib checks a stream's Adler-32 byte by byte; DLChecksum does it many
+// bytes at a time. So a stream with the usual two header bytes (deflate, a
+// window zlib takes, no preset dictionary, a sound check) is inflated raw
+// after them, and its trailer checked here. Any other start goes back to
+// zlib as it stands, which gives the code it always gave.
+void DLDataXmlStream::readHeader() {
+    m_wrap = Wrap::Zlib;
+    if (m_z.avail_in >= 2) {
+        const unsigned cmf = m_z.next_in[0], flg = m_z.next_in[1];
+        if ((cmf & 0x0F) == Z_DEFLATED && (cmf >> 4) + 8 <= MAX_WBITS && !(flg & 0x20) &&
+            (cmf * 256 + flg) % 31 == 0) {
+            m_z.next_in += 2;
+            m_z.avail_in -= 2;
+            m_wrap = Wrap::Ours;
+            return;
+        }
+    }
+    if (inflateReset2(&m_z, MAX_WBITS) != Z_OK)
+        m_wrap = Wrap::Zlib; // inflate then reports the stream error itself
+}
+
+// After the raw stream's end: the four bytes of its Adler-32, most
+// significant first. What zlib would say: Z_STREAM_END, Z_DATA_ERROR for
+// another sum, Z_BUF_ERROR when the block ends before them.
+int DLDataXmlStream::checkTrailer() {
+    uint32_t stored = 0;
+    for (int k = 0; k < 4; ++k) {
+        if (m_z.avail_in == 0 && (m_left == 0 || !readPiece())) {
+            if (m_left != 0)
+                m_readFailed = true;
+            return Z_BUF_ERROR;
+        }
+        stored = (stored << 8) | *m_z.next_in;
+        ++m_z.next_in;
+        --m_z.avail_in;
+    }
+    return stored == m_check ? Z_STREAM_END : Z_DATA_ERROR;
 }
 
 // The verdict once inflate has stopped. A short read ends it at once;

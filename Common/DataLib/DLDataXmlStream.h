@@ -79,6 +79,8 @@ private:
 
     int begin(FILE* file, const Block& block);
     size_t inflateSome(unsigned char* out, size_t room);
+    void readHeader();
+    int checkTrailer();
     bool readPiece();
     int conclude(uint32_t plainSum, bool noMemory);
     bool produceOne();
@@ -95,6 +97,10 @@ private:
     uint32_t m_blockSum = 1;
     uint32_t m_plainSum = 1;
     int m_zrc = Z_OK;
+    // Who reads the zlib header and trailer: not decided yet, this object
+    // (raw deflate in between), or zlib.
+    enum class Wrap { Unread, Ours, Zlib } m_wrap = Wrap::Unread;
+    uint32_t m_check = 1; // Adler-32 of the text, while Ours
     bool m_inflating = false;
     bool m_readFailed = false;
     int m_verdict = 0;

@@ -8,16 +8,17 @@
 #include <vector>
 
 // Both variants against references: zlib for the standard one, a plain
-// byte-by-byte loop for the signed one. Lengths cross the 16-byte steps and
+// byte-by-byte loop for the signed one. Lengths cross the 16- and 32-byte steps and
 // the 5552-byte reduction blocks; offsets are unaligned; all-0xFF data drives
 // the signed sums through their wrap-around.
 TEST(DLChecksum, VectorPathMatchesReferences) {
     std::mt19937 rng(3);
-    std::vector<unsigned char> noise(40000), high(40000, 0xFF), low(40000, 0x01);
+    std::vector<unsigned char> noise(40000), high(40000, 0xFF), low(40000, 0x01), middle(40000, 0x80);
     for (auto& c : noise)
         c = static_cast<unsigned char>(rng());
-    const size_t lengths[] = {0, 1, 15, 16, 17, 31, 5551, 5552, 5553, 11104, 11105, 16 * 347, 39990};
-    for (const auto* data : {&noise, &high, &low}) {
+    const size_t lengths[] = {0,  1,  15,   16,   17,   31,    32,    33,       63,
+                              64, 65, 5551, 5552, 5553, 11104, 11105, 16 * 347, 39990};
+    for (const auto* data : {&noise, &high, &low, &middle}) {
         for (size_t n : lengths) {
             for (size_t offset : {size_t(0), size_t(3)}) {
                 const unsigned char* p = data->data() + offset;

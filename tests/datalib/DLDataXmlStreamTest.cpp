@@ -132,6 +132,26 @@ TEST_F(DLDataXmlStreamTest, GivesTheTextAndVerdictOfTheWholeRead) {
     flipped[flipped.size() - 20] ^= 0x10;
     Bytes cut(good.begin(), good.begin() + good.size() / 2);
     Bytes noise = document(300000);
+    // zlib's own header and trailer, damaged under a sound block checksum.
+    const auto withHeader = [&](unsigned cmf, unsigned flg) {
+        Bytes b = good;
+        flg &= 0xE0;
+        b[0] = static_cast<unsigned char>(cmf);
+        b[1] = static_cast<unsigned char>(flg | (31 - (cmf * 256 + flg) % 31) % 31);
+        return b;
+    };
+    Bytes wrongCheck = good;
+    wrongCheck.back() ^= 0x01;
+    const Bytes inCheck(good.begin(), good.end() - 2);
+    const Bytes dictionary = withHeader(good[0], good[1] | 0x20);
+    const Bytes wideWindow = withHeader(0x88, good[1]);
+    const Bytes smallWindow = withHeader(0x08, good[1]);
+    const auto resummed = [&](const Bytes& b) {
+        return [&b, sum](DLDataXmlStream::Block& h) {
+            h.compressedSize = static_cast<int32_t>(b.size());
+            h.compressedSum = sum(b);
+        };
+    };
     struct Case {
         const char* what;
         Bytes block;
@@ -158,6 +178,12 @@ TEST_F(DLDataXmlStreamTest, GivesTheTextAndVerdictOfTheWholeRead) {
          },
          DL_ERR_ZLIB, "ZLIB returned: -3"},
         {"file shorter than the block", cut, [](auto&) {}, DL_ERR_READ, ""},
+        {"wrong zlib check sum", wrongCheck, resummed(wrongCheck), DL_ERR_ZLIB, "ZLIB returned: -3"},
+        {"block ends inside the zlib check sum", inCheck, resummed(inCheck), DL_ERR_ZLIB,
+         "ZLIB returned: -5"},
+        {"preset dictionary asked for", dictionary, resummed(dictionary), DL_ERR_ZLIB, "ZLIB returned: 2"},
+        {"window larger than zlib takes", wideWindow, resummed(wideWindow), DL_ERR_ZLIB, "ZLIB returned: -3"},
+        {"smallest window declared", smallWindow, resummed(smallWindow), DL_OK, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
