@@ -117,6 +117,21 @@ void DLItemDecipherer::work() {
     }
 }
 
+// The block of an item just read that lies highest in the heap: its values
+// and their texts are made after it, and the item itself may take the place
+// of a spent one further down.
+const void* DLItemDecipherer::newestBlock(const Item& item) {
+    const void* newest = &item;
+    const DLArray<FieldValue*> values = item.getFieldValues();
+    for (int k = 0; k < values.getCount(); ++k) {
+        newest = std::max<const void*>(newest, values[k], std::less<const void*>());
+        const DLString text = values[k]->getValue();
+        if (text.getString())
+            newest = std::max<const void*>(newest, text.getString(), std::less<const void*>());
+    }
+    return newest;
+}
+
 void DLItemDecipherer::giveBack(void*& spentItem) {
     if (spentItem)
         ::operator delete(spentItem); // unsized: clang does not enable sized deallocation by default
@@ -148,7 +163,7 @@ void DLItemDecipherer::decipher(size_t i, Scratch& scratch) {
         // enough items are left to fill what is readied ahead.
         constexpr size_t kItemsLeft = 1024;
         if (&scratch != &m_own && slot.item && m_count - i > kItemsLeft)
-            scratch.heap.readyAhead(slot.item.get());
+            scratch.heap.readyAhead(newestBlock(*slot.item));
     }
     bool wake;
     {

@@ -117,6 +117,7 @@ private:
     void work();
     void decipher(size_t i, Scratch& scratch);
     static void giveBack(void*& spentItem);
+    static const void* newestBlock(const Item& item);
     int decipherInto(const Job& job, Scratch& scratch, Slot& slot);
 
     size_t m_count = 0; // before m_source: read before a list moves into it
