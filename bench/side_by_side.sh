@@ -13,6 +13,7 @@
 # DIR holds a build with -DQV_BUILD_BENCH=ON (default: build/bench, made here
 # in the default build type when missing). ENTRIES default to 10000 100000.
 set -euo pipefail
+export LC_ALL=C # a point in EPOCHREALTIME and awk's numbers
 
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="$here/build/bench"
@@ -49,11 +50,18 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 password="side-by-side password"
 
-# Runs "$@" with the password on standard input; prints "seconds peak-KiB".
+# Runs the command line $1 (words quoted as the callers write them) with the
+# password on standard input, with no shell between; prints "seconds
+# peak-KiB": the wall time to the millisecond (GNU time's own is cut to
+# hundredths) and the program's peak memory.
 measure() {
-    /usr/bin/time -f "%e %M" -o "$work/time" "$@" <<<"$password" >"$work/out" 2>"$work/err" ||
-        { echo "failed: $*" >&2; cat "$work/err" >&2; exit 1; }
-    cat "$work/time"
+    local -a cmd
+    eval "cmd=($1)"
+    local start=$EPOCHREALTIME
+    /usr/bin/time -f "%M" -o "$work/time" "${cmd[@]}" <<<"$password" >"$work/out" 2>"$work/err" ||
+        { echo "failed: $1" >&2; cat "$work/err" >&2; exit 1; }
+    local end=$EPOCHREALTIME
+    echo "$(awk -v a="$start" -v b="$end" 'BEGIN{printf "%.3f", b - a}') $(cat "$work/time")"
 }
 
 # Best of three interleaved rounds of ours ($1) and theirs ($2), as
@@ -61,10 +69,10 @@ measure() {
 compare() {
     local ours="$1" theirs="$2" bo=1e9 bt=1e9 mo=0 mt=0 t m
     for round in 1 2 3; do
-        read -r t m < <(measure bash -c "$ours")
+        read -r t m < <(measure "$ours")
         bo=$(awk -v a="$bo" -v b="$t" 'BEGIN{print (b<a)?b:a}')
         [ "$m" -gt "$mo" ] && mo=$m
-        read -r t m < <(measure bash -c "$theirs")
+        read -r t m < <(measure "$theirs")
         bt=$(awk -v a="$bt" -v b="$t" 'BEGIN{print (b<a)?b:a}')
         [ "$m" -gt "$mt" ] && mt=$m
     done
