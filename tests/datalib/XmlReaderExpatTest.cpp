@@ -413,7 +413,8 @@ TEST(XmlReaderExpatTest, SameDecisionOnDamagedDocuments) {
 // blocks: the same decision as expat's.
 TEST(XmlReaderExpatTest, SameDecisionForEveryByteAnywhereInALongText) {
     XmlReader* reader = makeReader();
-    const std::string text = "one two\tthree\r\nfour five six seven eight nine ten eleven twelve thirteen fourteen";
+    const std::string text =
+        "one two\tthree\r\nfour five six seven eight nine ten eleven twelve thirteen fourteen";
     for (size_t at = 0; at < text.size(); ++at) {
         for (int b = 0; b < 256; ++b) {
             std::string body = text;
