@@ -628,17 +628,15 @@ int DataLib::updateItem(Item* edited, bool takeValues) {
         return fail(DL_ERR_NO_ITEMS);
     if (stored == edited)
         return fail(DL_ERR_UPDATE_SELF);
-    if (edited->getLockState() == Item::LOCK_LOCKED) {
-        if (edited->getCipherText().isEmpty())
-            return fail(DL_ERR_LOCKED_NO_CIPHER);
-    } else {
-        if (!findById(formList, edited->getFormId()))
-            return fail(DL_ERR_NO_FORMS);
-        if (!findCategory(edited->getCategoryId()))
-            return fail(DL_ERR_NO_CATEGORY);
-    }
+    // A locked item needs its cipher text first; every item needs its form
+    // (looked up once), and one that is not locked its category too.
+    const bool locked = edited->getLockState() == Item::LOCK_LOCKED;
+    if (locked && edited->getCipherText().isEmpty())
+        return fail(DL_ERR_LOCKED_NO_CIPHER);
     if (!findById(formList, edited->getFormId()))
         return fail(DL_ERR_NO_FORMS);
+    if (!locked && !findCategory(edited->getCategoryId()))
+        return fail(DL_ERR_NO_CATEGORY);
     if (takeValues)
         stored->moveContentFrom(*edited);
     else

@@ -485,6 +485,11 @@ TEST_F(ArchiveFixture, UpdateItemCodesAndCopy) {
     edited.setId(200000001);
     edited.setLockState(1);
     EXPECT_EQ(lib.updateItem(&edited), 22);
+    // Locked with its cipher text: still no form that does not exist.
+    ASSERT_EQ(edited.setEncryptedData("QUJDRA=="), 0);
+    edited.setForm(300000099);
+    EXPECT_EQ(lib.updateItem(&edited), 5);
+    edited.setCipherText(DLCipherText());
     edited.setLockState(2);
     edited.setForm(300000099);
     EXPECT_EQ(lib.updateItem(&edited), 5);
