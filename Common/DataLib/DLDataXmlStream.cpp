@@ -110,8 +110,9 @@ void DLDataXmlStream::readHeader() {
             return;
         }
     }
-    if (inflateReset2(&m_z, MAX_WBITS) != Z_OK)
-        m_wrap = Wrap::Zlib; // inflate then reports the stream error itself
+    // The same stream object, now reading the zlib header itself (this
+    // cannot fail for a stream inflateInit2 opened).
+    inflateReset2(&m_z, MAX_WBITS);
 }
 
 // After the raw stream's end: the four bytes of its Adler-32, most

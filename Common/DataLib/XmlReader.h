@@ -197,14 +197,6 @@ int XmlReader_ParseStream(XmlReader* reader, XmlStreamFn next, void* source, con
 int XmlStrCmp(const char* a, const char* b);
 // Comparison without ASCII case (attribute names and word values), locale-free.
 int XmlStrICmp(const char* a, const char* b);
-// Whether a name read from a document is lowerName (written in lower case at
-// least in its first letter), ASCII case ignored. Most names that are asked
-// about differ from it in their first letter, which is compared here.
-inline bool XmlNameIs(const char* name, const char* lowerName) {
-    const char c = name[0];
-    return (c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c) == lowerName[0] &&
-           XmlStrICmp(name, lowerName) == 0;
-}
 // Whether the n bytes at a and b are the same but for ASCII case, eight at a
 // time.
 inline bool XmlSameNoCase(const char* a, const char* b, size_t n) {
@@ -232,8 +224,8 @@ inline bool XmlSameNoCase(const char* a, const char* b, size_t n) {
     }
     return true;
 }
-// The same as XmlNameIs for an attribute's name and a name written out,
-// told apart by their lengths first.
-template <size_t N> inline bool XmlNameIs(const XmlAttribute& attribute, const char (&lowerName)[N]) {
-    return attribute.qnameLength == N - 1 && XmlSameNoCase(attribute.qname, lowerName, N - 1);
+// Whether an attribute's name is `name`, ASCII case ignored: the lengths
+// first, which tell most names apart, then eight bytes at a time.
+template <size_t N> inline bool XmlNameIs(const XmlAttribute& attribute, const char (&name)[N]) {
+    return attribute.qnameLength == N - 1 && XmlSameNoCase(attribute.qname, name, N - 1);
 }

@@ -20,17 +20,11 @@ namespace {
     F(DGifGetImageDesc)                                                                                      \
     F(DGifGetLine)
 
-struct GifLibrary {
-    QV_GIF_FUNCTIONS(QV_LIBRARY_FUNCTION)
-    bool resolveAll(const PlatformSharedLibrary& library) {
-        return true QV_GIF_FUNCTIONS(QV_LIBRARY_RESOLVE);
-    }
-};
+QV_LIBRARY_TABLE(GifLibrary, QV_GIF_FUNCTIONS);
 
 // Null when giflib cannot be loaded: no GIF picture can be decoded then, as if each were damaged.
 const GifLibrary* giflib() {
-    static const GifLibrary* const library = PlatformSharedLibrary::load<GifLibrary>(QV_GIF_SONAME);
-    return library;
+    return PlatformSharedLibrary::loadOnce<GifLibrary>(QV_GIF_SONAME);
 }
 
 struct MemoryFile {

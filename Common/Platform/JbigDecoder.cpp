@@ -27,17 +27,11 @@ constexpr int kMaxPlanes = 8;
     F(jbg_dec_getimage)                                                                                      \
     F(jbg_dec_merge_planes)
 
-struct JbigLibrary {
-    QV_JBIG_FUNCTIONS(QV_LIBRARY_FUNCTION)
-    bool resolveAll(const PlatformSharedLibrary& library) {
-        return true QV_JBIG_FUNCTIONS(QV_LIBRARY_RESOLVE);
-    }
-};
+QV_LIBRARY_TABLE(JbigLibrary, QV_JBIG_FUNCTIONS);
 
 // Null when libjbig cannot be loaded: no JBIG picture can be decoded then, as if each were damaged.
 const JbigLibrary* libjbig() {
-    static const JbigLibrary* const library = PlatformSharedLibrary::load<JbigLibrary>(QV_JBIG_SONAME);
-    return library;
+    return PlatformSharedLibrary::loadOnce<JbigLibrary>(QV_JBIG_SONAME);
 }
 
 struct DecoderState {

@@ -21,17 +21,11 @@ namespace {
     F(jpeg_read_scanlines)                                                                                   \
     F(jpeg_finish_decompress)
 
-struct JpegLibrary {
-    QV_JPEG_FUNCTIONS(QV_LIBRARY_FUNCTION)
-    bool resolveAll(const PlatformSharedLibrary& library) {
-        return true QV_JPEG_FUNCTIONS(QV_LIBRARY_RESOLVE);
-    }
-};
+QV_LIBRARY_TABLE(JpegLibrary, QV_JPEG_FUNCTIONS);
 
 // Null when libjpeg cannot be loaded: no JPEG picture can be decoded then, as if each were damaged.
 const JpegLibrary* libjpeg() {
-    static const JpegLibrary* const library = PlatformSharedLibrary::load<JpegLibrary>(QV_JPEG_SONAME);
-    return library;
+    return PlatformSharedLibrary::loadOnce<JpegLibrary>(QV_JPEG_SONAME);
 }
 
 // A progressive picture needs a handful of scans; thousands of them only burn time.

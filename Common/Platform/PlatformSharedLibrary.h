@@ -25,7 +25,6 @@ public:
 
     // A table of a library's functions, every one resolved, or null when the library cannot be opened or
     // lacks one of them (the library is then closed again). `Table::resolveAll(library)` resolves them.
-    // Callers keep the answer in a function-local static, which makes the load happen once, thread-safe.
     template <class Table> static const Table* load(const char* soname) {
         auto table = std::make_unique<Table>();
         PlatformSharedLibrary library(soname);
@@ -34,6 +33,12 @@ public:
             return nullptr;
         }
         return table.release();
+    }
+    // load, once for the life of the process (a function-local static: thread-safe); every later call gives
+    // the first answer.
+    template <class Table> static const Table* loadOnce(const char* soname) {
+        static const Table* const table = load<Table>(soname);
+        return table;
     }
 
 private:
@@ -48,3 +53,9 @@ private:
 // and `return true LIST(QV_LIBRARY_RESOLVE);` in resolveAll resolves them all by name.
 #define QV_LIBRARY_FUNCTION(name) decltype(&::name) name = nullptr;
 #define QV_LIBRARY_RESOLVE(name) &&library.resolve(#name, name)
+// The table `Name` of the functions LIST names, with its resolveAll.
+#define QV_LIBRARY_TABLE(Name, LIST)                                                                         \
+    struct Name {                                                                                            \
+        LIST(QV_LIBRARY_FUNCTION)                                                                            \
+        bool resolveAll(const PlatformSharedLibrary& library) { return true LIST(QV_LIBRARY_RESOLVE); }      \
+    }

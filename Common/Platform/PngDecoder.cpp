@@ -33,17 +33,11 @@ namespace {
     F(png_read_row)                                                                                          \
     F(png_read_end)
 
-struct PngLibrary {
-    QV_PNG_FUNCTIONS(QV_LIBRARY_FUNCTION)
-    bool resolveAll(const PlatformSharedLibrary& library) {
-        return true QV_PNG_FUNCTIONS(QV_LIBRARY_RESOLVE);
-    }
-};
+QV_LIBRARY_TABLE(PngLibrary, QV_PNG_FUNCTIONS);
 
 // Null when libpng cannot be loaded: no PNG picture can be decoded then, as if each were damaged.
 const PngLibrary* libpng() {
-    static const PngLibrary* const library = PlatformSharedLibrary::load<PngLibrary>(QV_PNG_SONAME);
-    return library;
+    return PlatformSharedLibrary::loadOnce<PngLibrary>(QV_PNG_SONAME);
 }
 
 // Everything the libpng session touches. Plain data only: libpng reports errors by longjmp, which must not

@@ -23,17 +23,11 @@ namespace {
     F(TIFFRGBAImageOK)                                                                                       \
     F(TIFFReadRGBAImageOriented)
 
-struct TiffLibrary {
-    QV_TIFF_FUNCTIONS(QV_LIBRARY_FUNCTION)
-    bool resolveAll(const PlatformSharedLibrary& library) {
-        return true QV_TIFF_FUNCTIONS(QV_LIBRARY_RESOLVE);
-    }
-};
+QV_LIBRARY_TABLE(TiffLibrary, QV_TIFF_FUNCTIONS);
 
 // Null when libtiff cannot be loaded: no TIFF picture can be decoded then, as if each were damaged.
 const TiffLibrary* libtiff() {
-    static const TiffLibrary* const library = PlatformSharedLibrary::load<TiffLibrary>(QV_TIFF_SONAME);
-    return library;
+    return PlatformSharedLibrary::loadOnce<TiffLibrary>(QV_TIFF_SONAME);
 }
 
 struct MemoryFile {
