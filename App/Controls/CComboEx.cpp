@@ -3,9 +3,11 @@
 #include "CPopupListBox.h"
 #include "CSkinDispatch.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWindow>
 
 CComboEx::CComboEx(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("CComboEx"));
@@ -131,6 +133,71 @@ void CComboEx::paintEvent(QPaintEvent*) {
     p.drawPoint(x - 1, y + 2);
 }
 
+void CComboEx::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    // Hidden as an in-place editor (its row went away, the list scrolled): the open list goes too,
+    // without a pick, so that a later Enter cannot change another row.
+    if (listShown) {
+        CloseList();
+    }
+}
+
+namespace {
+// The widget a mouse event is for: the receiver itself, or for an event that reaches a window first
+// (before Qt picks the widget under the pointer and moves the focus to it) the child under the point.
+QWidget* MouseTarget(QObject* watched, const QMouseEvent* event) {
+    if (auto* widget = qobject_cast<QWidget*>(watched)) {
+        return widget;
+    }
+    auto* window = qobject_cast<QWindow*>(watched);
+    if (window == nullptr) {
+        return nullptr;
+    }
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->windowHandle() == window) {
+            QWidget* child = top->childAt(event->position().toPoint());
+            return child != nullptr ? child : top;
+        }
+    }
+    return nullptr;
+}
+} // namespace
+
+// While the list is open, a press anywhere outside it closes it and does nothing else, as a control
+// that captures the mouse would: labels and the dialog's background take no focus, so the list's
+// losing the focus does not cover them, and a press on another control must not move the focus there
+// first. The press and its release are kept from their window.
+bool CComboEx::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick &&
+        type != QEvent::MouseButtonRelease) {
+        return QWidget::eventFilter(watched, event);
+    }
+    QWidget* target = MouseTarget(watched, static_cast<QMouseEvent*>(event));
+    if (target == nullptr) {
+        return false;
+    }
+    if (type == QEvent::MouseButtonRelease) {
+        if (!swallowRelease) {
+            return false;
+        }
+        swallowRelease = false;
+        if (!listShown) {
+            qApp->removeEventFilter(this);
+        }
+        return true;
+    }
+    if (!listShown || (list != nullptr && (target == list || list->isAncestorOf(target)))) {
+        return false;
+    }
+    swallowRelease = true;
+    CloseList();
+    buttonPressed = false;
+    buttonHot = true;
+    update(buttonRect);
+    return true;
+}
+
 void CComboEx::OpenList() {
     if (list == nullptr || parentWidget() == nullptr) {
         return;
@@ -138,6 +205,10 @@ void CComboEx::OpenList() {
     buttonPressed = true;
     listShown = true;
     update(buttonRect);
+    // The rows' height as the list draws them now: its style and font may have changed since the
+    // strings were added (a skin, the first polish), and a list short of a few pixels shows a scroll bar.
+    list->ensurePolished();
+    listHeight = ItemHeight() * list->count() + 5;
     const QRect r = geometry(); // in the parent's client coordinates
     const int parentHeight = parentWidget()->height();
     const int bottom = r.y() + r.height();
@@ -154,10 +225,14 @@ void CComboEx::OpenList() {
     list->show();
     list->raise();
     list->setFocus(Qt::PopupFocusReason);
+    qApp->installEventFilter(this);
 }
 
 void CComboEx::CloseList() {
     listShown = false;
+    if (!swallowRelease) {
+        qApp->removeEventFilter(this);
+    }
     if (list != nullptr) {
         list->hide();
     }
@@ -221,14 +296,10 @@ void CComboEx::mouseMoveEvent(QMouseEvent* event) {
 }
 
 // Enter and Escape act on release; their presses must not reach the dialog (its default button or its
-// Cancel).
+// Cancel). No key goes on to the parent either: the list of fields under the control would move to
+// another field while the control still edits this one.
 void CComboEx::keyPressEvent(QKeyEvent* event) {
-    const int key = event->key();
-    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape || key == Qt::Key_Down) {
-        event->accept();
-        return;
-    }
-    QWidget::keyPressEvent(event);
+    event->accept();
 }
 
 void CComboEx::keyReleaseEvent(QKeyEvent* event) {
@@ -270,6 +341,9 @@ void CComboEx::OnPopupHot(int row) {
 }
 
 void CComboEx::OnPopupAccept() {
+    if (!listShown) {
+        return;
+    }
     const int row = list != nullptr ? list->currentRow() : -1;
     CloseList();
     TakeSelection(row);

@@ -11,8 +11,10 @@
 //
 // A pick (a click on a row of the open list or Enter in it) emits selChange
 // with the fixed notification id 1045, whatever the control's own id is;
-// Escape, a click on the control or the list losing the focus close it
-// without one. The pointer over the open list selects the row under it.
+// Escape, a click anywhere outside the list (the click does nothing else),
+// the list losing the focus or the control being hidden close it without
+// one. Keys never reach the parent. The pointer over the open list selects
+// the row under it.
 
 #include <QBrush>
 #include <QFont>
@@ -67,6 +69,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void OpenList();
@@ -84,6 +88,7 @@ private:
     bool listShown = false;
     bool buttonHot = true;
     bool buttonPressed = false;
+    bool swallowRelease = false; // the press that closed the list came from outside it
     QRect textRect, buttonRect, innerRect, clientRect;
     CPopupListBox* list = nullptr;
 };

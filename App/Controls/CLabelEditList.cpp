@@ -115,8 +115,9 @@ void CLabelEditList::RunPending() {
     const int row = m_pendingIndex.row();
     const QString text = m_strPending;
     const bool accepted = onEndEdit ? onEndEdit(row, m_bPendingCancelled ? nullptr : &text) : true;
-    if (accepted && !m_bPendingCancelled) {
-        if (QTreeWidgetItem* item = m_list->topLevelItem(row)) {
+    // An owner that moved or removed the row has placed it itself.
+    if (accepted && !m_bPendingCancelled && m_pendingIndex.isValid()) {
+        if (QTreeWidgetItem* item = m_list->topLevelItem(m_pendingIndex.row())) {
             item->setText(0, text);
         }
     }

@@ -10,7 +10,8 @@
 // onEndEdit gets nullptr when the user cancelled (Escape). It runs after the
 // editor has closed (never inside the editor's own focus handling, so it may
 // show message boxes and start editing again); an accepted text is written to
-// the row. Commit() ends an open edit at once, as if the user had pressed
+// the row (unless the owner moved the row meanwhile: it then writes the text
+// itself). Commit() ends an open edit at once, as if the user had pressed
 // Enter, and runs onEndEdit before it returns: tool buttons do not take the
 // focus, so their handlers call it first. Only the first column is edited.
 

@@ -8,7 +8,7 @@
 
 CPopupListBox::CPopupListBox(QWidget* parent) : QListWidget(parent) {
     setObjectName(QStringLiteral("CPopupListBox"));
-    setFrameShape(QFrame::Box);
+    setFrameStyle(QFrame::Box | QFrame::Plain); // a one-pixel border, as the row height count allows for
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -41,14 +41,15 @@ void CPopupListBox::focusOutEvent(QFocusEvent* event) {
     }
 }
 
-// Enter and Escape act on release; their presses stay here, away from the dialog's buttons.
+// Enter and Escape act on release; their presses stay here, away from the dialog's buttons. Every
+// other key stays here too: a list view passes on an arrow key that finds no row to move to (Down on
+// the last row), and the list of fields under the popup would take it and move to another field.
 void CPopupListBox::keyPressEvent(QKeyEvent* event) {
     const int key = event->key();
-    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
-        event->accept();
-        return;
+    if (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Escape) {
+        QListWidget::keyPressEvent(event);
     }
-    QListWidget::keyPressEvent(event);
+    event->accept();
 }
 
 void CPopupListBox::keyReleaseEvent(QKeyEvent* event) {

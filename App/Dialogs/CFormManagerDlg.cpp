@@ -347,18 +347,33 @@ bool CFormManagerDlg::OnInitDialog() {
     return true;
 }
 
-int CFormManagerDlg::InsertFormRowSorted(const QString& text, int id) {
+int CFormManagerDlg::SortedFormRow(const QString& text) const {
     int row = 0;
     while (row < m_pForms->topLevelItemCount() &&
            m_pForms->topLevelItem(row)->text(0).compare(text, Qt::CaseInsensitive) <= 0) {
         ++row;
     }
+    return row;
+}
+
+int CFormManagerDlg::InsertFormRowSorted(const QString& text, int id) {
+    const int row = SortedFormRow(text);
     auto* item = new QTreeWidgetItem({text, QString()});
     item->setData(0, kIdRole, id);
     item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
     item->setFlags(item->flags() | Qt::ItemIsEditable);
     m_pForms->insertTopLevelItem(row, item);
     return row;
+}
+
+void CFormManagerDlg::SortFormRow(QTreeWidgetItem* item) {
+    const QSignalBlocker block(m_pForms);
+    m_pForms->takeTopLevelItem(m_pForms->indexOfTopLevelItem(item));
+    m_nCurForm = SortedFormRow(item->text(0));
+    m_pForms->insertTopLevelItem(m_nCurForm, item);
+    m_pForms->setCurrentItem(item);
+    item->setSelected(true);
+    m_pForms->scrollToItem(item);
 }
 
 int CFormManagerDlg::FindRowNoCase(const QTreeWidget* list, const QString& text) {
@@ -600,12 +615,15 @@ bool CFormManagerDlg::OnEndLabelEditForms(int row, const QString* text) {
         item->setData(0, kIdRole, id);
         item->setText(1, FormUses(added));
         m_nCurFormId = id;
+        SortFormRow(item);
         FillFieldList(id);
         return true;
     }
     if (Form* form = m_lib.getFormCount() > 0 ? m_lib.findForm(RowId(item)) : nullptr) {
         form->setName(CStrConv::ToDL(entered));
     }
+    item->setText(0, entered);
+    SortFormRow(item);
     return true;
 }
 
@@ -643,7 +661,13 @@ void CFormManagerDlg::OnDeleteForm() {
     }
     // The panel works on a field of this form: it goes before the form does.
     DestroyPanel();
-    m_lib.deleteForm(m_nCurFormId);
+    if (m_lib.deleteForm(m_nCurFormId) != 0) {
+        // Refused (an archive with categories keeps at least one form): the row stays and says why.
+        CMessageBox::Show(this, GetLangText(u"STR_ERROR_DELETE_FORM"), CMessageBox::AppTitle(),
+                          MB_OK | MB_ICONEXCLAMATION);
+        ShowPropertyPanel();
+        return;
+    }
     {
         const QSignalBlocker block(m_pForms);
         delete m_pForms->takeTopLevelItem(m_nCurForm);

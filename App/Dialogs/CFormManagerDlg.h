@@ -115,7 +115,10 @@ private:
     void DestroyPanel();
     void SetFieldType();
     void MoveField(int delta);
+    int SortedFormRow(const QString& text) const;
     int InsertFormRowSorted(const QString& text, int id);
+    // Moves a named row to its place in the sorted list; it stays the current form.
+    void SortFormRow(QTreeWidgetItem* item);
     QString FormUses(Form* form) const;
     static int FindRowNoCase(const QTreeWidget* list, const QString& text);
     void FitColumns();

@@ -5,7 +5,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -20,10 +19,6 @@ CTextLinesDlg::CTextLinesDlg(QWidget* parent) : CDialog(parent) {
     m_pSpin->setRange(1, 50);
     m_pSpin->setAlignment(Qt::AlignRight);
     m_pSpin->setMinimumWidth(du.ToPixelsX(36));
-    // The number changes only through the arrows (buttons and keys).
-    if (auto* edit = m_pSpin->findChild<QLineEdit*>()) {
-        edit->setReadOnly(true);
-    }
     auto* row = new QHBoxLayout;
     row->addWidget(m_pLabel);
     row->addWidget(m_pSpin);

@@ -1,6 +1,7 @@
 #pragma once
 // Panel of the forms manager for a text or password field: how many lines the
-// field shows, 1 to 50. Every step is stored into the field at once.
+// field shows, 1 to 50, stepped with the arrows or typed. Every change is
+// stored into the field at once.
 //
 // Controls (object names): "static1116", "spin1051".
 

@@ -21,9 +21,11 @@
 
 #include <QDir>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
@@ -95,6 +97,18 @@ TEST_F(ComboExTest, ListHeightAndPlacement) {
     ClickButton();
     EXPECT_TRUE(m_combo->IsListAbove());
     EXPECT_EQ(m_combo->GetList()->geometry().bottom() + 1, 170);
+    // Either way every row shows, without a scroll bar.
+    for (const int y : {170, 10}) {
+        Place(y);
+        if (!m_combo->IsListShown()) {
+            ClickButton();
+        }
+        Flush();
+        QListWidget* list = m_combo->GetList();
+        EXPECT_FALSE(list->verticalScrollBar()->isVisible()) << y;
+        EXPECT_GE(list->viewport()->height(), list->visualItemRect(list->item(4)).bottom() + 1) << y;
+        ClickButton();
+    }
     EXPECT_EQ(parentClicks.count, 0);
     m_parent->removeEventFilter(&parentClicks);
 }
@@ -490,6 +504,137 @@ TEST_F(FormManagerTest, TypeChooserAndContextMenuSetTheType) {
     EXPECT_EQ(dlg.m_pPropertyPanel, nullptr);
     dlg.OnCancel();
     EXPECT_EQ(Lib().findForm(m_card)->findField(m_name)->getType(), Field::TYPE_TEXT);
+}
+
+// Deleting the last form of an archive with categories is refused by the archive: the dialog says so
+// and keeps the row, the form and its fields.
+TEST_F(FormManagerTest, TheLastFormOfAnArchiveWithCategoriesStays) {
+    CFormManagerDlg& dlg = Open();
+    CMessageBox::QueueAnswer(IDYES);
+    dlg.OnDeleteForm(); // Card
+    ASSERT_EQ(dlg.m_nCurFormId, m_bank);
+    CMessageBox::Reset();
+    CMessageBox::QueueAnswer(IDYES);
+    dlg.OnDeleteForm(); // Bank, the last one
+    ASSERT_EQ(CMessageBox::Log().size(), 2u);
+    EXPECT_EQ(CMessageBox::Log()[1].text, GetLangText(u"STR_ERROR_DELETE_FORM"));
+    EXPECT_EQ(CMessageBox::Log()[1].text.left(26), QStringLiteral("The form cannot be deleted"));
+    EXPECT_EQ(CMessageBox::Log()[1].caption, QStringLiteral("Quorvane"));
+    EXPECT_EQ(Column(Forms(), 0), QStringList({"Bank"}));
+    EXPECT_EQ(dlg.m_nCurFormId, m_bank);
+    EXPECT_EQ(Column(Fields(), 0), QStringList({"Account"}));
+    EXPECT_NE(dlg.m_pPropertyPanel, nullptr);
+    EXPECT_TRUE(Button("btn1051")->isEnabled());
+    dlg.OnOK();
+    ASSERT_EQ(Lib().getFormCount(), 1);
+    EXPECT_EQ(Lib().getFormAt(0)->getId(), m_bank);
+}
+
+// A form that is named (new or renamed) takes its place in the sorted list and stays the current one.
+TEST_F(FormManagerTest, NamedFormsAreSortedIntoTheList) {
+    CFormManagerDlg& dlg = Open();
+    dlg.OnAddForm();
+    const QString alpha = QStringLiteral("alpha");
+    EndEdit(dlg.FormLabels(), &alpha);
+    EXPECT_EQ(Column(Forms(), 0), QStringList({"alpha", "Bank", "Card"}));
+    EXPECT_EQ(dlg.m_nCurForm, 0);
+    EXPECT_EQ(Forms()->currentItem(), Forms()->topLevelItem(0));
+    const int alphaId = dlg.m_nCurFormId;
+    EXPECT_EQ(CStrConv::ToQ(Lib().findForm(alphaId)->getName()), alpha);
+
+    const QString zebra = QStringLiteral("Zebra");
+    dlg.FormLabels()->StartEdit(0);
+    EndEdit(dlg.FormLabels(), &zebra);
+    EXPECT_EQ(Column(Forms(), 0), QStringList({"Bank", "Card", "Zebra"}));
+    EXPECT_EQ(dlg.m_nCurForm, 2);
+    EXPECT_EQ(dlg.m_nCurFormId, alphaId);
+    EXPECT_EQ(Forms()->topLevelItem(2)->data(0, Qt::UserRole).toInt(), alphaId);
+    // The current row is the renamed form: deleting it deletes that form.
+    CMessageBox::QueueAnswer(IDYES);
+    dlg.OnDeleteForm();
+    EXPECT_EQ(Column(Forms(), 0), QStringList({"Bank", "Card"}));
+    EXPECT_EQ(Lib().getFormCount(), 2);
+    dlg.OnCancel();
+}
+
+// The open type list keeps its keys (an arrow past either end must not reach the fields list under it)
+// and closes on any press outside it, which then does nothing else.
+TEST_F(FormManagerTest, TheOpenTypeListKeepsItsKeysAndClosesOnAnyClickOutside) {
+    CFormManagerDlg& dlg = Open();
+    SelectFieldRow(2); // Pin, a password field
+    CComboEx* combo = dlg.TypeCombo();
+    auto openList = [&] {
+        const QRect row = Fields()->visualItemRect(Fields()->topLevelItem(2));
+        dlg.OnClickFields(QPoint(Fields()->header()->sectionViewportPosition(1) + 5, row.center().y()));
+        ASSERT_TRUE(combo->isVisible());
+        QTest::mouseClick(combo, Qt::LeftButton, {}, combo->GetButtonRect().center());
+        ASSERT_TRUE(combo->IsListShown());
+    };
+    openList();
+    for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Up}) {
+        for (int i = 0; i < 8; ++i) {
+            QTest::keyClick(combo->GetList(), key);
+        }
+        EXPECT_TRUE(combo->IsListShown());
+        EXPECT_EQ(combo->GetList()->currentRow(), key == Qt::Key_Down ? 5 : 0);
+        EXPECT_EQ(dlg.m_nCurField, 2);
+    }
+    QTest::keyClick(combo->GetList(), Qt::Key_Down);
+    QTest::keyClick(combo->GetList(), Qt::Key_Down);
+    QTest::keyClick(combo->GetList(), Qt::Key_Return); // Check box
+    EXPECT_EQ(Lib().findForm(m_card)->findField(m_pin)->getType(), Field::TYPE_CHECKBOX);
+    const QStringList types = {"Text box", "Radio button", "Check box", "Image", "Text box"};
+    EXPECT_EQ(Column(Fields(), 1), types);
+
+    // Presses outside: a label, the dialog's background, another row of the fields list.
+    QSignalSpy picks(combo, &CComboEx::selChange);
+    QWidget* label = dlg.findChild<QLabel*>(QStringLiteral("static1115"));
+    ASSERT_NE(label, nullptr);
+    const struct {
+        QWidget* widget;
+        QPoint at;
+    } outside[] = {
+        {label, QPoint(2, 2)},
+        {&dlg, QPoint(1, dlg.height() - 2)},
+        {Fields()->viewport(), Fields()->visualItemRect(Fields()->topLevelItem(0)).center()},
+    };
+    for (const auto& o : outside) {
+        openList();
+        // Through the window, as the pointer's presses come: Qt gives the focus before the widget sees
+        // the press.
+        QTest::mouseClick(dlg.windowHandle(), Qt::LeftButton, {}, o.widget->mapTo(&dlg, o.at));
+        EXPECT_FALSE(combo->IsListShown()) << o.widget->objectName().toStdString();
+        EXPECT_FALSE(combo->GetList()->isVisible());
+        EXPECT_EQ(dlg.m_nCurField, 2);
+    }
+    EXPECT_EQ(picks.count(), 0);
+    EXPECT_EQ(Column(Fields(), 1), types);
+
+    // Hiding the chooser with its list open (the fields list scrolled) closes the list: a later Enter
+    // picks nothing.
+    openList();
+    dlg.OnListScrolled();
+    EXPECT_FALSE(combo->GetList()->isVisible());
+    QTest::keyClick(combo->GetList(), Qt::Key_Return);
+    EXPECT_EQ(picks.count(), 0);
+    dlg.OnCancel();
+}
+
+// The number of lines is typed as well as stepped.
+TEST_F(FormManagerTest, TextLinesTakeTypedDigits) {
+    CFormManagerDlg& dlg = Open();
+    SelectFieldRow(4);
+    auto* lines = dynamic_cast<CTextLinesDlg*>(dlg.m_pPropertyPanel);
+    ASSERT_NE(lines, nullptr);
+    auto* edit = lines->Spin()->findChild<QLineEdit*>();
+    ASSERT_NE(edit, nullptr);
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("12"));
+    EXPECT_EQ(Lib().findForm(m_card)->findField(m_note)->getLinesShow(), 12);
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("x7"));
+    EXPECT_EQ(Lib().findForm(m_card)->findField(m_note)->getLinesShow(), 7);
+    dlg.OnCancel();
 }
 
 TEST_F(FormManagerTest, TextLinesStopAtOneAndFifty) {
