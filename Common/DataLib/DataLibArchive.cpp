@@ -3,6 +3,7 @@
 #include "DLArchiveFormat.h"
 #include "DLBackgroundDeflater.h"
 #include "DataLib.h"
+#include "PlatformAtomicFile.h"
 #include "XmlDataParser.h"
 
 #include <algorithm>
@@ -22,6 +23,15 @@ public:
 private:
     bool& m_flag;
 };
+
+// A save killed half way (power loss, kill -9) leaves its temporary file
+// beside the archive; nothing else ever removes it. One that nobody has
+// written to for this long is no save still under way.
+constexpr int64_t kLeftoverAgeSeconds = 10 * 60;
+
+void removeLeftoverTempFiles(const DLString& folder, const DLString& fileName) {
+    PlatformAtomicFile::removeLeftovers(folder.toUtf8(), fileName.toUtf8(), kLeftoverAgeSeconds);
+}
 
 } // namespace
 
@@ -131,6 +141,8 @@ int DataLib::open(const DLString& path) {
             checkRecord.wipe();
             checkRecord.release();
         }
+        if (code == DL_OK)
+            removeLeftoverTempFiles(folder, fileName);
     }
     trackModifications = true;
     modified = false;
@@ -298,6 +310,7 @@ int DataLib::save(const DLString& targetFolder, const DLString& targetFileName) 
     }
     folder = targetFolder;
     fileName = targetFileName;
+    removeLeftoverTempFiles(folder, fileName);
     if (!password.isEmpty())
         storedPassword = password;
     else if (!newPassword.isEmpty())

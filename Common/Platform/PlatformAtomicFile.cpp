@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/random.h>
@@ -13,6 +15,8 @@
 namespace {
 constexpr size_t kBufferSize = 256 * 1024;
 constexpr int kNameAttempts = 32;
+constexpr char kTempPrefix[] = "arch.";
+constexpr size_t kTempDigits = 16;
 
 std::atomic<PlatformAtomicFile::FailureHook> g_hook{nullptr};
 std::atomic<void*> g_hookContext{nullptr};
@@ -126,7 +130,7 @@ bool PlatformAtomicFile::create(const std::string& targetPath) {
         std::string suffix;
         if (!randomSuffix(suffix))
             return false;
-        std::string candidate = folder + "/arch." + suffix;
+        std::string candidate = folder + "/" + kTempPrefix + suffix;
         const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                               S_IRUSR | S_IWUSR);
         if (fd >= 0) {
@@ -252,4 +256,49 @@ void PlatformAtomicFile::abandon() {
     }
     m_used = 0;
     m_size = 0;
+}
+
+bool PlatformAtomicFile::isTempName(const std::string& name) {
+    const size_t prefix = sizeof kTempPrefix - 1;
+    if (name.size() != prefix + kTempDigits || name.compare(0, prefix, kTempPrefix) != 0)
+        return false;
+    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix), name.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+int PlatformAtomicFile::removeLeftovers(const std::string& folder, const std::string& keep,
+                                        int64_t minAgeSeconds) {
+    const std::string where = folder.empty() ? std::string(".") : folder;
+    const int dir = ::open(where.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return 0;
+    DIR* listing = ::fdopendir(dir);
+    if (listing == nullptr) {
+        ::close(dir);
+        return 0;
+    }
+    // The kept file by its identity too: a hard link of it under a temporary
+    // name is the same file.
+    struct stat kept;
+    const bool haveKept = !keep.empty() && ::fstatat(dir, keep.c_str(), &kept, 0) == 0;
+    const uid_t user = ::geteuid();
+    const int64_t now = static_cast<int64_t>(std::time(nullptr));
+    int removed = 0;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (!isTempName(name) || name == keep)
+            continue;
+        struct stat st;
+        if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (!S_ISREG(st.st_mode) || st.st_uid != user || (st.st_mode & 07777) != (S_IRUSR | S_IWUSR) ||
+            st.st_nlink != 1 || now - static_cast<int64_t>(st.st_mtime) < minAgeSeconds)
+            continue;
+        if (haveKept && st.st_dev == kept.st_dev && st.st_ino == kept.st_ino)
+            continue;
+        if (::unlinkat(dir, name.c_str(), 0) == 0)
+            ++removed;
+    }
+    ::closedir(listing); // closes dir as well
+    return removed;
 }

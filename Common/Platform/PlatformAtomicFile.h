@@ -56,6 +56,16 @@ public:
     // Closes and removes the temporary file (nothing when already committed).
     void abandon();
 
+    // Removes what saves killed half way left in folder: files named as
+    // create() names its temporary files ("arch." and 16 lower-case hex
+    // digits), regular files (never links) of this user with mode 0600, not
+    // written to for at least minAgeSeconds (another process may still be
+    // writing a younger one), and never the file named keep nor another name
+    // of it. Returns how many were removed.
+    static int removeLeftovers(const std::string& folder, const std::string& keep, int64_t minAgeSeconds);
+    // Whether name has exactly the pattern of the temporary files.
+    static bool isTempName(const std::string& name);
+
 private:
     bool flushBuffer();
     bool fail();
