@@ -1,9 +1,14 @@
 #include "CSettingsStore.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 QString g_override;
@@ -11,11 +16,34 @@ QString g_override;
 QString Key(const QString& name) {
     return QStringLiteral("Options/") + name;
 }
+
+// The options name the last archive's path: only the user may read them, as
+// the archive itself. The folder is made 0700 and the file 0600 before
+// QSettings writes it (its atomic save keeps the mode of the file it
+// replaces); ones an older version made readable to everybody are closed.
+void MakePrivate(const QString& path) {
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    const QByteArray file = QFile::encodeName(path);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    struct stat st;
+    if (::lstat(folder.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+        (st.st_mode & 077) != 0) {
+        ::chmod(folder.constData(), st.st_mode & 0700);
+    }
+    const int fd = ::open(file.constData(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd >= 0) {
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+            (st.st_mode & 077) != 0) {
+            ::fchmod(fd, st.st_mode & 0600);
+        }
+        ::close(fd);
+    }
+}
 } // namespace
 
 CSettingsStore::CSettingsStore() {
     const QString path = Path();
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    MakePrivate(path);
     m_settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
 }
 

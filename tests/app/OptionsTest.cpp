@@ -7,6 +7,11 @@
 #include "COptions.h"
 #include "CSettingsStore.h"
 
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
 namespace {
 const QString kAppDir = QStringLiteral("/opt/qv/");
 
@@ -85,6 +90,31 @@ TEST_F(OptionsTest, RoundTripOfNonDefaultValues) {
     CSettingsStore store;
     for (const char* name : COptions::kNames) {
         EXPECT_TRUE(store.Contains(QString::fromLatin1(name))) << name;
+    }
+}
+
+// The options name the last archive: only the user may read them, whether
+// the store makes its folder and file or finds ones made readable to all.
+TEST_F(OptionsTest, StoreIsReadableByTheUserOnly) {
+    const auto modeOf = [](const QString& path) {
+        struct stat st;
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0xFFFFu;
+    };
+    const QString file = CSettingsStore::Path();
+    const QString folder = QFileInfo(file).absolutePath();
+    for (const bool madeBefore : {false, true}) {
+        SCOPED_TRACE(madeBefore ? "found readable to all" : "made by the store");
+        if (madeBefore) {
+            ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+            ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0644), 0);
+        } else {
+            ASSERT_FALSE(QFileInfo::exists(folder));
+        }
+        COptions saved = NonDefault();
+        Save(saved);
+        EXPECT_EQ(modeOf(folder), 0700u);
+        EXPECT_EQ(modeOf(file), 0600u);
+        EXPECT_TRUE(Load().m_strOpenFile == saved.m_strOpenFile);
     }
 }
 
