@@ -4,6 +4,8 @@
 
 #include <QStringView>
 
+#include <algorithm>
+
 CFileDlg::CFileDlg() = default;
 
 CFileDlg::~CFileDlg() = default;
@@ -67,4 +69,10 @@ bool CFileDlg::SaveFile(const QString& initialPath, const char16_t* filter, QWid
 QString CFileDlg::GetFileName() const {
     const qsizetype slash = m_strPath.lastIndexOf(u'/');
     return slash < 0 ? m_strPath : m_strPath.mid(slash + 1);
+}
+
+QString CFileDlg::BaseName(const QString& storedName) {
+    const qsizetype cut = std::max(storedName.lastIndexOf(u'/'), storedName.lastIndexOf(u'\\'));
+    const QString name = storedName.mid(cut + 1);
+    return name == u"." || name == u".." ? QString() : name;
 }

@@ -27,6 +27,12 @@ public:
     // The part after the last '/' (all of the path when it has none).
     QString GetFileName() const;
 
+    // A name that comes from inside an archive (a picture's or an attached
+    // file's stored name) as the initial name of a Save As: its part after the
+    // last '/' or '\\', so that it never chooses the dialog's folder; empty
+    // for "." and "..".
+    static QString BaseName(const QString& storedName);
+
     // The classic filter list as Qt name filters ("Pictures (*.png *.jpg)").
     static QStringList ConvertFilter(const char16_t* filter);
 

@@ -25,12 +25,6 @@ Item* CurrentItem() {
     return item != nullptr && item->getLockState() != Item::LOCK_LOCKED ? item : nullptr;
 }
 
-// The part of a path after its last '/' or '\'.
-QString BaseName(const QString& path) {
-    const qsizetype cut = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
-    return path.mid(cut + 1);
-}
-
 } // namespace
 
 CImageFieldBar::CImageFieldBar(int fieldId, QLineEdit* nameEdit, QWidget* parent)
@@ -96,7 +90,7 @@ void CImageFieldBar::OnAdd() {
     }
     if (item->attachFieldFile(m_nFieldId, File::TYPE_PICTURE, CStrConv::ToDL(path)) == 0) {
         if (m_pNameEdit != nullptr) {
-            m_pNameEdit->setText(BaseName(path));
+            m_pNameEdit->setText(CFileDlg::BaseName(path));
         }
         doc->m_bItemFieldsEdited = true;
         UpdateButtons(true);
@@ -107,7 +101,8 @@ void CImageFieldBar::OnAdd() {
 
 void CImageFieldBar::OnSaveAs() {
     CFileDlg dlg;
-    const QString initial = m_pNameEdit != nullptr ? m_pNameEdit->text() : QString();
+    // The name is the archive's: it offers a file name, never a folder.
+    const QString initial = m_pNameEdit != nullptr ? CFileDlg::BaseName(m_pNameEdit->text()) : QString();
     if (!dlg.SaveFile(initial, u"All files (*.*)\0*.*\0", this)) {
         return;
     }

@@ -46,11 +46,6 @@ void FitColumns(QTreeWidget* list) {
     }
 }
 
-QString BaseName(const QString& path) {
-    const qsizetype cut = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
-    return path.mid(cut + 1);
-}
-
 // The item the panes show, looked up by id.
 Item* ShownItem() {
     return g_pDoc != nullptr ? g_pDoc->CurrentItem() : nullptr;
@@ -189,7 +184,7 @@ void CViewItemFiles::OnUpdate(CView*, long, void*) {
     for (int i = 0; i < ids.getCount(); ++i) {
         int err = 0;
         if (const File* f = doc->m_dataLib.findFile(ids[i], &err)) {
-            rows.push_back({BaseName(CStrConv::ToQ(f->originalName)), f});
+            rows.push_back({CFileDlg::BaseName(CStrConv::ToQ(f->originalName)), f});
         }
     }
     // The list keeps itself sorted by name.
@@ -296,7 +291,7 @@ void CViewItemFiles::OnSaveAs() {
     }
     const int id = m_nSelectedFileId;
     CFileDlg dlg;
-    if (!dlg.SaveFile(row->text(0), u"All files (*.*)\0*.*\0", g_pMainFrame)) {
+    if (!dlg.SaveFile(CFileDlg::BaseName(row->text(0)), u"All files (*.*)\0*.*\0", g_pMainFrame)) {
         return;
     }
     if (g_pDoc->m_dataLib.exportFile(id, CStrConv::ToDL(dlg.GetPathName())) != 0) {

@@ -443,6 +443,41 @@ TEST_F(ItemViewTest, PictureBarAttachesRefusesAndDeletes) {
     EXPECT_EQ(QFile(out).size(), QFile(small).size());
     EXPECT_EQ(CFileDialogSeam::Log().back().initialPath, QStringLiteral("small.png"));
 
+    // The stored name comes from the archive and may be any text: it offers
+    // a file name only, never the folder the dialog opens in.
+    FieldValue* value = ItemOf(id)->findFieldValue(m_image);
+    ASSERT_NE(value, nullptr);
+    File* record = Lib().lookupFile(value->getFileId());
+    ASSERT_NE(record, nullptr);
+    const struct {
+        const char16_t* stored;
+        const char* offered;
+    } names[] = {{u"/home/u/.bashrc", ".bashrc"},
+                 {u"C:\\Users\\u\\photo.png", "photo.png"},
+                 {u"../../.ssh/authorized_keys", "authorized_keys"},
+                 {u"/etc/..", ""}};
+    for (const auto& n : names) {
+        // The record's name and the value that shows it, as an open reads them.
+        ASSERT_EQ(record->setName(DLString(n.stored)), 0);
+        value->setValue(DLString(n.stored));
+        Cmd(ID_MENU_EDIT_EDITITEM);
+        Cmd(ID_MENU_EDIT_EDITITEM); // the edit form again, with the new name
+        bar = nullptr;
+        for (const auto& c : view->EditDlg()->Controls()) {
+            if (c.bar != nullptr) {
+                bar = c.bar;
+            }
+        }
+        ASSERT_NE(bar, nullptr);
+        ASSERT_EQ(EditControl<QLineEdit>(m_image)->text(), QString::fromStdU16String(n.stored));
+        CFileDialogSeam::QueueAnswer(std::nullopt);
+        bar->OnSaveAs();
+        EXPECT_EQ(CFileDialogSeam::Log().back().initialPath, QString::fromLatin1(n.offered));
+        EXPECT_EQ(CFileDialogSeam::StartFolder(CFileDialogSeam::Log().back().initialPath),
+                  CFileDialogSeam::StartFolder(QString()));
+    }
+    name = EditControl<QLineEdit>(m_image);
+
     CMessageBox::QueueAnswer(IDYES);
     bar->OnDelete();
     EXPECT_TRUE(name->text().isEmpty());
