@@ -550,6 +550,12 @@ void CMainFrame::SetMessageId(int nID) {
     m_nIDTracking = nID;
 }
 
+void CMainFrame::DropStalePrompt() {
+    if (m_nIDTracking != ID_MENU_VIEW_LOCKUNLOCKARCHIVE) {
+        SetMessageId(AFX_IDS_IDLEMESSAGE);
+    }
+}
+
 void CMainFrame::OnMenuHovered(QAction* action) {
     if (action == nullptr || action->menu() != nullptr || action->isSeparator()) {
         return;

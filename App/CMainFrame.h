@@ -108,6 +108,11 @@ public:
     QString MessageText() const;
     // Shows the status text of a command id (57345: the idle text).
     void SetMessageId(int nID);
+    // After a lock or an unlock: the status bar shows the idle text unless
+    // it shows the prompt of Lock/Unlock itself (which follows the button
+    // into its new state); any other prompt may speak of the old state, and
+    // the pointer that brought it may be long gone (auto-lock).
+    void DropStalePrompt();
     int m_nIDLastMessage = 0;
     int m_nIDTracking = 0;
 

@@ -18,6 +18,7 @@
 #include "CommandIds.h"
 #include "CommandText.h"
 #include "LangText.h"
+#include <QFileInfo>
 #include <QTreeWidgetItem>
 
 namespace {
@@ -107,6 +108,7 @@ void CQuorvaneDoc::ShowLockStateChange(bool skipPasswordForLockedItem) {
         m_pSearchView->Refresh();
     }
     if (g_pMainFrame != nullptr) {
+        g_pMainFrame->DropStalePrompt();
         g_pMainFrame->RequestIdleUpdate();
     }
 }
@@ -268,10 +270,20 @@ void CQuorvaneDoc::OnViewUpLevel() {
 
 // ----------------------------------------------------------------- help
 // The result of opening is not shown: a page that cannot be opened is simply
-// not opened.
+// not opened. Only a user's guide that is missing from the program folder is
+// reported.
 
 void CQuorvaneDoc::OnHelpUsersGuide() {
-    CLinkStatic::GotoURL(CAppInfo::UsersGuideUrl(CAppFolders::Help()).toString());
+    // A guide that is not there would open nothing and say nothing.
+    const QUrl guide = CAppInfo::UsersGuideUrl(CAppFolders::Help());
+    if (!QFileInfo(guide.toLocalFile()).isFile()) {
+        CMessageBox::Show(g_pMainFrame,
+                          GetLangFormat(QStringLiteral("STR_ERROR_USERSGUIDE_MISSING"),
+                                        CStrConv::ToDL(guide.toLocalFile())),
+                          CMessageBox::AppTitle(), MB_ICONEXCLAMATION);
+        return;
+    }
+    CLinkStatic::GotoURL(guide.toString());
 }
 
 void CQuorvaneDoc::OnHelpDevelopersOnTheWeb() {

@@ -103,6 +103,14 @@ QString CommandText::GetMenuText(const QString& key) {
     return GetLangText(key) + FindShortcut(key);
 }
 
+QString CommandText::MenuTextOf(int id, const QString& key) {
+    const CommandTextRow* row = FindRow(id);
+    if (row == nullptr || *row->shortcut == 0) {
+        return GetMenuText(key);
+    }
+    return GetLangText(key) + QStringLiteral("\t") + Q(row->shortcut);
+}
+
 QString CommandText::KeyFor(int id, const CommandTextState& state) {
     const CommandTextRow* row = FindRow(id);
     if (row == nullptr) {

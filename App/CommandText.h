@@ -37,6 +37,10 @@ public:
     static const CommandTextRow* FindRow(int id);
     static QString FindShortcut(const QString& key);
     static QString GetMenuText(const QString& key);
+    // The menu text of command id read under key (a state's key): the key's
+    // text with the shortcut of the id's default row, so that an entry keeps
+    // its shortcut whichever label its state gives it.
+    static QString MenuTextOf(int id, const QString& key);
     // The key a command's texts are read under (before the kind's suffix);
     // empty when the id has no row.
     static QString KeyFor(int id, const CommandTextState& state);

@@ -403,7 +403,7 @@ void CViewItem::RegisterCommands() {
                 g_pMainFrame->SetPasswordButtonImage(m_bShowPasswords ? 11 : 12);
             }
         }
-        ui->SetText(GetMenuText(key));
+        ui->SetText(CommandText::MenuTextOf(ID_MENU_VIEW_SHOWHIDEPASSWORD, key));
         if (g_pMainFrame != nullptr) {
             g_pMainFrame->SetToolBarLabel(10, GetLangText(key));
         }

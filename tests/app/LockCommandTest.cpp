@@ -231,6 +231,58 @@ TEST_F(LockCommandTest, StatusPromptFollowsTheHoveredButtonIntoItsNewState) {
     EXPECT_EQ(Frame().MessageText(), GetLangText(u"ID_IDLE"));
 }
 
+// After a lock, by Ctrl+L or by the auto-lock timer, every text speaks of
+// the locked state: the greyed password button no longer offers to hide
+// passwords, and the status bar drops the prompt of a button the pointer
+// passed long ago.
+TEST_F(LockCommandTest, AfterALockEveryTextDescribesTheLockedState) {
+    const int safe = AddCategory(u"Safe", 0, 1);
+    ASSERT_EQ(Lib().unlock(DLString(u"pw1")), 0);
+    const int pin = AddMarkedItem(u"pin", safe);
+    QAction* passwords = Frame().ToolBarButton(10);
+    ASSERT_NE(passwords, nullptr);
+    for (const bool byTimer : {false, true}) {
+        SCOPED_TRACE(byTimer ? "auto-lock" : "Ctrl+L");
+        Refill();
+        Select(pin);
+        ASSERT_NE(Doc().m_pViewItem, nullptr);
+        ASSERT_TRUE(Frame().RunCommand(ID_MENU_VIEW_SHOWHIDEPASSWORD)); // passwords shown
+        Frame().RequestIdleUpdate();
+        Flush();
+        ASSERT_EQ(passwords->text(), GetLangText(u"ID_MENU_VIEW_SHOWPASSWORD")); // "Hide password"
+        ASSERT_TRUE(passwords->isEnabled());
+        CProbeCmdUI shownEntry(ID_MENU_VIEW_SHOWHIDEPASSWORD);
+        shownEntry.DoUpdate(&Frame(), true);
+        EXPECT_EQ(shownEntry.m_strText,
+                  GetLangText(u"ID_MENU_VIEW_SHOWPASSWORD") + QStringLiteral("\tCtrl+P"));
+        passwords->hover();
+        ASSERT_EQ(Frame().MessageText(),
+                  GetLangText(u"ID_MENU_VIEW_SHOWPASSWORD_ST") + QStringLiteral(" (Ctrl+P)"));
+
+        if (byTimer) {
+            Frame().OnTimer(kAutoLockTimer);
+        } else {
+            ASSERT_TRUE(Frame().RunCommand(ID_MENU_VIEW_LOCKUNLOCKARCHIVE));
+        }
+        Flush();
+        ASSERT_TRUE(Lib().hasLockedItems());
+        Frame().RequestIdleUpdate();
+        Flush();
+        EXPECT_FALSE(passwords->isEnabled());
+        EXPECT_EQ(passwords->text(), GetLangText(u"ID_MENU_VIEW_SHOWHIDEPASSWORD"));
+        CProbeCmdUI entry(ID_MENU_VIEW_SHOWHIDEPASSWORD);
+        entry.DoUpdate(&Frame(), true);
+        EXPECT_FALSE(entry.m_bEnabled);
+        EXPECT_EQ(entry.m_strText, GetMenuText(QStringLiteral("ID_MENU_VIEW_SHOWHIDEPASSWORD")));
+        EXPECT_EQ(Frame().MessageText(), GetLangText(u"ID_IDLE"));
+        EXPECT_EQ(Frame().ToolBarButton(9)->text(), GetLangText(u"ID_MENU_VIEW_LOCKARCHIVE"));
+
+        CModalRunner::Queue(Password(QStringLiteral("pw1")));
+        RunLock();
+        ASSERT_FALSE(Lib().hasLockedItems());
+    }
+}
+
 // Unlocking many items lets the windows repaint and timers tick; what reaches
 // the program meanwhile (the timers' work, a command, closing the window)
 // waits until every item is deciphered, and runs after.

@@ -136,6 +136,15 @@ TEST(CommandTextTable, TextsByIdKindAndState) {
     EXPECT_EQ(FindShortcut("ID_MENU_FILE_SAVEAS"), "\t");
     EXPECT_EQ(FindShortcut("NO_SUCH_KEY"), "");
     EXPECT_EQ(CommandText::Rows().size(), 64u);
+    // A menu entry keeps its shortcut under every label its state gives it.
+    for (const CommandTextRow& row : CommandText::Rows()) {
+        const QString shortcut = QString::fromUtf16(CommandText::FindRow(row.id)->shortcut);
+        for (const CommandTextState& state : {none, locked, unlocked, shown, hidden}) {
+            const QString key = CommandText::KeyFor(row.id, state);
+            EXPECT_EQ(CommandText::MenuTextOf(row.id, key), GetLangText(key) + "\t" + shortcut)
+                << key.toStdString();
+        }
+    }
     g_Lang() = DLLang();
 }
 
