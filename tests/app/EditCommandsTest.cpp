@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 using EditCommandsTest = CommandsTest;
@@ -188,5 +189,33 @@ TEST_F(EditCommandsTest, HelpCommandsOpenTheirUrlsAndReportNothing) {
     EXPECT_EQ(CShellOpener::Log()[2].path(), QStringLiteral("/checknewv.php"));
     EXPECT_EQ(CShellOpener::Log()[2].query(), QStringLiteral("v=1.1"));
     EXPECT_TRUE(CMessageBox::Log().empty());
+}
+
+// The build prints the user's guide; a program folder without it says so
+// on F1 instead of doing nothing.
+TEST_F(EditCommandsTest, UsersGuideIsBuiltAndAMissingOneIsReported) {
+    QFile built(QStringLiteral(QV_USERS_GUIDE));
+    ASSERT_TRUE(built.open(QIODevice::ReadOnly)) << QV_USERS_GUIDE;
+    const QByteArray pdf = built.readAll();
+    EXPECT_TRUE(pdf.startsWith("%PDF-"));
+    EXPECT_GE(pdf.count("/Type /Page\n") + pdf.count("/Type /Page\r") + pdf.count("/Type /Page "), 4)
+        << "a guide of a few pages";
+
+    const QString path = CAppFolders::Help() + "qvn_pc_help.pdf";
+    ASSERT_FALSE(QFileInfo::exists(path));
+    EXPECT_TRUE(Frame().RunCommand(ID_MENU_HELP_USERSGUIDE));
+    EXPECT_TRUE(CShellOpener::Log().empty());
+    ASSERT_EQ(CMessageBox::Log().size(), 1U);
+    EXPECT_EQ(CMessageBox::Log()[0].text, "The user's guide cannot be found:\n" + path);
+    EXPECT_EQ(CMessageBox::Log()[0].caption, QStringLiteral("Quorvane"));
+
+    // The program folder as the build and scripts/run.sh lay it out.
+    QDir().mkpath(CAppFolders::Help());
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QV_USERS_GUIDE), path));
+    CShellOpener::QueueResult(CShellOpener::kOpened);
+    EXPECT_TRUE(Frame().RunCommand(ID_MENU_HELP_USERSGUIDE));
+    ASSERT_EQ(CShellOpener::Log().size(), 1U);
+    EXPECT_EQ(CShellOpener::Log()[0], QUrl::fromLocalFile(path));
+    EXPECT_EQ(CMessageBox::Log().size(), 1U);
 }
 } // namespace
