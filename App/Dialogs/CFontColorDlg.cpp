@@ -3,6 +3,7 @@
 #include "CColorPopupWnd.h"
 #include "CColorRef.h"
 #include "CDialogLayout.h"
+#include "CFontSample.h"
 #include "CMessageBox.h"
 #include "CSkinDispatch.h"
 #include "CTipButton.h"
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 namespace {
@@ -116,7 +118,7 @@ CFontColorDlg::CFontColorDlg(FontChoice& choice, const QString& caption, const F
 
     m_pGrpPreview = new QGroupBox(QStringLiteral("Preview"), this);
     named(m_pGrpPreview, "grp1137");
-    m_pPreview = new QLabel(m_pGrpPreview);
+    m_pPreview = new CFontSample(m_pGrpPreview);
     named(m_pPreview, "static1138");
     m_pPreview->setAlignment(Qt::AlignCenter);
     m_pPreview->setTextFormat(Qt::PlainText);
@@ -184,6 +186,19 @@ CFontColorDlg::~CFontColorDlg() {
     }
 }
 
+QStringList CFontColorDlg::FaceNames(const QStringList& families) {
+    // A family installed by several foundries comes as "C059 [UKWN]", "C059 [urw]": a face name has no
+    // foundry, and the system picks one for it.
+    static const QRegularExpression foundry(QStringLiteral("\\s*\\[[^\\]]*\\]$"));
+    QStringList faces;
+    for (const QString& family : families) {
+        faces << QString(family).remove(foundry);
+    }
+    faces.removeDuplicates();
+    faces.sort(Qt::CaseInsensitive);
+    return faces;
+}
+
 int CFontColorDlg::FindFace(const QStringList& faces, const QString& face) {
     if (face.isEmpty()) {
         return -1;
@@ -207,7 +222,8 @@ bool CFontColorDlg::OnInitDialog() {
         g_pSkin->SkinWindow(m_pColor, 1);
         g_pSkin->SkinWindow(m_pPreview, 1);
     }
-    setWindowTitle(m_strCaption);
+    // Qt shows the program's name in place of an empty title: a blank is a caption that shows nothing.
+    setWindowTitle(m_strCaption.isEmpty() ? QStringLiteral(" ") : m_strCaption);
     m_pGrpFont->setTitle(TextOr(m_pTexts, 3, m_pGrpFont->title()));
     m_pGrpPreview->setTitle(TextOr(m_pTexts, 4, m_pGrpPreview->title()));
     m_pGrpStyles->setTitle(TextOr(m_pTexts, 5, m_pGrpStyles->title()));
@@ -234,9 +250,7 @@ bool CFontColorDlg::OnInitDialog() {
     m_pUnderline->setChecked(m_choice.underline);
     m_pStrikeout->setChecked(m_choice.strikeout);
 
-    QStringList faces = QFontDatabase::families();
-    faces.removeDuplicates();
-    faces.sort(Qt::CaseInsensitive);
+    const QStringList faces = FaceNames(QFontDatabase::families());
     m_pFaces->addItems(faces);
     const int faceIndex = FindFace(faces, m_choice.face);
     m_bFaceExact = faceIndex >= 0 && faces[faceIndex].compare(m_choice.face, Qt::CaseInsensitive) == 0;

@@ -30,6 +30,7 @@ class QLabel;
 class QListWidget;
 class QPushButton;
 class CColorPopupWnd;
+class CFontSample;
 class CTipButton;
 
 struct FontChoice {
@@ -64,6 +65,9 @@ public:
     CColorPopupWnd* GetPopup() const;
     bool ValidateSize() const;
 
+    // The face names of the system's font families: one entry per family,
+    // without foundry tags, sorted without case.
+    static QStringList FaceNames(const QStringList& families);
     // Exact (case-free) match first, then the first entry that begins with
     // the face; -1 when none. faces must be sorted as the list shows them.
     static int FindFace(const QStringList& faces, const QString& face);
@@ -100,7 +104,7 @@ private:
     QCheckBox* m_pItalic;
     QCheckBox* m_pUnderline;
     QCheckBox* m_pStrikeout;
-    QLabel* m_pPreview;
+    CFontSample* m_pPreview;
     CTipButton* m_pColor;
     QPushButton* m_pOK;
     QPushButton* m_pCancel;

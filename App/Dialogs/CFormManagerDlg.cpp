@@ -307,6 +307,7 @@ bool CFormManagerDlg::OnInitDialog() {
     m_pFields->setHeaderLabels(
         {GetLangText(u"STR_FIELD_NAME"), GetLangText(u"STR_FIELD_TYPE"), GetLangText(u"STR_FIELD_USED")});
     FitColumns();
+    FitPanelArea();
     for (int type = 1; type <= 6; ++type) {
         m_pTypeCombo->AddString(TypeName(type));
     }
@@ -500,7 +501,29 @@ void CFormManagerDlg::DestroyPanel() {
     if (auto* values = dynamic_cast<CFieldValuesDlg*>(panel.get()); values != nullptr && !m_bClosed) {
         values->FinishEditing();
     }
-    m_pPanelLabel->show();
+}
+
+// The choices panel carries its own "Field properties" label; the dialog's label above the panel area
+// says it already, in the same place for every panel.
+void CFormManagerDlg::HideOwnLabel(CDialog* panel) {
+    if (auto* label = panel->findChild<QLabel*>(QStringLiteral("static1114"))) {
+        label->hide();
+    }
+}
+
+// One size for every panel: the panel area is as large as the largest of them, so that the dialog keeps
+// its size, and OK and Cancel their place, whichever field is current.
+void CFormManagerDlg::FitPanelArea() {
+    QSize need = m_pPanelArea->minimumSize();
+    CTextLinesDlg lines(m_pPanelArea);
+    CFieldValuesDlg values(m_pPanelArea);
+    HideOwnLabel(&values);
+    for (CDialog* probe : {static_cast<CDialog*>(&lines), static_cast<CDialog*>(&values)}) {
+        probe->OnInitDialog();
+        probe->ensurePolished();
+        need = need.expandedTo(probe->sizeHint());
+    }
+    m_pPanelArea->setMinimumSize(need);
 }
 
 void CFormManagerDlg::ShowPropertyPanel() {
@@ -522,8 +545,7 @@ void CFormManagerDlg::ShowPropertyPanel() {
         auto* panel = new CFieldValuesDlg(m_pPanelArea);
         panel->m_pField = field;
         m_pPropertyPanel = panel;
-        // The choices panel carries its own "Field properties" label.
-        m_pPanelLabel->hide();
+        HideOwnLabel(panel);
         break;
     }
     default:

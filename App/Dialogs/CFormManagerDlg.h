@@ -113,6 +113,8 @@ private:
     void UpdateFieldButtons();
     void ShowPropertyPanel();
     void DestroyPanel();
+    static void HideOwnLabel(CDialog* panel);
+    void FitPanelArea();
     void SetFieldType();
     void MoveField(int delta);
     int SortedFormRow(const QString& text) const;

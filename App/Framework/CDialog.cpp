@@ -61,13 +61,17 @@ void CDialog::reject() {
 }
 
 int CDialog::CaptionWidth() const {
-    QFont bold = font();
+    return CaptionWidthFor(font(), windowTitle());
+}
+
+int CDialog::CaptionWidthFor(const QFont& font, const QString& caption) {
+    QFont bold = font;
     bold.setBold(true);
     // Window menu icon, the title's padding on either side and the frame's
     // buttons: some window managers show minimise and maximise boxes (inert
     // on a fixed-size window) beside the close box whatever the hints say.
     constexpr int kFrameButtons = 128;
-    return QFontMetrics(bold).horizontalAdvance(windowTitle()) + kFrameButtons;
+    return QFontMetrics(bold).horizontalAdvance(caption) + kFrameButtons;
 }
 
 void CDialog::FitFrame() {

@@ -42,6 +42,8 @@ public:
     // The width the window needs for its caption in the title bar: the text
     // in the bold title font plus the frame's icon and close box.
     int CaptionWidth() const;
+    // The same for any window with this font and caption (a message box).
+    static int CaptionWidthFor(const QFont& font, const QString& caption);
 
     void accept() override;
     void reject() override;

@@ -1,6 +1,9 @@
 #include "CMessageBox.h"
 
+#include "CDialog.h"
+
 #include <QApplication>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -57,6 +60,20 @@ size_t DefaultIndex(unsigned type, size_t count) {
     return i < count ? i : 0;
 }
 
+// Qt sizes a box for its text: a short text leaves the title bar too narrow for the caption beside the
+// frame's buttons, and the window manager cuts the caption. A spacer across the box as wide as the
+// caption needs keeps it whole.
+void FitCaption(QMessageBox& box) {
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (grid == nullptr) {
+        return;
+    }
+    const QMargins m = grid->contentsMargins();
+    const int width = CDialog::CaptionWidthFor(box.font(), box.windowTitle()) - m.left() - m.right();
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0,
+                  1, grid->columnCount());
+}
+
 QMessageBox::Icon IconOf(unsigned type) {
     switch (type & MB_ICONMASK) {
     case MB_ICONERROR:
@@ -107,6 +124,7 @@ int CMessageBox::Show(QWidget* parent, const QString& text, const QString& capti
                 box.setEscapeButton(buttons[i]);
             }
         }
+        FitCaption(box);
         box.exec();
         answer = IDCANCEL;
         for (size_t i = 0; i < defs.size(); ++i) {

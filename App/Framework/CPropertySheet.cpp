@@ -47,13 +47,19 @@ CPropertySheet::CPropertySheet(const QString& caption, QWidget* parent, int firs
         if (m_bSwitching || index == m_nActive || m_nActive < 0) {
             return;
         }
+        // The tab widget has already switched. The page in front comes back before anything is painted,
+        // so that a refusal's message shows over the page that refuses; the switch is made again only
+        // once the page agreed.
         const int back = m_nActive;
+        m_bSwitching = true;
+        m_pTabs->setCurrentIndex(back);
+        m_bSwitching = false;
         if (!m_pages[static_cast<size_t>(back)]->OnKillActive()) {
-            m_bSwitching = true;
-            m_pTabs->setCurrentIndex(back);
-            m_bSwitching = false;
             return;
         }
+        m_bSwitching = true;
+        m_pTabs->setCurrentIndex(index);
+        m_bSwitching = false;
         Activate(index);
     });
     connect(m_pOK, &QPushButton::clicked, this, [this] { OnOK(); });

@@ -5,6 +5,7 @@
 
 #include "CColorPopupWnd.h"
 #include "CFontColorDlg.h"
+#include "CFontSample.h"
 #include "CMessageBox.h"
 #include "DialogChecks.h"
 
@@ -50,7 +51,7 @@ protected:
     static FontChoice Start() {
         FontChoice fc;
         fc.size = 12;
-        fc.face = QFontDatabase::families().value(0);
+        fc.face = CFontColorDlg::FaceNames(QFontDatabase::families()).value(0);
         fc.colour = RGBColor(10, 20, 30);
         fc.background = RGBColor(250, 250, 240);
         return fc;
@@ -169,6 +170,56 @@ TEST_F(FontColorDlgTest, FaceMatching) {
     Faces()->setCurrentRow(Faces()->count() - 1);
     ASSERT_TRUE(Ok());
     EXPECT_EQ(m_choice.face, Faces()->item(Faces()->count() - 1)->text());
+}
+
+TEST_F(FontColorDlgTest, OneEntryPerFamilyWithoutFoundries) {
+    const QStringList families = {QStringLiteral("C059 [UKWN]"), QStringLiteral("Nimbus Sans [urw]"),
+                                  QStringLiteral("C059 [urw]"),  QStringLiteral("arial"),
+                                  QStringLiteral("Z [x] Y"),     QStringLiteral("C059")};
+    EXPECT_EQ(CFontColorDlg::FaceNames(families), QStringList({"arial", "C059", "Nimbus Sans", "Z [x] Y"}));
+    Open(Start());
+    for (int i = 0; i < Faces()->count(); ++i) {
+        EXPECT_FALSE(Faces()->item(i)->text().endsWith(QLatin1Char(']')))
+            << Faces()->item(i)->text().toStdString();
+    }
+}
+
+// The dialog keeps its size (and OK its place) from the smallest size to the largest, bold; the sample
+// is drawn whole inside its frame in the chosen size's font.
+TEST_F(FontColorDlgTest, TheSampleFitsAndTheDialogKeepsItsSize) {
+    FontChoice start = Start();
+    start.size = 8;
+    start.bold = true;
+    start.face = QStringLiteral("DejaVu Sans");
+    Open(start);
+    Flush();
+    const QSize size = m_dlg->size();
+    const QPoint ok = Ctl<QPushButton>("ok")->mapTo(m_dlg.get(), QPoint(0, 0));
+    auto* sample = m_dlg->findChild<CFontSample*>(QStringLiteral("static1138"));
+    ASSERT_NE(sample, nullptr);
+    for (const QString& text : CFontColorDlg::SizeList()) {
+        Size()->lineEdit()->selectAll();
+        QTest::keyClicks(Size()->lineEdit(), text);
+        Flush();
+        EXPECT_EQ(m_dlg->GetPreviewFont().pixelSize(), text.toInt());
+        EXPECT_EQ(m_dlg->size(), size) << text.toStdString();
+        EXPECT_EQ(Ctl<QPushButton>("ok")->mapTo(m_dlg.get(), QPoint(0, 0)), ok) << text.toStdString();
+        EXPECT_TRUE(QRectF(sample->contentsRect()).contains(sample->SampleRect())) << text.toStdString();
+    }
+    EXPECT_LT(sample->SampleScale(), 1.0) << "50 bold is larger than the frame here";
+    SaveShot(m_dlg.get(), QStringLiteral("font-dialog-50-bold"));
+}
+
+// Both callers give no caption, and the dialog shows none (not the program's name, which Qt puts in
+// place of an empty title).
+TEST_F(FontColorDlgTest, AnEmptyCaptionShowsNothing) {
+    Open(Start());
+    EXPECT_FALSE(m_dlg->windowTitle().isEmpty());
+    EXPECT_TRUE(m_dlg->windowTitle().trimmed().isEmpty());
+    m_choice = Start();
+    m_dlg = std::make_unique<CFontColorDlg>(m_choice, QStringLiteral("Label font"), nullptr);
+    m_dlg->Create();
+    EXPECT_EQ(m_dlg->windowTitle(), QStringLiteral("Label font"));
 }
 
 TEST_F(FontColorDlgTest, OkWritesTheChoiceAndCancelNothing) {

@@ -828,6 +828,20 @@ TEST_F(FormManagerTest, LaidOutInEnglishAndGerman) {
         LanguageScope lang(german);
         const QString suffix = german ? QStringLiteral("-de") : QStringLiteral("-en");
         CFormManagerDlg& dlg = Open();
+        // One size whatever the panel: the choices (Kind), the text lines (Note), none (Photo). OK and
+        // Cancel stay where they are.
+        QRect okPlace;
+        QSize dialogSize;
+        for (const int row : {4, 1, 3}) {
+            SelectFieldRow(row);
+            const QRect ok(Button("ok")->mapTo(&dlg, QPoint(0, 0)), Button("ok")->size());
+            if (okPlace.isNull()) {
+                okPlace = ok;
+                dialogSize = dlg.size();
+            }
+            EXPECT_EQ(ok, okPlace) << row;
+            EXPECT_EQ(dlg.size(), dialogSize) << row;
+        }
         for (const int row : {1, 4}) {
             SelectFieldRow(row);
             ASSERT_NE(dlg.m_pPropertyPanel, nullptr);

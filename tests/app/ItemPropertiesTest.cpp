@@ -12,12 +12,14 @@
 #include "CWrapCheckBox.h"
 #include "CommandIds.h"
 #include "DialogChecks.h"
+#include "OpenMessageBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 
@@ -123,6 +125,33 @@ TEST_F(ItemPropertiesTest, EmptyNameKeepsTheSheetOnTheOptionsPage) {
         s->OnCancel();
     });
     EXPECT_EQ(CStrConv::ToQ(TheItem()->getName()), QStringLiteral("Visa"));
+}
+
+// The tab of another page clicked while the name is empty: the warning shows over the Options page,
+// and the sheet stays there.
+TEST_F(ItemPropertiesTest, TheRefusingPageStaysInFrontWhileItsWarningIsOpen) {
+    RunSheet([&](CItemPropertiesSheet* s) {
+        auto* name = Ctl<QLineEdit>(s, "edit1003");
+        name->clear();
+        auto* tabs = Ctl<QTabWidget>(s, "tabs");
+        OpenMessageBox open([&](QMessageBox* box) {
+            EXPECT_EQ(box->text(), GetLangText(u"STR_ITEMPROPERTIES_WARNING_ITEMNAME"));
+            EXPECT_EQ(tabs->currentIndex(), 0);
+            EXPECT_TRUE(s->GetPage(0)->isVisible());
+            EXPECT_FALSE(s->GetPage(1)->isVisible());
+        });
+        QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(1).center());
+        EXPECT_TRUE(open.Seen());
+        EXPECT_EQ(tabs->currentIndex(), 0);
+        EXPECT_EQ(s->GetActiveIndex(), 0);
+        EXPECT_FALSE(s->GetPage(1)->isVisible());
+        // With a name the switch goes through.
+        QTest::keyClicks(name, QStringLiteral("Gold"));
+        QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(1).center());
+        EXPECT_EQ(s->GetActiveIndex(), 1);
+        EXPECT_TRUE(s->GetPage(1)->isVisible());
+        s->OnCancel();
+    });
 }
 
 TEST_F(ItemPropertiesTest, BackgroundColourPopup) {

@@ -19,6 +19,7 @@
 #include "CommandIds.h"
 #include "DialogChecks.h"
 #include "LangText.h"
+#include "OpenMessageBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -29,6 +30,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
@@ -209,6 +211,20 @@ TEST_F(OptionsSheetTest, EmptyMinutesKeepTheUserOnThePage) {
     EXPECT_EQ(CMessageBox::Log().back().text, "The number of minutes is not entered for  Auto Lock");
     EXPECT_EQ(Ctl<QLineEdit>("edit1033")->text(), "12");
     EXPECT_TRUE(m_sheet->SetActivePage(1));
+
+    // While the message is open, the General page is still the one in front.
+    EXPECT_TRUE(m_sheet->SetActivePage(0));
+    Ctl<QLineEdit>("edit1033")->clear();
+    auto* tabs = Ctl<QTabWidget>("tabs");
+    OpenMessageBox open([&](QMessageBox*) {
+        EXPECT_EQ(tabs->currentIndex(), 0);
+        EXPECT_TRUE(m_sheet->GetPage(0)->isVisible());
+        EXPECT_FALSE(m_sheet->GetPage(1)->isVisible());
+    });
+    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(1).center());
+    EXPECT_TRUE(open.Seen());
+    EXPECT_EQ(m_sheet->GetActiveIndex(), 0);
+    EXPECT_FALSE(m_sheet->GetPage(1)->isVisible());
 }
 
 TEST_F(OptionsSheetTest, SkinChoiceSetsTheCaption) {

@@ -9,6 +9,7 @@
 #include "CMessageBox.h"
 #include "CModalRunner.h"
 #include "CTimerScale.h"
+#include "OpenMessageBox.h"
 
 #include <QLineEdit>
 
@@ -31,6 +32,32 @@ TEST_F(SeamsTest, MessageBoxesTakeQueuedAnswersAndLog) {
     EXPECT_EQ(CMessageBox::Log()[0].text, QStringLiteral("Save?"));
     EXPECT_EQ(CMessageBox::Log()[0].caption, QStringLiteral("Quorvane"));
     EXPECT_EQ(CMessageBox::Log()[0].answer, IDNO);
+}
+
+// However short its text, a box is as wide as its caption needs beside the frame's buttons.
+TEST_F(SeamsTest, MessageBoxesAreWideEnoughForTheirCaption) {
+    const struct {
+        const char* text;
+        const char* caption;
+    } cases[] = {
+        {"Value is empty", "Quorvane"},
+        {"Cannot open file", "Quorvane"},
+        {"x", "A caption that is much longer than the text of its box"},
+        {"Value is not in allowed range, \n\nplease try again !", "Font"},
+    };
+    for (const auto& c : cases) {
+        int width = 0;
+        int need = 0;
+        OpenMessageBox open([&](QMessageBox* box) {
+            EXPECT_EQ(box->windowTitle(), QString::fromLatin1(c.caption));
+            width = box->width();
+            need = CDialog::CaptionWidthFor(box->font(), box->windowTitle());
+        });
+        CMessageBox::Show(nullptr, QString::fromLatin1(c.text), QString::fromLatin1(c.caption),
+                          MB_OK | MB_ICONEXCLAMATION);
+        EXPECT_TRUE(open.Seen()) << c.text;
+        EXPECT_GE(width, need) << c.text;
+    }
 }
 
 class NameDlg : public CDialog {
