@@ -140,6 +140,16 @@ void CComboEx::hideEvent(QHideEvent* event) {
     if (listShown) {
         CloseList();
     }
+    // The focus goes back to the list the control edits, not on along the focus chain (under a window
+    // manager it got lost there, and Escape no longer reached the dialog).
+    if (hasFocus()) {
+        for (QWidget* w = parentWidget(); w != nullptr && !w->isWindow(); w = w->parentWidget()) {
+            if (w->focusPolicy() != Qt::NoFocus) {
+                w->setFocus(Qt::OtherFocusReason);
+                break;
+            }
+        }
+    }
 }
 
 namespace {

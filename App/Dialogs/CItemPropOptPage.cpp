@@ -84,7 +84,9 @@ CItemPropOptPage::CItemPropOptPage(CQuorvaneDoc& doc, int itemId) : m_doc(doc), 
     named(m_pLblIcon, "static1109");
     m_pIcon = new CTipStatic(this);
     named(m_pIcon, "icon1008");
-    m_pIcon->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    // The style's own sunken frame: a plain sunken panel draws its right and bottom edges in the light
+    // colour, which vanishes on the light ground of a property page.
+    m_pIcon->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     m_pIcon->setFixedSize(du.ToPixelsX(20), du.ToPixelsY(20));
     m_pIcon->setAlignment(Qt::AlignCenter);
     m_pIcon->setFocusPolicy(Qt::TabFocus);

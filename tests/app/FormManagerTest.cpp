@@ -19,6 +19,7 @@
 #include "DialogChecks.h"
 #include "LangText.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QHeaderView>
 #include <QLabel>
@@ -583,6 +584,12 @@ TEST_F(FormManagerTest, TheOpenTypeListKeepsItsKeysAndClosesOnAnyClickOutside) {
     QTest::keyClick(combo->GetList(), Qt::Key_Down);
     QTest::keyClick(combo->GetList(), Qt::Key_Return); // Check box
     EXPECT_EQ(Lib().findForm(m_card)->findField(m_pin)->getType(), Field::TYPE_CHECKBOX);
+    // Escape hides the chooser and hands the focus back to the fields list, where the next Escape is the
+    // dialog's.
+    EXPECT_EQ(QApplication::focusWidget(), combo);
+    QTest::keyClick(combo, Qt::Key_Escape);
+    EXPECT_FALSE(combo->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), Fields());
     const QStringList types = {"Text box", "Radio button", "Check box", "Image", "Text box"};
     EXPECT_EQ(Column(Fields(), 1), types);
 

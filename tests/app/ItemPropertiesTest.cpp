@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
@@ -298,6 +299,25 @@ TEST_F(ItemPropertiesTest, LaidOutInEnglishAndGerman) {
         Flush();
         ExpectNoCutText(&sheet);
         SaveShot(&sheet, QStringLiteral("item-properties-options") + suffix);
+        // The icon box lies inside its page, and its frame shows on all four sides against the page.
+        auto* icon = Ctl<QLabel>(&sheet, "icon1008");
+        const QRect page(sheet.GetPage(0)->mapTo(&sheet, QPoint(0, 0)), sheet.GetPage(0)->size());
+        const QRect box(icon->mapTo(&sheet, QPoint(0, 0)), icon->size());
+        EXPECT_TRUE(page.adjusted(2, 2, -2, -2).contains(box)) << suffix.toStdString();
+        const QImage shot = sheet.grab().toImage();
+        const QPoint c = box.center();
+        const struct {
+            QPoint edge, outside;
+        } edges[] = {
+            {{box.left(), c.y()}, {box.left() - 1, c.y()}},
+            {{box.right(), c.y()}, {box.right() + 1, c.y()}},
+            {{c.x(), box.top()}, {c.x(), box.top() - 1}},
+            {{c.x(), box.bottom()}, {c.x(), box.bottom() + 1}},
+        };
+        for (const auto& e : edges) {
+            EXPECT_GE(std::abs(qGray(shot.pixel(e.edge)) - qGray(shot.pixel(e.outside))), 40)
+                << "edge at " << e.edge.x() << "," << e.edge.y();
+        }
         sheet.SetActivePage(1);
         Flush();
         ExpectNoCutText(&sheet);
