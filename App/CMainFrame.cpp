@@ -261,6 +261,12 @@ CView* CMainFrame::ReplaceRightPane(CView* pView) {
     }
     m_pOuterSplitter->CreateView(0, 1, pView, QSize(0, 0), m_pDoc);
     m_pItemSplitter = nullptr; // gone with the old pane, if it was there
+    // The item panes leave now, not when Qt deletes them later: an update of
+    // the commands in between must not ask a view that is no longer there.
+    if (m_pDoc != nullptr) {
+        m_pDoc->m_bItemShown = false;
+        m_pDoc->m_bPasswordsShown = false;
+    }
     m_pOuterSplitter->RecalcLayout();
     pView->OnInitialUpdate();
     return pView;

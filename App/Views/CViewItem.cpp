@@ -370,7 +370,15 @@ void CViewItem::OnTitleChanged(const QString& text) {
 // ---------------------------------------------------------------- commands
 
 void CViewItem::RegisterCommands() {
-    auto locked = [] { return g_pDoc == nullptr || g_pDoc->m_bItemLocked; };
+    // Locked as the view shows it, or already in the archive: a lock reaches
+    // the view through the tree after the commands may have been updated.
+    auto locked = [] {
+        if (g_pDoc == nullptr || g_pDoc->m_bItemLocked) {
+            return true;
+        }
+        const Item* item = g_pDoc->CurrentItem();
+        return item != nullptr && item->getLockState() == Item::LOCK_LOCKED;
+    };
     AddCommand(ID_MENU_EDIT_EDITITEM, [this] { OnEditToggle(); });
     AddUpdate(ID_MENU_EDIT_EDITITEM, [this, locked](CCmdUI* ui) {
         ui->SetText(GetMenuText(QStringLiteral("ID_MENU_EDIT_EDITITEM")));
@@ -389,9 +397,9 @@ void CViewItem::RegisterCommands() {
                                                                                                       : 0);
         });
     AddCommand(ID_MENU_VIEW_SHOWHIDEPASSWORD, [this] { OnShowHidePasswords(); });
-    AddUpdate(ID_MENU_VIEW_SHOWHIDEPASSWORD, [this](CCmdUI* ui) {
+    AddUpdate(ID_MENU_VIEW_SHOWHIDEPASSWORD, [this, locked](CCmdUI* ui) {
         QString key = QStringLiteral("ID_MENU_VIEW_SHOWHIDEPASSWORD");
-        if (!m_bHasPasswordField || (g_pDoc != nullptr && g_pDoc->m_bItemLocked)) {
+        if (!m_bHasPasswordField || locked()) {
             ui->Enable(false);
             ui->SetCheck(0);
         } else {

@@ -264,8 +264,12 @@ TEST_F(LockCommandTest, AfterALockEveryTextDescribesTheLockedState) {
         } else {
             ASSERT_TRUE(Frame().RunCommand(ID_MENU_VIEW_LOCKUNLOCKARCHIVE));
         }
-        Flush();
         ASSERT_TRUE(Lib().hasLockedItems());
+        // The idle update may come before Qt deletes the replaced item panes.
+        Frame().UpdateToolBars();
+        EXPECT_FALSE(passwords->isEnabled());
+        EXPECT_EQ(passwords->text(), GetLangText(u"ID_MENU_VIEW_SHOWHIDEPASSWORD"));
+        Flush();
         Frame().RequestIdleUpdate();
         Flush();
         EXPECT_FALSE(passwords->isEnabled());
@@ -281,6 +285,17 @@ TEST_F(LockCommandTest, AfterALockEveryTextDescribesTheLockedState) {
         RunLock();
         ASSERT_FALSE(Lib().hasLockedItems());
     }
+    // The same when the item panes give way to another pane: the update may
+    // come before Qt deletes them.
+    Refill();
+    Select(pin);
+    ASSERT_TRUE(Frame().RunCommand(ID_MENU_VIEW_SHOWHIDEPASSWORD));
+    Frame().UpdateToolBars();
+    ASSERT_EQ(passwords->text(), GetLangText(u"ID_MENU_VIEW_SHOWPASSWORD"));
+    Frame().ShowListView();
+    Frame().UpdateToolBars();
+    EXPECT_FALSE(passwords->isEnabled());
+    EXPECT_EQ(passwords->text(), GetLangText(u"ID_MENU_VIEW_SHOWHIDEPASSWORD"));
 }
 
 // Unlocking many items lets the windows repaint and timers tick; what reaches
