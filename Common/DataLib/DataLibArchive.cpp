@@ -4,6 +4,7 @@
 #include "DLBackgroundDeflater.h"
 #include "DataLib.h"
 #include "PlatformAtomicFile.h"
+#include "PlatformSecure.h"
 #include "XmlDataParser.h"
 
 #include <algorithm>
@@ -46,6 +47,7 @@ void DataLib::forgetPasswords() {
     filesNeedReencoding = false;
     checkRecord.wipe();
     checkRecord.release();
+    PlatformSecure::wipeStack(); // the round keys of the last enciphering or deciphering
 }
 
 int DataLib::newArchive(bool force, const DLString& formsFilePath, int resourceId,

@@ -235,6 +235,7 @@ int DataLib::encryptPendingItems(bool keepPassword) {
         forgetKeptCipherKey();
         passwordHash = 0;
         passwordChanged = false;
+        PlatformSecure::wipeStack(); // the round keys of the enciphering just done
     }
     return code;
 }

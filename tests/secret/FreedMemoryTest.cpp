@@ -13,9 +13,14 @@
 #include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <malloc.h>
+#include <sstream>
+#include <string>
 #include <string_view>
+#include <sys/mman.h>
 #include <unistd.h>
 #include <vector>
 
@@ -147,6 +152,67 @@ DLString secretText(const char16_t* prefix, const char16_t* suffix) {
     return s;
 }
 
+// Copies of the marker in the process's writable memory right now, live or
+// freed: what a core dump taken at this moment would hold. The watch's own
+// UTF-16 copy and the scan's buffer are not counted.
+struct MemoryScan {
+    int utf8 = 0, utf16 = 0;
+};
+MemoryScan scanMemory() {
+    constexpr size_t kChunk = 1 << 20, kOverlap = 64;
+    auto* buffer = static_cast<unsigned char*>(
+        ::mmap(nullptr, kChunk + kOverlap, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    MemoryScan found;
+    if (buffer == MAP_FAILED) {
+        ADD_FAILURE() << "no scan buffer";
+        return found;
+    }
+    const uintptr_t own = reinterpret_cast<uintptr_t>(g_marker16);
+    const uintptr_t scanBuffer = reinterpret_cast<uintptr_t>(buffer);
+    const int mem = ::open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (mem >= 0 && std::getline(maps, line)) {
+        std::istringstream in(line);
+        std::string range, perms;
+        in >> range >> perms;
+        const size_t dash = range.find('-');
+        const uintptr_t begin = std::stoull(range.substr(0, dash), nullptr, 16);
+        const uintptr_t end = std::stoull(range.substr(dash + 1), nullptr, 16);
+        // Readable and writable; the sanitizer's shadow reservations (far
+        // larger than anything the program writes) are left out.
+        if (perms.size() < 2 || perms[0] != 'r' || perms[1] != 'w' || end - begin > (size_t(1) << 32) ||
+            line.find("[vvar]") != std::string::npos || begin == scanBuffer)
+            continue;
+        for (uintptr_t at = begin; at < end; at += kChunk) {
+            const size_t want = static_cast<size_t>(std::min<uintptr_t>(end - at, kChunk + kOverlap));
+            const ssize_t got = ::pread(mem, buffer, want, static_cast<off_t>(at));
+            if (got <= 0)
+                break;
+            const size_t counted =
+                std::min<size_t>(static_cast<size_t>(got), kChunk); // matches starting here
+            auto count = [&](const void* needle, size_t n, int& into) {
+                const unsigned char* p = buffer;
+                const unsigned char* limit = buffer + got;
+                while (const void* hit = memmem(p, static_cast<size_t>(limit - p), needle, n)) {
+                    const auto* h = static_cast<const unsigned char*>(hit);
+                    if (static_cast<size_t>(h - buffer) >= counted)
+                        break;
+                    if (at + static_cast<uintptr_t>(h - buffer) != own)
+                        ++into;
+                    p = h + 1;
+                }
+            };
+            count(kMarker, kMarkerLength, found.utf8);
+            count(g_marker16, sizeof g_marker16, found.utf16);
+        }
+    }
+    if (mem >= 0)
+        ::close(mem);
+    ::munmap(buffer, kChunk + kOverlap);
+    return found;
+}
+
 class FreedMemoryTest : public ::testing::Test {
 protected:
     fs::path dir;
@@ -246,6 +312,54 @@ TEST_F(FreedMemoryTest, SecretsAreWipedThroughTheArchiveLife) {
     g_armed = false;
     EXPECT_EQ(g_hits.load(), 0) << "freed blocks held the marker; the last was " << g_lastHitSize.load()
                                 << " bytes long";
+}
+
+// What a core dump would show at each step. After a lock (the command's and
+// the auto-lock's, which both lock through encryptPendingItems) the values of
+// the locked items are nowhere in memory, and the password lies in one place
+// only: the password the archive file was enciphered with, which the library
+// keeps for the enciphered attached files. After the archive is closed
+// (another one opened or a new one made) it lies nowhere.
+TEST_F(FreedMemoryTest, AfterALockOnlyTheFilesPasswordStaysAndAfterClosingNothing) {
+    const DLString archive((dir / "wallet.arch").c_str());
+    const fs::path attached = dir / "note.txt";
+    std::ofstream(attached) << "an attached note";
+    for (const bool byOpen : {true, false}) {
+        SCOPED_TRACE(byOpen ? "closed by opening another archive" : "closed by a new archive");
+        DataLib lib;
+        {
+            DataLib writer;
+            fill(writer, DLString::secret(u"no marker"));
+            ASSERT_EQ(writer.unlock(DLString(u"other")), 0);
+            ASSERT_EQ(writer.saveAs(DLString((dir / "other.arch").c_str())), 0);
+        }
+        {
+            // The test keeps no copy of its own: the library's are all there is.
+            const DLString value = secretText(u"card ", u" end");
+            fill(lib, value);
+            ASSERT_EQ(lib.findItem(kSecretItem)->addFile(DLString(attached.c_str())), 0);
+            ASSERT_EQ(lib.unlock(secretText(u"pw-", u"")), 0);
+        }
+        ASSERT_EQ(lib.saveAs(archive), 0);
+        const MemoryScan unlocked = scanMemory();
+        EXPECT_GE(unlocked.utf16, 2) << "unlocked: the password and the item's value";
+
+        ASSERT_EQ(lib.encryptPendingItems(false), 0); // Ctrl+L and the auto-lock
+        ASSERT_TRUE(lib.hasLockedItems());
+        ASSERT_FALSE(lib.hasPassword());
+        const MemoryScan locked = scanMemory();
+        EXPECT_EQ(locked.utf16, 1) << "locked: only the archive file's password";
+        EXPECT_EQ(locked.utf8, 0);
+        EXPECT_TRUE(lib.storedPassword.getLength() > 0);
+
+        if (byOpen)
+            ASSERT_EQ(lib.open(DLString((dir / "other.arch").c_str())), 0);
+        else
+            ASSERT_EQ(lib.newArchive(true, DLString(u"none"), 168, DLString(u"XMLFORMS")), 0);
+        const MemoryScan closed = scanMemory();
+        EXPECT_EQ(closed.utf16, 0) << "closed: nothing";
+        EXPECT_EQ(closed.utf8, 0);
+    }
 }
 
 // Enough locked items for the unlock to decipher and read them on worker
