@@ -142,11 +142,11 @@ long ownPeak() {
 
 // What a fresh process of this program measured with --peak.
 struct Fresh {
-    long base = -1;         // KiB of a bare start
-    long peak = -1;         // KiB at the end of open + unlock
-    long savePeak = -1;     // KiB at the end of the save (when asked)
-    double seconds = 0;     // open + unlock on the clock
-    double cpu = 0;         // and on every thread's processor time
+    long base = -1;          // KiB of a bare start
+    long peak = -1;          // KiB at the end of open + unlock
+    long savePeak = -1;      // KiB at the end of the save (when asked)
+    double seconds = 0;      // open + unlock on the clock
+    double cpu = 0;          // and on every thread's processor time
     long long textBytes = 0; // UTF-8 bytes of the items' names and values
     long items = 0;
 };

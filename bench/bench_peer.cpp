@@ -93,9 +93,9 @@ Entry richEntryOf(int i, const char* lineBreak) {
         return x * 0x2545F4914F6CDD1Dull;
     };
     auto word = [&] {
-        static const char* words[] = {"account", "bank",    "card",   "renewal", "email",  "forum",
-                                      "travel",  "home",    "office", "support", "backup", "invoice",
-                                      "phone",   "contract", "store", "library"};
+        static const char* words[] = {"account", "bank",     "card",   "renewal", "email",  "forum",
+                                      "travel",  "home",     "office", "support", "backup", "invoice",
+                                      "phone",   "contract", "store",  "library"};
         return std::string(words[next() % 16]);
     };
     static const char* names[] = {"anna", "ben", "clara", "david", "eva", "felix", "greta", "hugo"};
@@ -109,8 +109,8 @@ Entry richEntryOf(int i, const char* lineBreak) {
     std::string password;
     for (int k = 0; k < 18; ++k)
         password += symbols[next() % (sizeof symbols - 1)];
-    const std::string url = "https://www." + word() + std::to_string(i % 997) + ".example.com/account/login?from=" +
-                            word();
+    const std::string url =
+        "https://www." + word() + std::to_string(i % 997) + ".example.com/account/login?from=" + word();
     std::string notes;
     const int lines = 4 + int(next() % 2);
     for (int l = 0; l < lines; ++l) {
@@ -123,8 +123,8 @@ Entry richEntryOf(int i, const char* lineBreak) {
         notes += line + ".";
     }
     const std::string pin = std::to_string(100000 + next() % 900000);
-    const std::string answer = "The " + word() + " on " + names[next() % 8] + " street " +
-                               std::to_string(next() % 200);
+    const std::string answer =
+        "The " + word() + " on " + names[next() % 8] + " street " + std::to_string(next() % 200);
     e.values = {{kUser, u"User", "UserName", false, user},
                 {kPassword, u"Password", "Password", true, password},
                 {kUrl, u"Address", "URL", false, url},
@@ -171,7 +171,9 @@ void make(const std::filesystem::path& folder, int entries, bool rich) {
     std::filesystem::create_directories(folder);
     const std::string password = readPassword();
     const int categories = rich ? 200 : 20;
-    auto entryOf = [rich](int i, bool peer) { return rich ? richEntryOf(i, peer ? "\n" : "\r\n") : shortEntryOf(i); };
+    auto entryOf = [rich](int i, bool peer) {
+        return rich ? richEntryOf(i, peer ? "\n" : "\r\n") : shortEntryOf(i);
+    };
     DataLib lib;
     check(lib.newArchive(true, DLString(u"English (Default)"), 168, DLString(u"XMLFORMS")), "new");
     auto* form = new Form(&lib);

@@ -50,7 +50,7 @@ private:
     uintptr_t m_end = 0;
     uintptr_t m_largeFrom = 0;
     uintptr_t m_largeTo = 0;
-    void* m_filler = nullptr; // untouched, up to the room's first boundary
+    void* m_filler = nullptr;  // untouched, up to the room's first boundary
     uintptr_t m_readyFrom = 0; // the block readyAfter last readied after
     uintptr_t m_readied = 0;   // the end of the pages it readied
 };
