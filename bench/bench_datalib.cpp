@@ -3,8 +3,11 @@
 // changing every item, open, unlock, lock and search. Each is set against its
 // raw parts measured in the same run (the archive writer writing the same
 // bytes; deflate + encipher + Base64 of every item; read, inflate, parse and
-// decipher; a plain scan of the same texts). The peak memory of open + unlock
-// is measured in a fresh process of this program (--peak <archive>).
+// decipher; a plain scan of the same texts), by the clock and by processor
+// time. The peak memory of open + unlock, and what a save after one edit adds
+// to it, are measured in a fresh process of this program (--peak), and set
+// against the UTF-8 size of the item texts; --memory <archive> [password]
+// does that alone for any archive.
 #include "DLArchive.h"
 #include "DLByteStore.h"
 #include "DLCrypt.h"
@@ -137,21 +140,42 @@ long ownPeak() {
     return kib;
 }
 
-// The peak (KiB) of a fresh run of this program with --peak and the
-// argument, and the seconds its open + unlock took.
-long peakOf(const char* self, const std::string& arg, double* time = nullptr) {
-    const std::string command = "'" + std::string(self) + "' --peak '" + arg + "'";
+// What a fresh process of this program measured with --peak.
+struct Fresh {
+    long base = -1;          // KiB of a bare start
+    long peak = -1;          // KiB at the end of open + unlock
+    long savePeak = -1;      // KiB at the end of the save (when asked)
+    double seconds = 0;      // open + unlock on the clock
+    double cpu = 0;          // and on every thread's processor time
+    long long textBytes = 0; // UTF-8 bytes of the items' names and values
+    long items = 0;
+};
+
+// A fresh run of this program with --peak and the arguments.
+Fresh peakOf(const char* self, const std::string& args) {
+    const std::string command = "'" + std::string(self) + "' --peak " + args;
+    Fresh f;
     FILE* out = popen(command.c_str(), "r");
-    long kib = -1;
     if (out) {
-        double t = 0;
-        if (std::fscanf(out, "%ld %lf", &kib, &t) != 2)
-            kib = -1;
-        if (time)
-            *time = t;
+        if (std::fscanf(out, "%ld %lf %lf %lld %ld %ld", &f.peak, &f.seconds, &f.cpu, &f.textBytes, &f.items,
+                        &f.savePeak) < 5)
+            f.peak = -1;
         pclose(out);
     }
-    return kib;
+    return f;
+}
+
+// The UTF-8 size of every item's name and values.
+long long utf8TextBytes(DataLib& lib) {
+    long long bytes = 0;
+    for (int i = 0; i < lib.getItemCount(); ++i) {
+        Item* item = lib.getItemAt(i);
+        bytes += static_cast<long long>(item->getName().toUtf8().size());
+        const DLArray<FieldValue*> values = item->getFieldValues();
+        for (int k = 0; k < values.getCount(); ++k)
+            bytes += static_cast<long long>(values[k]->getValue().toUtf8().size());
+    }
+    return bytes;
 }
 
 double searchTime(DataLib& lib, const char16_t* text, int& found) {
@@ -178,20 +202,71 @@ double plainScan(const std::vector<DLString>& texts, const char16_t* needle, int
     }
     return seconds(t);
 }
+// The memory goals: the peak of open + unlock (above a bare start) against
+// 1.3 x the UTF-8 size of the item texts + 0.5 KiB per item, and what a save
+// after one edit adds to it.
+void printMemory(long base, const Fresh& f) {
+    if (f.peak < 0 || base < 0) {
+        std::printf("memory: the fresh process failed\n");
+        return;
+    }
+    const double above = double(f.peak - base) * 1024.0;
+    const double allowed = 1.3 * double(f.textBytes) + 512.0 * double(f.items);
+    std::printf("peak of open+unlock:  %8ld KiB above a bare start (%ld KiB); %ld items, item texts %.1f KiB "
+                "of UTF-8; %.0f bytes per item above the texts\n",
+                f.peak - base, base, f.items, double(f.textBytes) / 1024.0,
+                f.items > 0 ? (above - double(f.textBytes)) / double(f.items) : 0.0);
+    std::printf("  peak / (1.3 x texts + 0.5 KiB per item): %.2f (goal at most 1); peak / texts %.2f\n",
+                allowed > 0 ? above / allowed : 0.0, f.textBytes > 0 ? above / double(f.textBytes) : 0.0);
+    if (f.savePeak > 0)
+        std::printf("  a save after one edit: peak %ld KiB, %.1f%% above open+unlock's (goal at most 20%%)\n",
+                    f.savePeak - base, 100.0 * double(f.savePeak - f.peak) / double(f.peak - base));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc > 2 && std::string(argv[1]) == "--peak") {
         // Open + unlock only, for the peak memory and the time in a fresh
-        // process; "-" starts and stops.
+        // process ("-" starts and stops); then, with a target, a save as
+        // the program makes it after one edit, for the peak it adds.
+        // Prints: peak KiB, seconds, processor seconds, UTF-8 bytes of the
+        // item texts, items[, peak KiB after the save].
+        const DLString password = argc > 4 ? DLString(argv[4]) : kPw;
         const auto t = Clock::now();
-        if (std::string(argv[2]) != "-") {
-            DataLib lib;
-            if (lib.open(DLString(argv[2])) != 0 || lib.unlock(kPw) != 0 || lib.decryptItems() != 0)
-                return 1;
+        const double cpu = cpuSeconds();
+        if (std::string(argv[2]) == "-") {
+            std::printf("%ld %f %f 0 0\n", ownPeak(), seconds(t), cpuSeconds() - cpu);
+            return 0;
         }
-        std::printf("%ld %f\n", ownPeak(), seconds(t));
+        DataLib lib;
+        if (lib.open(DLString(argv[2])) != 0 || lib.unlock(password) != 0 || lib.decryptItems() != 0)
+            return 1;
+        const double took = seconds(t), tookCpu = cpuSeconds() - cpu;
+        const long peak = ownPeak();
+        const long long text = utf8TextBytes(lib);
+        std::printf("%ld %f %f %lld %d", peak, took, tookCpu, text, lib.getItemCount());
+        if (argc > 3 && lib.getItemCount() > 0) {
+            Item* item = lib.getItemAt(0);
+            const DLArray<FieldValue*> values = item->getFieldValues();
+            if (values.getCount() > 0)
+                item->setFieldValue(values[0]->getFieldId(), values[0]->getValue() + u" (edited)");
+            if (lib.saveAs(DLString(argv[3])) != 0)
+                return 1;
+            std::printf(" %ld", ownPeak());
+        }
+        std::printf("\n");
         return 0;
+    }
+    if (argc > 2 && std::string(argv[1]) == "--memory") {
+        // The memory goals on any archive: bench_datalib --memory <archive> [password]
+        const std::string target = std::string(argv[2]) + ".saved";
+        const Fresh base = peakOf(argv[0], "-");
+        const Fresh f = peakOf(argv[0], "'" + std::string(argv[2]) + "' '" + target + "'" +
+                                            (argc > 3 ? " '" + std::string(argv[3]) + "'" : std::string()));
+        std::filesystem::remove(target);
+        printMemory(base.peak, f);
+        return f.peak > 0 && f.savePeak > 0 ? 0 : 1;
     }
     const int items = argc > 1 ? std::atoi(argv[1]) : 10000;
     const auto dir = std::filesystem::temp_directory_path() / ("qv_bench_" + std::to_string(::getpid()));
@@ -278,17 +353,18 @@ int main(int argc, char** argv) {
 
     DataLib opened;
     t = Clock::now();
+    double cpu = cpuSeconds();
     const int openCode = opened.open(path);
-    const double openTime = seconds(t);
-    int64_t textBytes = 0;
-    for (int i = 0; i < opened.getItemCount(); ++i)
-        textBytes += opened.getItemAt(i)->getOriginalSize();
+    const double openTime = seconds(t), openCpu = cpuSeconds() - cpu;
     t = Clock::now();
+    cpu = cpuSeconds();
     opened.unlock(kPw);
     const int decrypted = opened.decryptItems();
-    const double unlockTime = seconds(t);
-    std::printf("open:                 %8.3f s  (code %d)\n", openTime, openCode);
-    std::printf("unlock+decrypt:       %8.3f s  (code %d)\n", unlockTime, decrypted);
+    const double unlockTime = seconds(t), unlockCpu = cpuSeconds() - cpu;
+    std::printf("open:                 %8.3f s  (code %d; processor time %.3f s)\n", openTime, openCode,
+                openCpu);
+    std::printf("unlock+decrypt:       %8.3f s  (code %d; processor time %.3f s)\n", unlockTime, decrypted,
+                unlockCpu);
 
     // The raw parts of open + unlock on the same bytes: read and inflate the
     // data block, parse it with no handlers, decipher and inflate each item.
@@ -308,6 +384,7 @@ int main(int argc, char** argv) {
         }
     }
     t = Clock::now();
+    cpu = cpuSeconds();
     DLArchive raw;
     DLBuffer text;
     raw.open(path, text);
@@ -327,21 +404,25 @@ int main(int argc, char** argv) {
         crypt.uncompressBuffer(plain, xml, size);
     }
     const double decipherTime = seconds(t);
-    const double rawSum = inflateTime + parseTime + decipherTime;
-    std::printf("raw parts:            %8.3f s  (inflate %.3f, parse %.3f, decipher %.3f)\n", rawSum,
-                inflateTime, parseTime, decipherTime);
-    std::printf("open+unlock / raw:    %8.2f\n", rawSum > 0 ? (openTime + unlockTime) / rawSum : 0.0);
+    const double rawSum = inflateTime + parseTime + decipherTime, rawCpu = cpuSeconds() - cpu;
+    std::printf("raw parts:            %8.3f s  (inflate %.3f, parse %.3f, decipher %.3f; processor time "
+                "%.3f s)\n",
+                rawSum, inflateTime, parseTime, decipherTime, rawCpu);
+    // Unlocking uses several threads where the raw parts run on one: the
+    // ratio of processor time shows the overhead that the threads hide.
+    std::printf("open+unlock / raw:    %8.2f  (processor time %.2f)\n",
+                rawSum > 0 ? (openTime + unlockTime) / rawSum : 0.0,
+                rawCpu > 0 ? (openCpu + unlockCpu) / rawCpu : 0.0);
 
     {
-        const long base = peakOf(argv[0], "-");
-        double fresh = 0;
-        const long peak = peakOf(argv[0], path.toUtf8(), &fresh);
-        const double perItem = items > 0 ? (double(peak - base) * 1024.0 - double(textBytes)) / items : 0.0;
-        std::printf("peak of open+unlock:  %8ld KiB above a bare start (%ld KiB); item texts %.1f KiB; "
-                    "%.0f bytes per item above the texts\n",
-                    peak - base, base, double(textBytes) / 1024.0, perItem);
-        std::printf("open+unlock in a fresh process: %8.3f s  / raw parts %.2f\n", fresh,
-                    rawSum > 0 ? fresh / rawSum : 0.0);
+        const Fresh base = peakOf(argv[0], "-");
+        const std::string saved = (dir / "saved.arch").string();
+        const Fresh fresh = peakOf(argv[0], "'" + path.toUtf8() + "' '" + saved + "'");
+        printMemory(base.peak, fresh);
+        std::printf("open+unlock in a fresh process: %8.3f s  / raw parts %.2f; processor time %.3f s / raw "
+                    "parts %.2f\n",
+                    fresh.seconds, rawSum > 0 ? fresh.seconds / rawSum : 0.0, fresh.cpu,
+                    rawCpu > 0 ? fresh.cpu / rawCpu : 0.0);
     }
 
     t = Clock::now();

@@ -1,5 +1,8 @@
 // XML reader throughput against expat on the same generated data.xml-like
-// document, measured in the same run. Prints MB/s of both and the ratio.
+// document, measured in the same run: expat fed the whole document in one
+// call and in 64 KiB pieces, the ratios taken to the faster of the two.
+// Prints MB/s of each and the ratios (medians of interleaved rounds).
+//   bench_xml [items] [rounds]
 
 #include "DLDataXmlStream.h"
 #include "DLXmlGlue.h"
@@ -103,6 +106,28 @@ template <class F> double bestSeconds(int rounds, F f) {
     return best;
 }
 
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n == 0 ? 0.0 : (n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2);
+}
+
+// The first three fields of /proc/loadavg, for the record beside the figures.
+std::string loadAverage() {
+    char line[128] = {};
+    FILE* f = std::fopen("/proc/loadavg", "r");
+    if (f) {
+        if (!std::fgets(line, sizeof line, f))
+            line[0] = 0;
+        std::fclose(f);
+    }
+    std::string s(line);
+    size_t at = 0;
+    for (int fields = 0; fields < 3 && at != std::string::npos; ++fields)
+        at = s.find(' ', at + 1);
+    return at == std::string::npos ? s : s.substr(0, at);
+}
+
 // The same kind of content as records hold it: UTF-16 values written through
 // the writer. Returns the bytes written.
 struct WriterInput {
@@ -201,14 +226,32 @@ int main(int argc, char** argv) {
         ok &= XmlReader_ParseBytes(r, doc.data(), doc.size(), nullptr) != 0;
         XmlReader_Free(r);
     };
-    auto runExpat = [&] {
+    // expat takes the document whole in one call, or in pieces of 64 KiB as
+    // a reader of a file or a stream feeds it (faster on a large document).
+    auto runExpatIn = [&](size_t piece) {
         XML_Parser p = XML_ParserCreate(nullptr);
         theirs = Counts{};
         XML_SetUserData(p, &theirs);
         XML_SetElementHandler(p, expatStart, expatEnd);
         XML_SetCharacterDataHandler(p, expatText);
-        ok &= XML_Parse(p, expatDoc.data(), int(expatDoc.size()), 1) == XML_STATUS_OK;
+        for (size_t at = 0;;) {
+            const size_t n = std::min(piece, expatDoc.size() - at);
+            const bool last = at + n == expatDoc.size();
+            if (XML_Parse(p, expatDoc.data() + at, int(n), last) != XML_STATUS_OK) {
+                ok = false;
+                break;
+            }
+            at += n;
+            if (last)
+                break;
+        }
         XML_ParserFree(p);
+    };
+    auto runExpat = [&] { runExpatIn(expatDoc.size()); };
+    Counts theirsInPieces;
+    auto runExpatPieces = [&] {
+        runExpatIn(size_t(64) * 1024);
+        theirsInPieces = theirs;
     };
     // The clients' way in: pulled from a DLBuffer (one copy of the document).
     const DLBuffer buffer(int(doc.size()), doc.data());
@@ -241,29 +284,38 @@ int main(int argc, char** argv) {
         ok &= c.elements == ours.elements;
         XmlReader_Free(r);
     };
-    // Rounds take turns so that all see the same machine load.
-    double tOurs = 1e30, tExpat = 1e30, tPulled = 1e30, tStreamed = 1e30;
+    // Rounds take turns so that all see the same machine load; each side's
+    // median is compared.
+    std::vector<double> tOurs, tExpatWhole, tExpatPieces, tPulled, tStreamed;
     for (int i = 0; i < rounds; ++i) {
-        tOurs = std::min(tOurs, bestSeconds(1, runOurs));
-        tExpat = std::min(tExpat, bestSeconds(1, runExpat));
-        tPulled = std::min(tPulled, bestSeconds(1, runPulled));
-        tStreamed = std::min(tStreamed, bestSeconds(1, runStreamed));
+        tOurs.push_back(bestSeconds(1, runOurs));
+        tExpatWhole.push_back(bestSeconds(1, runExpat));
+        tExpatPieces.push_back(bestSeconds(1, runExpatPieces));
+        tPulled.push_back(bestSeconds(1, runPulled));
+        tStreamed.push_back(bestSeconds(1, runStreamed));
     }
-    if (!ok || ours.elements != theirs.elements || ours.attributes != theirs.attributes) {
-        std::printf("MISMATCH: ok=%d elements %ld/%ld attributes %ld/%ld\n", ok, ours.elements,
-                    theirs.elements, ours.attributes, theirs.attributes);
+    if (!ok || ours.elements != theirs.elements || ours.attributes != theirs.attributes ||
+        theirsInPieces.elements != theirs.elements || theirsInPieces.textBytes != theirs.textBytes) {
+        std::printf("MISMATCH: ok=%d elements %ld/%ld/%ld attributes %ld/%ld\n", ok, ours.elements,
+                    theirs.elements, theirsInPieces.elements, ours.attributes, theirs.attributes);
         return 1;
     }
-    std::printf("reader: %8.1f MB/s (%.2f ms)\n", mb / tOurs, tOurs * 1e3);
-    std::printf("expat:  %8.1f MB/s (%.2f ms)\n", mb / tExpat, tExpat * 1e3);
+    const double whole = median(tExpatWhole), pieces = median(tExpatPieces);
+    const double expat = std::min(whole, pieces), reader = median(tOurs), streamed = median(tStreamed),
+                 pulled = median(tPulled);
+    std::printf("medians of %d rounds; load average %s\n", rounds, loadAverage().c_str());
+    std::printf("reader: %8.1f MB/s (%.2f ms)\n", mb / reader, reader * 1e3);
+    std::printf("expat whole:          %8.1f MB/s (%.2f ms)\n", mb / whole, whole * 1e3);
+    std::printf("expat in 64 KiB pieces: %8.1f MB/s (%.2f ms)\n", mb / pieces, pieces * 1e3);
+    std::printf("ratios below are to the faster expat (%s)\n", pieces < whole ? "in pieces" : "whole");
     std::printf("reader/expat speed ratio: %.2f (goal >= 1.00); this is the path item texts take "
                 "(parsed where they lie)\n",
-                tExpat / tOurs);
+                expat / reader);
     std::printf("reader streamed: %8.1f MB/s, ratio to expat %.2f (goal >= 1.50); this is the path data.xml "
                 "takes (parsed as it is inflated)\n",
-                mb / tStreamed, tExpat / tStreamed);
+                mb / streamed, expat / streamed);
     std::printf("reader through DLXmlReadBuffer: %8.1f MB/s, ratio to expat %.2f (goal >= 1.50)\n",
-                mb / tPulled, tExpat / tPulled);
+                mb / pulled, expat / pulled);
 
     const WriterInput input = makeWriterInput(items);
     int written = 0;

@@ -3,6 +3,7 @@
 #include "DLBase64.h"
 #include "DLCrypt.h"
 #include "DLError.h"
+#include "PlatformCpu.h"
 #include "PlatformSecure.h"
 
 #include <zlib.h>
@@ -32,7 +33,9 @@ int DLItemDecipherer::workersFor(size_t items) {
     constexpr size_t kFewItems = 64;
     if (items < kFewItems)
         return 0;
-    const unsigned cores = std::thread::hardware_concurrency();
+    // The cores this process may use, not the machine's: pinned to two, more
+    // threads would only take turns with each other.
+    const unsigned cores = PlatformCpu::usableCores();
     if (cores < 2)
         return 0;
     return static_cast<int>(std::min<unsigned>(cores - 1, 4));
@@ -117,14 +120,15 @@ void DLItemDecipherer::work() {
     }
 }
 
-// The block of an item just read that lies highest in the heap: its values
-// and their texts are made after it, and the item itself may take the place
-// of a spent one further down.
+// The block of an item just read that lies highest in the thread's heap: the
+// block of its value texts, made last. Not the item, nor its list of values:
+// a block of their size may be a spent item's memory, which the thread that
+// gives it back keeps for its next block of that size whichever heap it came
+// from (a readying that followed it would stop at once).
 const void* DLItemDecipherer::newestBlock(const Item& item) {
-    const void* newest = &item;
+    const void* newest = nullptr;
     const DLArray<FieldValue*> values = item.getFieldValues();
     for (int k = 0; k < values.getCount(); ++k) {
-        newest = std::max<const void*>(newest, values[k], std::less<const void*>());
         const DLString text = values[k]->getValue();
         if (text.getString())
             newest = std::max<const void*>(newest, text.getString(), std::less<const void*>());
@@ -159,11 +163,17 @@ void DLItemDecipherer::decipher(size_t i, Scratch& scratch) {
         } catch (const std::bad_alloc&) {
             slot.item.reset();
         }
-        // A worker's heap grows by steps made present at once, as long as
-        // enough items are left to fill what is readied ahead.
+        // A thread's heap is readied by steps made present at once, as long
+        // as enough items are left to fill what is readied ahead: a worker's
+        // own heap grows so; the calling thread's blocks come from the
+        // process's heap, also from room left free inside it.
         constexpr size_t kItemsLeft = 1024;
-        if (&scratch != &m_own && slot.item && m_count - i > kItemsLeft)
-            scratch.heap.readyAhead(newestBlock(*slot.item));
+        if (slot.item && m_count - i > kItemsLeft) {
+            if (&scratch != &m_own)
+                scratch.heap.readyAhead(newestBlock(*slot.item));
+            else
+                m_ownHeap.readyAfter(newestBlock(*slot.item));
+        }
     }
     bool wake;
     {

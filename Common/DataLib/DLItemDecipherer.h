@@ -14,6 +14,7 @@
 #include "DLRijndael.h"
 #include "DLString.h"
 #include "Item.h"
+#include "PlatformHeapGrowth.h"
 #include "PlatformThreadHeapGrowth.h"
 #include "XmlDataParser.h"
 
@@ -127,6 +128,7 @@ private:
     std::unique_ptr<Slot[]> m_slots;
     size_t m_slotCount = 1;
     Scratch m_own;
+    PlatformHeapGrowth m_ownHeap; // the calling thread's
     std::mutex m_mutex;
     std::condition_variable m_done;
     std::condition_variable m_room;

@@ -1,5 +1,11 @@
 #include "PlatformCpu.h"
 
+#include <thread>
+
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 bool PlatformCpu::hasAvx2() {
 #if defined(__x86_64__)
     // The library also checks that the system saves the wide registers.
@@ -11,4 +17,18 @@ bool PlatformCpu::hasAvx2() {
 #else
     return false;
 #endif
+}
+
+unsigned PlatformCpu::usableCores() {
+#if defined(__linux__)
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        const int n = CPU_COUNT(&set);
+        if (n > 0)
+            return static_cast<unsigned>(n);
+    }
+#endif
+    const unsigned n = std::thread::hardware_concurrency();
+    return n > 0 ? n : 1;
 }

@@ -6,4 +6,7 @@
 class PlatformCpu {
 public:
     static bool hasAvx2();
+    // The processors this process may run on now (its affinity: a process
+    // pinned to two cores gets 2 however many the machine has); at least 1.
+    static unsigned usableCores();
 };

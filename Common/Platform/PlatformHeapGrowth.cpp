@@ -55,6 +55,8 @@ PlatformHeapGrowth& PlatformHeapGrowth::operator=(PlatformHeapGrowth&& other) no
         m_largeFrom = other.m_largeFrom;
         m_largeTo = other.m_largeTo;
         m_filler = std::exchange(other.m_filler, nullptr);
+        m_readyFrom = other.m_readyFrom;
+        m_readied = other.m_readied;
     }
     return *this;
 }
@@ -148,5 +150,26 @@ void PlatformHeapGrowth::prefault() {
         }
     }
     m_end = end;
+#endif
+}
+
+void PlatformHeapGrowth::readyAfter(const void* recent) {
+    prefault();
+#if defined(QV_HEAP_GROWTH)
+    const uintptr_t at = reinterpret_cast<uintptr_t>(recent);
+    const uintptr_t end = heapEnd();
+    // Only blocks of this heap (not of a mapping of their own, nor of a
+    // second thread's heap), and only pages inside it: they are its own and
+    // their contents do not change. The blocks follow the recent one, which
+    // need not be the highest: free room lower down is filled first.
+    if (at == 0 || at >= end || (at >= m_readyFrom && at + kLow <= m_readied))
+        return;
+    const uintptr_t from = at >= m_readyFrom && at < m_readied ? m_readied : at;
+    const uintptr_t to = at + kStep < end ? at + kStep : end;
+    populate(from, to);
+    m_readyFrom = at;
+    m_readied = to;
+#else
+    (void)recent;
 #endif
 }

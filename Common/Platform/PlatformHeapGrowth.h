@@ -32,6 +32,15 @@ public:
     // Makes the pages between the heap's end last noted and its end now
     // present, except the part given large pages, and notes the new end.
     void prefault();
+    // For blocks made one after the other: prefault, then, when recent (a
+    // block just made) lies inside the heap and fewer than kLow bytes after
+    // it were readied, makes the kStep bytes after it present in one call.
+    // Blocks are cut in order from free room left inside the heap too (room
+    // an earlier loop asked for and did not fill), which prefault does not
+    // reach.
+    void readyAfter(const void* recent);
+    static constexpr size_t kStep = size_t(128) << 10;
+    static constexpr size_t kLow = size_t(32) << 10;
 
 private:
     // align: the first room may start the blocks at a 2 MiB boundary.
@@ -41,5 +50,7 @@ private:
     uintptr_t m_end = 0;
     uintptr_t m_largeFrom = 0;
     uintptr_t m_largeTo = 0;
-    void* m_filler = nullptr; // untouched, up to the room's first boundary
+    void* m_filler = nullptr;  // untouched, up to the room's first boundary
+    uintptr_t m_readyFrom = 0; // the block readyAfter last readied after
+    uintptr_t m_readied = 0;   // the end of the pages it readied
 };

@@ -382,6 +382,33 @@ TEST(PlatformHeapGrowth, PrefaultAndLargePagesLeaveEveryByteOfTheHeap) {
     }
 }
 
+TEST(PlatformHeapGrowth, ReadyingAfterTheBlocksLeavesEveryByteOfTheHeap) {
+    // Blocks of mixed sizes cut from free room inside the heap (a large
+    // block given back first) and past it, some given back at once, each
+    // filled after the pages after the blocks were readied; a block of no
+    // heap (a mapping of its own) is passed too. Every byte must read back.
+    std::unique_ptr<unsigned char[]>(new unsigned char[size_t(100) << 10]).reset();
+    PlatformHeapGrowth heap;
+    std::vector<unsigned char> apart(size_t(8) << 20, 1);
+    heap.readyAfter(apart.data());
+    std::vector<std::pair<std::unique_ptr<unsigned char[]>, size_t>> blocks;
+    for (size_t b = 0; b < 20000; ++b) {
+        const size_t size = 24 + (b * 53) % 900;
+        blocks.emplace_back(new unsigned char[size], size);
+        std::memset(blocks.back().first.get(), static_cast<int>(b & 0xFF), size);
+        if (b % 5 == 2)
+            std::unique_ptr<unsigned char[]>(new unsigned char[size * 3]).reset();
+        heap.readyAfter(blocks.back().first.get());
+    }
+    for (size_t b = 0; b < blocks.size(); ++b) {
+        const auto& [bytes, size] = blocks[b];
+        ASSERT_TRUE(std::all_of(bytes.get(), bytes.get() + size, [b](unsigned char c) {
+            return c == (b & 0xFF);
+        })) << b;
+    }
+    EXPECT_TRUE(std::all_of(apart.begin(), apart.end(), [](unsigned char c) { return c == 1; }));
+}
+
 TEST(PlatformThreadHeapGrowth, ReadyingAheadLeavesEveryByteOfAThreadsHeap) {
     // On a second thread (a heap of its own): small blocks of mixed sizes,
     // some given back at once, each filled after the heap was readied past

@@ -4,8 +4,14 @@
 #include "DLItemDecipherer.h"
 #include "ArchiveBuilder.h"
 #include "DLCrypt.h"
+#include "PlatformCpu.h"
 
 #include <gtest/gtest.h>
+
+#include <sched.h>
+
+#include <algorithm>
+#include <thread>
 
 #include <string>
 #include <vector>
@@ -301,3 +307,27 @@ TEST(DLItemDecipherer, PlainTextsOfEveryShapeReadAsTheOneItemPathReadsThem) {
 }
 
 } // namespace
+
+TEST(DLItemDecipherer, WorkersFollowTheCoresTheProcessMayUse) {
+    // A thread pinned to one core (as taskset pins a process) starts no
+    // worker however many cores the machine has; with the machine's cores
+    // back, as many as they allow (at most four).
+    cpu_set_t all;
+    CPU_ZERO(&all);
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    int first = 0;
+    while (!CPU_ISSET(first, &all))
+        ++first;
+    std::thread([&] {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(first, &one);
+        ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+        EXPECT_EQ(PlatformCpu::usableCores(), 1u);
+        EXPECT_EQ(DLItemDecipherer::workersFor(10000), 0);
+        ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+        const int cores = CPU_COUNT(&all);
+        EXPECT_EQ(PlatformCpu::usableCores(), static_cast<unsigned>(cores));
+        EXPECT_EQ(DLItemDecipherer::workersFor(10000), std::min(cores - 1, 4));
+    }).join();
+}
