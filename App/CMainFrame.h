@@ -88,6 +88,10 @@ public:
     void SetPasswordButtonImage(int image);
     int PasswordButtonImage() const { return m_nPasswordImage; }
     void SetToolBarLabel(int index, const QString& text);
+    // While the options preview a language, the frame keeps the texts of
+    // the language in force: toolbar labels and status texts wait for OK.
+    void HoldLanguageTexts(bool hold) { m_bLanguageTextsHeld = hold; }
+    bool LanguageTextsHeld() const { return m_bLanguageTextsHeld; }
     // Sizes a toolbar button to its label (at least 60 pixels wide) and to
     // the style (a skin's padding), and lays the toolbar out again.
     void FitToolButton(QAction* action);
@@ -99,6 +103,10 @@ public:
     // widened to the whole toolbar when the screen has room, and never
     // larger than the available area less the window manager's frame.
     QSize FirstStartSize(const QRect& available, const QSize& decoration);
+    // Widens the shown frame, as far as the available area allows, until
+    // its whole toolbar shows (measured now, in the language and skin in
+    // force); it stays on the screen. A maximised frame is left alone.
+    void FitToolBar(const QRect& available);
     static constexpr int kDefaultWidth = 900, kDefaultHeight = 620;
     QMenu* CreateContextMenu(int resource, int index);
     // The display-mode menu under the toolbar's view button (above `fallback`
@@ -165,6 +173,7 @@ private:
     std::vector<std::pair<QString, int>> m_toolbarLabels; // the label pool
     int m_nLockImage = 9;
     int m_nPasswordImage = 12;
+    bool m_bLanguageTextsHeld = false;
     QLabel* m_pMessagePane = nullptr;
     QLabel* m_pIndicators[3] = {};
     std::vector<QMenu*> m_popups; // File, Edit, View, Tools, Help

@@ -8,6 +8,7 @@
 #include "CModeListCtrl.h"
 #include "CPasswordDlg.h"
 #include "CResources.h"
+#include "CRowColorDelegate.h"
 #include "CSetPasswordDlg.h"
 #include "CSettingsStore.h"
 #include "CSkinDispatch.h"
@@ -257,6 +258,11 @@ bool CQuorvaneDoc::OnNewDocument() {
                     if (guard != nullptr) {
                         guard->RunCommand(ID_MENU_TOOLS_OPTIONS);
                     }
+                    // The language and skin chosen there give the toolbar
+                    // other widths: the new frame shows it whole.
+                    if (guard != nullptr && guard->screen() != nullptr) {
+                        guard->FitToolBar(guard->screen()->availableGeometry());
+                    }
                 },
                 Qt::QueuedConnection);
         }
@@ -316,6 +322,7 @@ void CQuorvaneDoc::LoadLanguage() {
 void CQuorvaneDoc::CopyLanguageToGlobal() {
     m_dataLib.setLanguage(&m_lang);
     g_Lang() = m_lang;
+    ApplyQtTranslations();
 }
 
 void CQuorvaneDoc::ApplyLanguage() {
@@ -398,10 +405,7 @@ void CQuorvaneDoc::ApplyViewColors() {
     const QColor background = CColorRef::ToQColor(ShownColor(&COptions::m_clrBackGround));
     m_hBackgroundBrush = QBrush(background);
     if (m_pTreeCtrl != nullptr) {
-        QPalette p = m_pTreeCtrl->palette();
-        p.setColor(QPalette::Base, background);
-        m_pTreeCtrl->setPalette(p);
-        m_pTreeCtrl->viewport()->update();
+        CRowColorDelegate::SetPaneBackground(m_pTreeCtrl, background);
     }
     if (m_pListView != nullptr) {
         m_pListView->List()->SetBackground(background);
