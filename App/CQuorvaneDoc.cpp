@@ -601,8 +601,13 @@ void CQuorvaneDoc::OnViewRemoved(CView* pView) {
         m_pSearchView = nullptr;
     }
     if (m_pEditsOwner == pView) {
+        // The form goes with its view, later: what it holds goes into the
+        // item now, while the item is where the user left it, and a form
+        // that is no longer the document's writes nothing afterwards.
+        StoreItemEdits();
         m_pEditsOwner = nullptr;
         m_fnStoreItemEdits = nullptr;
+        m_pEditForm = nullptr;
     }
 }
 
@@ -654,6 +659,12 @@ void CQuorvaneDoc::CreateItemFonts() {
     title.setPixelSize(16);
     title.setWeight(QFont::Bold);
     m_itemFonts[3] = title;
+}
+
+void CQuorvaneDoc::StoreItemEdits() {
+    if (m_bItemFieldsEdited && m_fnStoreItemEdits) {
+        m_fnStoreItemEdits();
+    }
 }
 
 void CQuorvaneDoc::PlayItemSound(int itemId) {

@@ -132,6 +132,10 @@ public:
     void ClearSelectionState();
     void CreateItemFonts();
     void PlayItemSound(int itemId);
+    // Writes the item edit form's pending values into its item, when there
+    // are any. Every path that takes the form down, or that needs the item's
+    // values (save, lock, forms manager), calls it first.
+    void StoreItemEdits();
     // Runs the forms manager, then looks the current item's records up again and refreshes the views.
     void RunFormManager();
 

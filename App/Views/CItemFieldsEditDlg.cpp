@@ -70,13 +70,13 @@ CItemFieldsEditDlg::CItemFieldsEditDlg(CViewItem* view, QWidget* parent) : CFiel
 CItemFieldsEditDlg::~CItemFieldsEditDlg() {
     SaveFieldValues();
     CQuorvaneDoc* doc = g_pDoc;
-    if (doc != nullptr) {
+    // A form whose view has left the document stored its values then; the
+    // document's flag and callback may belong to a newer form by now.
+    if (doc != nullptr && doc->m_pEditForm == this) {
         doc->m_bItemFieldsEdited = false;
-        if (doc->m_pEditForm == this) {
-            doc->m_pEditForm = nullptr;
-            doc->m_fnStoreItemEdits = nullptr;
-            doc->m_pEditsOwner = nullptr;
-        }
+        doc->m_pEditForm = nullptr;
+        doc->m_fnStoreItemEdits = nullptr;
+        doc->m_pEditsOwner = nullptr;
     }
     // The controls go with the form; nothing they send now is a change.
     if (m_pView != nullptr) {
@@ -131,10 +131,9 @@ void CItemFieldsEditDlg::CreateFieldControls() {
         switch (row.kind) {
         case FieldLayout::ValueKind::Edit:
             if (row.lines < 2) {
+                // A password is edited in clear, on one line or on several
+                // like a text: the user asked to edit it.
                 auto* edit = new QLineEdit(text, Canvas());
-                if (c.type == FieldLayout::kPassword && !m_pView->m_bShowPasswords) {
-                    edit->setEchoMode(QLineEdit::Password);
-                }
                 edit->setCursorPosition(0);
                 connect(edit, &QLineEdit::textChanged, this, [this, fid] { OnChange(fid); });
                 c.value = edit;
@@ -224,7 +223,7 @@ QWidget* CItemFieldsEditDlg::FirstFocusWidget() const {
 }
 
 void CItemFieldsEditDlg::OnChange(int fieldId) {
-    if (m_pView == nullptr || m_pView->m_bSettingTitle || g_pDoc == nullptr) {
+    if (m_pView == nullptr || m_pView->m_bSettingTitle || g_pDoc == nullptr || g_pDoc->m_pEditForm != this) {
         return;
     }
     m_changedFields.insert(fieldId);
@@ -233,7 +232,7 @@ void CItemFieldsEditDlg::OnChange(int fieldId) {
 
 void CItemFieldsEditDlg::SaveFieldValues() {
     CQuorvaneDoc* doc = g_pDoc;
-    if (doc == nullptr || !doc->m_bItemFieldsEdited) {
+    if (doc == nullptr || doc->m_pEditForm != this || !doc->m_bItemFieldsEdited) {
         return;
     }
     doc->m_bItemFieldsEdited = false;
