@@ -113,8 +113,8 @@ Rows BuildEditRows(const std::vector<EditField>& fields, int placement, int L, i
         case kText:
         case kPassword:
             row.kind = ValueKind::Edit;
-            // Passwords are edited in one line (a masked edit).
-            row.lines = f.type == kPassword ? 1 : std::max(f.linesShow, 1);
+            // A password is edited in clear, in as many lines as a text.
+            row.lines = std::max(f.linesShow, 1);
             row.rowHeight = row.lines * V;
             row.valueY = valueOffset + y;
             y += std::max(L, row.rowHeight) + 6;

@@ -391,7 +391,8 @@ void CViewItem::RegisterCommands() {
     AddCommand(ID_MENU_VIEW_SHOWHIDEPASSWORD, [this] { OnShowHidePasswords(); });
     AddUpdate(ID_MENU_VIEW_SHOWHIDEPASSWORD, [this](CCmdUI* ui) {
         QString key = QStringLiteral("ID_MENU_VIEW_SHOWHIDEPASSWORD");
-        if (!m_bHasPasswordField || (g_pDoc != nullptr && g_pDoc->m_bItemLocked)) {
+        // The edit form shows every password in clear: nothing to show or hide.
+        if (!m_bHasPasswordField || m_bEditMode || (g_pDoc != nullptr && g_pDoc->m_bItemLocked)) {
             ui->Enable(false);
             ui->SetCheck(0);
         } else {
@@ -440,7 +441,7 @@ void CViewItem::OnPlacement(int placement) {
 }
 
 void CViewItem::OnShowHidePasswords() {
-    if (g_pDoc == nullptr || g_pDoc->m_bItemLocked) {
+    if (g_pDoc == nullptr || g_pDoc->m_bItemLocked || m_bEditMode) {
         return;
     }
     m_bShowPasswords = !m_bShowPasswords;
