@@ -170,6 +170,11 @@ public:
     // selection, search results and the toolbar follow. The lock command
     // also lets a locked item shown next skip its password prompt once.
     void ShowLockStateChange(bool skipPasswordForLockedItem);
+    // A pane that shows a lock notice (the category-lock view, a locked
+    // item) although the archive is unlocked now shows the selection again;
+    // the WhenIdle form waits until no dialog is open.
+    void ShowUnlockedPanes();
+    void ShowUnlockedPanesWhenIdle();
     // Asks for the password the archive lacks: its own (verified) when it has
     // one (a check record or locked items), else a new one. The dialog's result.
     int AskArchivePassword();
