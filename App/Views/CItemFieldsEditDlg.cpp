@@ -15,6 +15,8 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 
+#include <cmath>
+
 namespace {
 
 QString ShownText(const DLString& value) {
@@ -210,6 +212,23 @@ void CItemFieldsEditDlg::CreateFieldControls() {
         m_controls.push_back(c);
     }
     m_pView->m_bSettingTitle = false;
+    // Multi-line boxes are as high as their lines in their font, with the
+    // frame and margins the style (or skin) gives them, not the value size.
+    bool multiLine = false;
+    for (size_t i = 0; i < m_controls.size(); ++i) {
+        if (auto* edit = qobject_cast<QPlainTextEdit*>(m_controls[i].value)) {
+            edit->ensurePolished();
+            const QMargins m = edit->contentsMargins();
+            const int margin = static_cast<int>(std::ceil(edit->document()->documentMargin()));
+            FieldLayout::EditField& s = specs[static_cast<size_t>(m_rows.rows[i].field)];
+            s.lineHeight = LineHeight(edit->font());
+            s.chrome = 2 * edit->frameWidth() + m.top() + m.bottom() + 2 * margin;
+            multiLine = true;
+        }
+    }
+    if (multiLine) {
+        m_rows = FieldLayout::BuildEditRows(specs, m_nPlacement, m_nLabelSize, m_nValueSize);
+    }
 }
 
 QWidget* CItemFieldsEditDlg::FirstFocusWidget() const {
@@ -287,7 +306,14 @@ void CItemFieldsEditDlg::GetControlValue(const RowControls& row, Item* item) {
 }
 
 FieldLayout::Result CItemFieldsEditDlg::ComputeLayout(const FieldLayout::Geometry& g) {
-    return FieldLayout::LayoutEdit(m_rows, g);
+    FieldLayout::Geometry withBar = g;
+    for (const RowControls& c : m_controls) {
+        if (c.bar != nullptr) {
+            withBar.barWidth = c.bar->width();
+            break;
+        }
+    }
+    return FieldLayout::LayoutEdit(m_rows, withBar);
 }
 
 void CItemFieldsEditDlg::ApplyLayout(const FieldLayout::Result& r, bool) {

@@ -41,6 +41,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextCursor>
 #include <QTextStream>
 #include <QTreeWidgetItem>
 
@@ -642,6 +643,49 @@ TEST_F(ItemViewTest, PictureBarAttachesRefusesAndDeletes) {
     bar->OnAdd();
     EXPECT_TRUE(bar->DeleteButton()->isEnabled());
     EXPECT_EQ(name->text(), QStringLiteral("small.png"));
+}
+
+TEST_F(ItemViewTest, EditBoxesShowTheirLinesAndThePictureBarStaysLeftOfTheScrollBar) {
+    // A 3-line note in a 16-pixel font, and a picture field, in a pane too
+    // short for the form: the note shows its three lines whole, and the
+    // picture bar's buttons end left of the form's vertical scroll bar.
+    const int id = AddItem(u"long", {{m_memo, u"one\r\ntwo\r\nthree"}});
+    const QString picture = WritePicture(QStringLiteral("p.png"), 40, 30);
+    ASSERT_EQ(ItemOf(id)->attachFieldFile(m_image, File::TYPE_PICTURE, CStrConv::ToDL(picture)), 0);
+    Doc().m_bOpenItemInEdit = true;
+    CViewItem* view = Show(id);
+    ASSERT_NE(view, nullptr);
+    for (const int height : {700, 160}) {
+        SCOPED_TRACE(height);
+        view->resize(520, height);
+        Flush();
+        CItemFieldsEditDlg* form = view->EditDlg();
+        ASSERT_NE(form, nullptr);
+        auto* memo = EditControl<QPlainTextEdit>(m_memo);
+        ASSERT_NE(memo, nullptr);
+        QTextCursor end(memo->document());
+        end.movePosition(QTextCursor::End);
+        EXPECT_EQ(memo->verticalScrollBar()->value(), 0);
+        EXPECT_LE(memo->cursorRect(end).bottom(), memo->viewport()->height())
+            << "box " << memo->height() << ", viewport " << memo->viewport()->height();
+        // The next row starts below the note's box.
+        const QWidget* next = EditControl<QLineEdit>(m_pass);
+        ASSERT_NE(next, nullptr);
+        EXPECT_GT(next->y(), memo->geometry().bottom());
+
+        CImageFieldBar* bar = nullptr;
+        for (const auto& c : form->Controls()) {
+            bar = c.bar != nullptr ? c.bar : bar;
+        }
+        ASSERT_NE(bar, nullptr);
+        const QRect del(bar->DeleteButton()->mapTo(form, QPoint(0, 0)), bar->DeleteButton()->size());
+        const QRect name(EditControl<QLineEdit>(m_image)->mapTo(form, QPoint(0, 0)),
+                         EditControl<QLineEdit>(m_image)->size());
+        const int right = form->VBar()->isVisibleTo(form) ? form->VBar()->x() : form->width();
+        EXPECT_EQ(form->VBar()->isVisibleTo(form), height == 160);
+        EXPECT_LE(del.right(), right - 1) << "delete button ends at " << del.right() << ", bar at " << right;
+        EXPECT_LT(name.right(), bar->mapTo(form, QPoint(0, 0)).x());
+    }
 }
 
 TEST_F(ItemViewTest, LockGate) {
