@@ -15,6 +15,8 @@
 #include "CSoundPlayer.h"
 #include "CStrConv.h"
 #include "CTimerScale.h"
+#include "CViewCategoryLock.h"
+#include "CViewItem.h"
 #include "CViewList.h"
 #include "CViewSearchResult.h"
 #include "CViewTree.h"
@@ -25,10 +27,12 @@
 #include <QApplication>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
 #include <algorithm>
+#include <functional>
 
 CQuorvaneDoc* g_pDoc = nullptr;
 
@@ -505,9 +509,64 @@ bool CQuorvaneDoc::IsEncryptedItemId(int id) const {
 }
 
 int CQuorvaneDoc::AskPassword() {
-    BusyScope busy(this);
-    CPasswordDlg dlg(m_dataLib, g_pMainFrame);
-    return dlg.DoModal();
+    const bool wasLocked = m_dataLib.hasLockedItems();
+    int result = IDCANCEL;
+    {
+        BusyScope busy(this);
+        CPasswordDlg dlg(m_dataLib, g_pMainFrame);
+        result = dlg.DoModal();
+    }
+    // The prompt unlocked the archive, whichever command asked: once that
+    // command and its dialogs are over, a pane still showing a lock notice
+    // shows what it now may.
+    if (result == IDOK && wasLocked && !m_dataLib.hasLockedItems()) {
+        ShowUnlockedPanesWhenIdle();
+    }
+    return result;
+}
+
+namespace {
+// Runs fn once no modal window is open and the document is not busy.
+void RunWhenNoDialog(QPointer<CMainFrame> frame, std::function<void()> fn, int delayMs) {
+    QTimer::singleShot(delayMs, frame, [frame, fn] {
+        if (frame == nullptr || g_pDoc == nullptr) {
+            return;
+        }
+        if (QApplication::activeModalWidget() != nullptr || g_pDoc->IsBusy()) {
+            RunWhenNoDialog(frame, fn, 50);
+            return;
+        }
+        fn();
+    });
+}
+} // namespace
+
+void CQuorvaneDoc::ShowUnlockedPanesWhenIdle() {
+    if (g_pMainFrame == nullptr) {
+        return;
+    }
+    RunWhenNoDialog(
+        g_pMainFrame, [] { g_pDoc->ShowUnlockedPanes(); }, 0);
+}
+
+void CQuorvaneDoc::ShowUnlockedPanes() {
+    if (g_pMainFrame == nullptr || m_pTreeView == nullptr || m_dataLib.hasLockedItems()) {
+        return; // locked again meanwhile: the notices are right
+    }
+    QWidget* right = g_pMainFrame->GetRightPane();
+    const bool lockView = dynamic_cast<CViewCategoryLock*>(right) != nullptr;
+    const bool lockedItem = m_bItemShown && m_bItemLocked && !CViewItem::IsItemLocked(m_nCurrentItemId);
+    if (!lockView && !lockedItem) {
+        return;
+    }
+    // The tree shows its selected node's contents again.
+    RefreshEncryptedIds();
+    SetUpdateHint(ViewUpdateHint::Refresh, 0, -1, QString(), -1, 0);
+    m_pTreeView->OnUpdate(nullptr, 0, nullptr);
+    if (m_pSearchView != nullptr) {
+        m_pSearchView->Refresh();
+    }
+    g_pMainFrame->RequestIdleUpdate();
 }
 
 int CQuorvaneDoc::AskNewPassword() {
@@ -611,8 +670,13 @@ void CQuorvaneDoc::OnViewRemoved(CView* pView) {
         m_pSearchView = nullptr;
     }
     if (m_pEditsOwner == pView) {
+        // The form goes with its view, later: what it holds goes into the
+        // item now, while the item is where the user left it, and a form
+        // that is no longer the document's writes nothing afterwards.
+        StoreItemEdits();
         m_pEditsOwner = nullptr;
         m_fnStoreItemEdits = nullptr;
+        m_pEditForm = nullptr;
     }
 }
 
@@ -664,6 +728,12 @@ void CQuorvaneDoc::CreateItemFonts() {
     title.setPixelSize(16);
     title.setWeight(QFont::Bold);
     m_itemFonts[3] = title;
+}
+
+void CQuorvaneDoc::StoreItemEdits() {
+    if (m_bItemFieldsEdited && m_fnStoreItemEdits) {
+        m_fnStoreItemEdits();
+    }
 }
 
 void CQuorvaneDoc::PlayItemSound(int itemId) {

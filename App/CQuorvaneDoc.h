@@ -132,6 +132,10 @@ public:
     void ClearSelectionState();
     void CreateItemFonts();
     void PlayItemSound(int itemId);
+    // Writes the item edit form's pending values into its item, when there
+    // are any. Every path that takes the form down, or that needs the item's
+    // values (save, lock, forms manager), calls it first.
+    void StoreItemEdits();
     // Runs the forms manager, then looks the current item's records up again and refreshes the views.
     void RunFormManager();
 
@@ -166,6 +170,11 @@ public:
     // selection, search results and the toolbar follow. The lock command
     // also lets a locked item shown next skip its password prompt once.
     void ShowLockStateChange(bool skipPasswordForLockedItem);
+    // A pane that shows a lock notice (the category-lock view, a locked
+    // item) although the archive is unlocked now shows the selection again;
+    // the WhenIdle form waits until no dialog is open.
+    void ShowUnlockedPanes();
+    void ShowUnlockedPanesWhenIdle();
     // Asks for the password the archive lacks: its own (verified) when it has
     // one (a check record or locked items), else a new one. The dialog's result.
     int AskArchivePassword();

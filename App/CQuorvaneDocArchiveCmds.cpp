@@ -32,9 +32,7 @@ const char16_t kArchiveFilter[] = u"Quorvane archiv file (*.arch)\0*.arch\0";
 int CQuorvaneDoc::DoSave(const QString& path, bool passwordAskedNext) {
     BusyScope busy(this);
     QPointer<QWidget> focus = QApplication::focusWidget();
-    if (m_bItemFieldsEdited && m_fnStoreItemEdits) {
-        m_fnStoreItemEdits();
-    }
+    StoreItemEdits();
     const int code = path.isEmpty() ? m_dataLib.saveCurrent() : m_dataLib.saveAs(CStrConv::ToDL(path));
     if (code == 0) {
         m_bOpenFailed = false;
@@ -248,11 +246,12 @@ void CQuorvaneDoc::OnFileOpenWallet() {
     }
     m_strOpenFile = fileDlg.GetPathName();
     SaveSettings();
-    // The item panes go before the records they show.
+    // The item panes go before the records they show; edits the user chose
+    // not to save go with them.
+    m_bItemFieldsEdited = false;
     if (g_pMainFrame != nullptr) {
         g_pMainFrame->ShowListView();
     }
-    m_bItemFieldsEdited = false;
     m_bReopen = true;
     OnNewDocument();
     ShowNewArchive();
@@ -274,10 +273,10 @@ void CQuorvaneDoc::OnFileNewWallet() {
         CSettingsStore store;
         store.WriteText(QStringLiteral("OpenFile"), QString());
     }
+    m_bItemFieldsEdited = false;
     if (g_pMainFrame != nullptr) {
         g_pMainFrame->ShowListView();
     }
-    m_bItemFieldsEdited = false;
     m_dataLib.newArchive(true, CStrConv::ToDL(dlg.m_strResult), kBuiltInFormsId, DLString(u"XMLFORMS"));
     m_bOpenFailed = false;
     OnNewDocument();

@@ -121,9 +121,9 @@ void CQuorvaneDoc::DropItemPanesOf(int id) {
         shown = item != nullptr && m_dataLib.isSameOrAncestor(id, item->getCategoryId());
     }
     if (shown) {
-        // No edit form may write into a record that is about to go.
+        // Taking the item view down stores the edit form's pending values
+        // into the item, which is still where the user left it.
         g_pMainFrame->ShowListView();
-        m_bItemFieldsEdited = false;
     }
 }
 
@@ -264,7 +264,11 @@ void CQuorvaneDoc::OnEditDelete() {
     }
     const int id = m_nCurrentId;
     const int kind = DataLib::getIdType(id);
-    if (kind != kObjCategory && kind != kObjItem) {
+    // A search node is the tree's own: deleting it removes the node and
+    // touches no record.
+    const bool searchNode =
+        m_nCurrentType == kObjSearchNode && id >= kObjSearchNode && id < DLObject::kIdBase;
+    if (kind != kObjCategory && kind != kObjItem && !searchNode) {
         return;
     }
     const QString text =
@@ -277,17 +281,23 @@ void CQuorvaneDoc::OnEditDelete() {
         return;
     }
     // The question ran the event loop: the object may have gone meanwhile.
-    if (kind == kObjCategory ? m_dataLib.findCategory(id) == nullptr
-                             : (m_dataLib.getItemCount() == 0 || m_dataLib.findItem(id) == nullptr)) {
+    if (searchNode) {
+        if (FindTreeNode(id) == nullptr) {
+            return;
+        }
+    } else if (kind == kObjCategory ? m_dataLib.findCategory(id) == nullptr
+                                    : (m_dataLib.getItemCount() == 0 || m_dataLib.findItem(id) == nullptr)) {
         return;
     }
     if (m_nClipboardId == id ||
         (kind == kObjCategory && m_nClipboardId != 0 && ClipboardInsideCategory(id))) {
         m_nClipboardId = 0;
     }
-    DropItemPanesOf(id);
-    m_dataLib.deleteObject(id);
-    SetUpdateHint(ViewUpdateHint::Deleted, id, -1, QString(), kind, 0);
+    if (!searchNode) {
+        DropItemPanesOf(id);
+        m_dataLib.deleteObject(id);
+    }
+    SetUpdateHint(ViewUpdateHint::Deleted, id, -1, QString(), searchNode ? kObjSearchNode : kind, 0);
     if (m_pTreeView != nullptr) {
         m_pTreeView->OnUpdate(nullptr, 0, nullptr);
     }

@@ -62,9 +62,7 @@ int CQuorvaneDoc::OnViewLockUnlock() {
     }
     // Edits still in the item form go into the item first: before it is
     // enciphered, and before an unlock shows the item again from its values.
-    if (m_bItemFieldsEdited && m_fnStoreItemEdits) {
-        m_fnStoreItemEdits();
-    }
+    StoreItemEdits();
     int code = 0;
     if (IsArchiveLocked()) {
         // A held password only needs the items deciphered again; a reopened
@@ -240,6 +238,9 @@ void CQuorvaneDoc::RegisterViewCommands() {
 }
 
 void CQuorvaneDoc::RunFormManager() {
+    // The form's controls are keyed by field ids that the manager may
+    // delete or replace.
+    StoreItemEdits();
     {
         BusyScope busy(this);
         CFormManagerDlg dlg(m_dataLib, g_pMainFrame);

@@ -43,21 +43,22 @@ QFont CFieldFormBase::CellFont(const QFont& font, int cellHeight) {
     QFont f(font);
     int px = std::max(cellHeight, 1);
     f.setPixelSize(px);
-    // Multi-line edits stack text-layout lines with the font's leading,
-    // which can be a pixel taller than the metrics' height.
-    auto lineHeight = [](const QFont& font) {
-        QTextLayout layout(QStringLiteral("Xg"), font);
-        layout.beginLayout();
-        QTextLine line = layout.createLine();
-        const qreal h = line.isValid() ? line.height() : 0;
-        layout.endLayout();
-        const QFontMetrics fm(font);
-        return std::max({fm.height(), fm.lineSpacing(), static_cast<int>(std::ceil(h))});
-    };
-    while (px > 1 && lineHeight(f) > cellHeight) {
+    while (px > 1 && LineHeight(f) > cellHeight) {
         f.setPixelSize(--px);
     }
     return f;
+}
+
+int CFieldFormBase::LineHeight(const QFont& font) {
+    // Multi-line edits stack text-layout lines with the font's leading,
+    // which can be a pixel taller than the metrics' height.
+    QTextLayout layout(QStringLiteral("Xg"), font);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    const qreal h = line.isValid() ? line.height() : 0;
+    layout.endLayout();
+    const QFontMetrics fm(font);
+    return std::max({fm.height(), fm.lineSpacing(), static_cast<int>(std::ceil(h))});
 }
 
 void CFieldFormBase::LoadLook() {

@@ -37,6 +37,8 @@ public:
     // The font of a Windows cell height: the largest pixel size whose line
     // is not taller than cellHeight, so a row of that height holds the text.
     static QFont CellFont(const QFont& font, int cellHeight);
+    // The height of one line of text in the font, as edits stack their lines.
+    static int LineHeight(const QFont& font);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

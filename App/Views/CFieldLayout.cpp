@@ -10,8 +10,7 @@ constexpr int kTop = 5;
 constexpr int kMinLayoutWidth = 300;
 constexpr int kLineStep = 20;
 constexpr int kCheckSize = 13;
-constexpr int kBarRoom = 77; // the picture name edit leaves this much for its bar
-constexpr int kBarOffset = 72;
+constexpr int kBarGap = 5; // between the picture name edit and its bar
 
 int Max3(int a, int b, int c) {
     return std::max(a, std::max(b, c));
@@ -113,11 +112,18 @@ Rows BuildEditRows(const std::vector<EditField>& fields, int placement, int L, i
         case kText:
         case kPassword:
             row.kind = ValueKind::Edit;
-            // Passwords are edited in one line (a masked edit).
-            row.lines = f.type == kPassword ? 1 : std::max(f.linesShow, 1);
-            row.rowHeight = row.lines * V;
+            // A password is edited in clear, in as many lines as a text.
+            row.lines = std::max(f.linesShow, 1);
+            if (row.lines >= 2 && f.lineHeight > 0) {
+                // The box shows its lines whole: the font's lines and the
+                // box's own frame and margins.
+                row.rowHeight = row.lines * f.lineHeight;
+                row.boxExtra = f.chrome > 0 ? f.chrome : row.boxExtra;
+            } else {
+                row.rowHeight = row.lines * V;
+            }
             row.valueY = valueOffset + y;
-            y += std::max(L, row.rowHeight) + 6;
+            y += std::max(L, row.rowHeight + row.boxExtra - 4) + 6;
             break;
         case kCheck: {
             const int h = valueOffset != 0 ? L : V;
@@ -275,7 +281,7 @@ Result LayoutEdit(const Rows& rows, const Geometry& g) {
         const int y = row.valueY - g.v;
         switch (row.kind) {
         case ValueKind::Edit:
-            p.value = {c.valueX, y, c.valueWidth, row.rowHeight + 4};
+            p.value = {c.valueX, y, c.valueWidth, row.rowHeight + row.boxExtra};
             break;
         case ValueKind::Check:
             p.value = {c.valueX, y, kCheckSize, kCheckSize};
@@ -288,8 +294,10 @@ Result LayoutEdit(const Rows& rows, const Geometry& g) {
             p.value = {c.valueX, y, c.valueWidth, row.rowHeight};
             break;
         case ValueKind::ImageName:
-            p.value = {c.valueX, y, c.valueWidth - kBarRoom, row.rowHeight};
-            p.bar = {c.valueX + c.valueWidth - kBarOffset, y + 1, 0, 0};
+            // The bar ends where the value column ends, whatever its font
+            // makes of its width, so no button goes under the scroll bar.
+            p.value = {c.valueX, y, std::max(c.valueWidth - g.barWidth - kBarGap, 0), row.rowHeight};
+            p.bar = {c.valueX + c.valueWidth - g.barWidth, y + 1, 0, 0};
             break;
         default:
             break;

@@ -41,6 +41,10 @@ struct EditField {
     int type = kText;
     int linesShow = 1;
     int choices = 0; // radio buttons: one row per choice
+    // A multi-line edit's box: pixels per line in its font, and its frame
+    // and margins above and below together (0: the value size, and 4).
+    int lineHeight = 0;
+    int chrome = 0;
 };
 
 struct Row {
@@ -52,6 +56,7 @@ struct Row {
     int labelY = 0;
     int valueY = 0;
     int lines = 1;
+    int boxExtra = 4; // edit form: a value edit is rowHeight + boxExtra high
     int pictureWidth = 0;
     int pictureHeight = 0;
 };
@@ -112,6 +117,7 @@ struct Geometry {
     int labelSize = 16;
     int valueSize = 16;
     bool picResize = true;
+    int barWidth = 72; // the edit form's picture bar, right-aligned in the value column
 };
 
 // Wrapped line count of a row's value edit at a width.

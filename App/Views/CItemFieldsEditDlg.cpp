@@ -15,6 +15,8 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 
+#include <cmath>
+
 namespace {
 
 QString ShownText(const DLString& value) {
@@ -70,13 +72,13 @@ CItemFieldsEditDlg::CItemFieldsEditDlg(CViewItem* view, QWidget* parent) : CFiel
 CItemFieldsEditDlg::~CItemFieldsEditDlg() {
     SaveFieldValues();
     CQuorvaneDoc* doc = g_pDoc;
-    if (doc != nullptr) {
+    // A form whose view has left the document stored its values then; the
+    // document's flag and callback may belong to a newer form by now.
+    if (doc != nullptr && doc->m_pEditForm == this) {
         doc->m_bItemFieldsEdited = false;
-        if (doc->m_pEditForm == this) {
-            doc->m_pEditForm = nullptr;
-            doc->m_fnStoreItemEdits = nullptr;
-            doc->m_pEditsOwner = nullptr;
-        }
+        doc->m_pEditForm = nullptr;
+        doc->m_fnStoreItemEdits = nullptr;
+        doc->m_pEditsOwner = nullptr;
     }
     // The controls go with the form; nothing they send now is a change.
     if (m_pView != nullptr) {
@@ -131,10 +133,9 @@ void CItemFieldsEditDlg::CreateFieldControls() {
         switch (row.kind) {
         case FieldLayout::ValueKind::Edit:
             if (row.lines < 2) {
+                // A password is edited in clear, on one line or on several
+                // like a text: the user asked to edit it.
                 auto* edit = new QLineEdit(text, Canvas());
-                if (c.type == FieldLayout::kPassword && !m_pView->m_bShowPasswords) {
-                    edit->setEchoMode(QLineEdit::Password);
-                }
                 edit->setCursorPosition(0);
                 connect(edit, &QLineEdit::textChanged, this, [this, fid] { OnChange(fid); });
                 c.value = edit;
@@ -211,6 +212,23 @@ void CItemFieldsEditDlg::CreateFieldControls() {
         m_controls.push_back(c);
     }
     m_pView->m_bSettingTitle = false;
+    // Multi-line boxes are as high as their lines in their font, with the
+    // frame and margins the style (or skin) gives them, not the value size.
+    bool multiLine = false;
+    for (size_t i = 0; i < m_controls.size(); ++i) {
+        if (auto* edit = qobject_cast<QPlainTextEdit*>(m_controls[i].value)) {
+            edit->ensurePolished();
+            const QMargins m = edit->contentsMargins();
+            const int margin = static_cast<int>(std::ceil(edit->document()->documentMargin()));
+            FieldLayout::EditField& s = specs[static_cast<size_t>(m_rows.rows[i].field)];
+            s.lineHeight = LineHeight(edit->font());
+            s.chrome = 2 * edit->frameWidth() + m.top() + m.bottom() + 2 * margin;
+            multiLine = true;
+        }
+    }
+    if (multiLine) {
+        m_rows = FieldLayout::BuildEditRows(specs, m_nPlacement, m_nLabelSize, m_nValueSize);
+    }
 }
 
 QWidget* CItemFieldsEditDlg::FirstFocusWidget() const {
@@ -224,7 +242,7 @@ QWidget* CItemFieldsEditDlg::FirstFocusWidget() const {
 }
 
 void CItemFieldsEditDlg::OnChange(int fieldId) {
-    if (m_pView == nullptr || m_pView->m_bSettingTitle || g_pDoc == nullptr) {
+    if (m_pView == nullptr || m_pView->m_bSettingTitle || g_pDoc == nullptr || g_pDoc->m_pEditForm != this) {
         return;
     }
     m_changedFields.insert(fieldId);
@@ -233,7 +251,7 @@ void CItemFieldsEditDlg::OnChange(int fieldId) {
 
 void CItemFieldsEditDlg::SaveFieldValues() {
     CQuorvaneDoc* doc = g_pDoc;
-    if (doc == nullptr || !doc->m_bItemFieldsEdited) {
+    if (doc == nullptr || doc->m_pEditForm != this || !doc->m_bItemFieldsEdited) {
         return;
     }
     doc->m_bItemFieldsEdited = false;
@@ -288,7 +306,14 @@ void CItemFieldsEditDlg::GetControlValue(const RowControls& row, Item* item) {
 }
 
 FieldLayout::Result CItemFieldsEditDlg::ComputeLayout(const FieldLayout::Geometry& g) {
-    return FieldLayout::LayoutEdit(m_rows, g);
+    FieldLayout::Geometry withBar = g;
+    for (const RowControls& c : m_controls) {
+        if (c.bar != nullptr) {
+            withBar.barWidth = c.bar->width();
+            break;
+        }
+    }
+    return FieldLayout::LayoutEdit(m_rows, withBar);
 }
 
 void CItemFieldsEditDlg::ApplyLayout(const FieldLayout::Result& r, bool) {

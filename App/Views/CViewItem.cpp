@@ -399,7 +399,8 @@ void CViewItem::RegisterCommands() {
     AddCommand(ID_MENU_VIEW_SHOWHIDEPASSWORD, [this] { OnShowHidePasswords(); });
     AddUpdate(ID_MENU_VIEW_SHOWHIDEPASSWORD, [this, locked](CCmdUI* ui) {
         QString key = QStringLiteral("ID_MENU_VIEW_SHOWHIDEPASSWORD");
-        if (!m_bHasPasswordField || locked()) {
+        // The edit form shows every password in clear: nothing to show or hide.
+        if (!m_bHasPasswordField || m_bEditMode || locked()) {
             ui->Enable(false);
             ui->SetCheck(0);
         } else {
@@ -448,7 +449,7 @@ void CViewItem::OnPlacement(int placement) {
 }
 
 void CViewItem::OnShowHidePasswords() {
-    if (g_pDoc == nullptr || g_pDoc->m_bItemLocked) {
+    if (g_pDoc == nullptr || g_pDoc->m_bItemLocked || m_bEditMode) {
         return;
     }
     m_bShowPasswords = !m_bShowPasswords;

@@ -113,13 +113,18 @@ TEST_F(EditCommandsTest, DeleteAsksNamingTheKindAndNoKeeps) {
     Doc().OnEditDelete();
     EXPECT_TRUE(CMessageBox::Log().empty());
 
+    QTreeWidgetItem* search = Tree().AddSearchResultNode(QStringLiteral("visa"));
+    ASSERT_NE(search, nullptr);
+    const int searchId = CViewTree::NodeId(search);
+    Flush();
     struct Case {
         int id;
         const char* word;
     };
-    for (const Case& c : {Case{item, "items"}, Case{cat, "categories"}}) {
+    for (const Case& c : {Case{item, "items"}, Case{cat, "categories"}, Case{searchId, "categories"}}) {
         CMessageBox::Reset();
         Select(c.id);
+        EXPECT_TRUE(Frame().IsCommandEnabled(ID_MENU_EDIT_CLEAR));
         CMessageBox::QueueAnswer(IDNO);
         Frame().RunCommand(ID_MENU_EDIT_CLEAR);
         ASSERT_EQ(CMessageBox::Log().size(), 1U);
@@ -131,6 +136,18 @@ TEST_F(EditCommandsTest, DeleteAsksNamingTheKindAndNoKeeps) {
         EXPECT_EQ(box.type, unsigned(MB_YESNO | MB_DEFBUTTON2 | MB_ICONWARNING));
         EXPECT_NE(Tree().FindNodeById(c.id), nullptr);
     }
+    // Yes on a search node: the node goes, the root is selected and the
+    // records stay.
+    Select(searchId);
+    CMessageBox::QueueAnswer(IDYES);
+    EXPECT_TRUE(Frame().RunCommand(ID_MENU_EDIT_CLEAR));
+    Flush();
+    EXPECT_EQ(Tree().FindNodeById(searchId), nullptr);
+    EXPECT_EQ(CViewTree::NodeId(Tree().currentItem()), 0);
+    EXPECT_EQ(Doc().m_nTreeType, kObjRoot);
+    EXPECT_NE(ListPane(), nullptr);
+    EXPECT_EQ(Lib().getItemCount(), 1);
+    EXPECT_NE(Lib().findCategory(cat), nullptr);
     // Yes from the list: the record, its node and its row go; the list
     // still shows the category.
     Select(cat);

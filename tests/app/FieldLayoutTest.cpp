@@ -237,10 +237,11 @@ TEST(FieldLayout, EditRows) {
         ValueKind kind;
         int labelY, valueY, rowHeight;
     } expected[] = {
-        {0, -1, true, ValueKind::Edit, 7, 5, 60},      {1, -1, true, ValueKind::Edit, 73, 71, 20},
-        {2, -1, true, ValueKind::Combo, 99, 97, 20},   {3, -1, true, ValueKind::ImageName, 129, 127, 24},
-        {4, 0, true, ValueKind::Radio, 155, 153, 20},  {4, 1, false, ValueKind::Radio, 155, 173, 20},
-        {4, 2, false, ValueKind::Radio, 155, 193, 20}, {7, -1, true, ValueKind::Check, 225, 223 + 10 - 6, 13},
+        // A password is edited in clear in as many lines as a text.
+        {0, -1, true, ValueKind::Edit, 7, 5, 60},      {1, -1, true, ValueKind::Edit, 73, 71, 60},
+        {2, -1, true, ValueKind::Combo, 139, 137, 20}, {3, -1, true, ValueKind::ImageName, 169, 167, 24},
+        {4, 0, true, ValueKind::Radio, 195, 193, 20},  {4, 1, false, ValueKind::Radio, 195, 213, 20},
+        {4, 2, false, ValueKind::Radio, 195, 233, 20}, {7, -1, true, ValueKind::Check, 265, 263 + 10 - 6, 13},
     };
     ASSERT_EQ(rows.rows.size(), std::size(expected));
     for (size_t i = 0; i < rows.rows.size(); ++i) {
@@ -255,7 +256,7 @@ TEST(FieldLayout, EditRows) {
         EXPECT_EQ(r.valueY, e.valueY);
         EXPECT_EQ(r.rowHeight, e.rowHeight);
     }
-    EXPECT_EQ(rows.contentHeight, 253 + 25);
+    EXPECT_EQ(rows.contentHeight, 293 + 25);
 
     Geometry g;
     g.cx = 600;
@@ -268,12 +269,12 @@ TEST(FieldLayout, EditRows) {
     const Result r = LayoutEdit(rows, g);
     EXPECT_EQ(r.rows[0].label, (Rect{5, -3, 95, 16}));
     EXPECT_EQ(r.rows[0].value, (Rect{110, -5, 485, 64}));
-    EXPECT_EQ(r.rows[3].value, (Rect{110, 117, 485 - 77, 24}));
+    EXPECT_EQ(r.rows[3].value, (Rect{110, 157, 485 - 77, 24}));
     EXPECT_EQ(r.rows[3].bar.x, 110 + 485 - 72);
-    EXPECT_EQ(r.rows[3].bar.y, 118);
+    EXPECT_EQ(r.rows[3].bar.y, 158);
     EXPECT_EQ(r.rows[5].label, Rect{});
-    EXPECT_EQ(r.rows[7].value, (Rect{110, 217, 13, 13}));
-    EXPECT_EQ(r.vMax, 278);
+    EXPECT_EQ(r.rows[7].value, (Rect{110, 257, 13, 13}));
+    EXPECT_EQ(r.vMax, 318);
     EXPECT_EQ(r.vPage, 120);
     EXPECT_EQ(r.hMax, 599);
     EXPECT_EQ(r.hPage, 600);

@@ -27,7 +27,9 @@
 #include "File.h"
 #include "Form.h"
 #include "Item.h"
+#include "TestRecords.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -39,9 +41,12 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextCursor>
+#include <QTextStream>
 #include <QTreeWidgetItem>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -112,13 +117,14 @@ protected:
     Item* ItemOf(int id) { return Lib().findItem(id); }
     QString Value(int item, int field) { return CStrConv::ToQ(ItemOf(item)->getFieldText(field)); }
 
-    int AddItem(const char16_t* name, std::initializer_list<std::pair<int, const char16_t*>> values = {}) {
+    int AddItem(const char16_t* name, std::initializer_list<std::pair<int, const char16_t*>> values = {},
+                int category = 0) {
         auto* it = new Item(&Lib());
         const int id = Lib().newId(DLObject::KIND_ITEM);
         it->setId(id);
         it->setName(DLString(name));
         it->setForm(m_form->getId());
-        it->setCategory(0);
+        it->setCategory(category);
         it->setLockState(Item::LOCK_PLAIN);
         it->copyLookFrom(*m_form);
         for (const auto& [field, value] : values) {
@@ -127,18 +133,24 @@ protected:
         EXPECT_EQ(Lib().addObject(it), 0);
         return id;
     }
+    int AddCategory(const char16_t* name) {
+        return TestRecords::AddCategory(Lib(), name, 0, m_form->getId());
+    }
     // Shows the item as the tree does when the user selects it.
     CViewItem* Show(int id) {
         Doc().m_pTreeView->OnInitialUpdate();
         Flush();
+        Doc().m_pTreeView->expandAll();
+        SelectNode(id);
+        return View();
+    }
+    // Selects a node of the tree as the user does, with the focus there.
+    void SelectNode(int id) {
         QTreeWidgetItem* node = Doc().m_pTreeView->FindNodeById(id);
-        EXPECT_NE(node, nullptr);
-        if (node == nullptr) {
-            return nullptr;
-        }
+        ASSERT_NE(node, nullptr);
+        Doc().m_nFocusPane = kPaneTree;
         Doc().m_pTreeView->setCurrentItem(node);
         Flush();
-        return View();
     }
     CViewItem* View() { return Doc().m_pViewItem; }
     CViewItemFiles* Files() { return Doc().m_pViewItemFiles; }
@@ -168,6 +180,44 @@ protected:
             }
         }
         return nullptr;
+    }
+    // What the item panes show, for the message of a failed check.
+    std::string Seen() {
+        QString out;
+        QTextStream t(&out);
+        t << "\n  right pane: "
+          << (Frame().GetRightPane() ? Frame().GetRightPane()->metaObject()->className() : "-")
+          << ", item view " << View() << ", focus pane " << Doc().m_nFocusPane << ", item shown "
+          << Doc().m_bItemShown << ", item locked " << Doc().m_bItemLocked << ", password image "
+          << Frame().PasswordButtonImage() << ", modal "
+          << (QApplication::activeModalWidget() ? QApplication::activeModalWidget()->metaObject()->className()
+                                                : "-")
+          << ", focus " << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : "-");
+        if (View() == nullptr) {
+            return out.toStdString();
+        }
+        t << "\n  edit mode " << View()->m_bEditMode << ", show passwords " << View()->m_bShowPasswords
+          << ", has password field " << View()->m_bHasPasswordField << ", show form " << View()->ShowDlg()
+          << ", edit form " << View()->EditDlg();
+        if (View()->ShowDlg() != nullptr) {
+            for (const auto& c : View()->ShowDlg()->Controls()) {
+                t << "\n  row '" << c.text << "': ";
+                if (QWidget* v = c.value) {
+                    const QRect g = v->geometry();
+                    const QPoint centre = v->mapTo(v->window(), v->rect().center());
+                    QWidget* under = v->window()->childAt(centre);
+                    t << v->metaObject()->className() << " " << g.x() << "," << g.y() << " " << g.width()
+                      << "x" << g.height() << " visible " << v->isVisible() << " under its centre "
+                      << (under ? under->metaObject()->className() : "-");
+                    if (auto* e = qobject_cast<QLineEdit*>(v)) {
+                        t << " text '" << e->text() << "'";
+                    } else if (auto* b = qobject_cast<QCheckBox*>(v)) {
+                        t << " checked " << b->isChecked();
+                    }
+                }
+            }
+        }
+        return out.toStdString();
     }
     QString WriteFile(const QString& name, const QByteArray& bytes) {
         const QString path = TempPath(name);
@@ -265,49 +315,76 @@ TEST_F(ItemViewTest, EachPlacementLaysOutItsColumnsAndIsStoredWithTheItem) {
 TEST_F(ItemViewTest, ShownValuesPasswordsAndCheckBoxes) {
     const int id = AddItem(u"x", {{m_text, u"plain"}, {m_pass, u"secret"}, {m_check, u"yes"}});
     CViewItem* view = Show(id);
-    ASSERT_NE(view, nullptr);
+    ASSERT_NE(view, nullptr) << Seen();
     auto* pass = qobject_cast<QLineEdit*>(ShownValue(2));
-    ASSERT_NE(pass, nullptr);
-    EXPECT_EQ(pass->text(), QStringLiteral("*****"));
+    ASSERT_NE(pass, nullptr) << Seen();
+    EXPECT_EQ(pass->text(), QStringLiteral("*****")) << Seen();
     auto* check = qobject_cast<QCheckBox*>(ShownValue(3));
-    ASSERT_NE(check, nullptr);
-    EXPECT_FALSE(check->isChecked()); // only "1" is checked
+    ASSERT_NE(check, nullptr) << Seen();
+    EXPECT_FALSE(check->isChecked()) << Seen(); // only "1" is checked
     QTest::mouseClick(check, Qt::LeftButton);
-    EXPECT_FALSE(check->isChecked()); // and the user cannot toggle it
+    EXPECT_FALSE(check->isChecked()) << Seen(); // and the user cannot toggle it
 
     auto probe = Probe(ID_MENU_VIEW_SHOWHIDEPASSWORD);
-    EXPECT_TRUE(probe->m_bEnabled);
-    EXPECT_EQ(probe->m_nCheck, 0);
+    EXPECT_TRUE(probe->m_bEnabled) << Seen();
+    EXPECT_EQ(probe->m_nCheck, 0) << Seen();
     // The entry names what it would do.
     EXPECT_TRUE(probe->m_strText.startsWith(QStringLiteral("Show pa&ssword")))
-        << probe->m_strText.toStdString();
+        << probe->m_strText.toStdString() << Seen();
     Cmd(ID_MENU_VIEW_SHOWHIDEPASSWORD);
-    EXPECT_EQ(qobject_cast<QLineEdit*>(ShownValue(2))->text(), QStringLiteral("secret"));
-    EXPECT_EQ(Probe(ID_MENU_VIEW_SHOWHIDEPASSWORD)->m_nCheck, 1);
-    EXPECT_TRUE(Probe(ID_MENU_VIEW_SHOWHIDEPASSWORD)->m_strText.startsWith(QStringLiteral("Hide pa&ssword")));
-    EXPECT_EQ(Frame().PasswordButtonImage(), 11);
+    ASSERT_NE(qobject_cast<QLineEdit*>(ShownValue(2)), nullptr) << Seen();
+    EXPECT_EQ(qobject_cast<QLineEdit*>(ShownValue(2))->text(), QStringLiteral("secret")) << Seen();
+    probe = Probe(ID_MENU_VIEW_SHOWHIDEPASSWORD);
+    EXPECT_EQ(probe->m_nCheck, 1) << Seen();
+    EXPECT_TRUE(probe->m_strText.startsWith(QStringLiteral("Hide pa&ssword")))
+        << probe->m_strText.toStdString() << Seen();
+    EXPECT_EQ(Frame().PasswordButtonImage(), 11) << Seen();
 
-    // Edit mode: a masked one-line edit that the same command reveals.
-    Cmd(ID_MENU_EDIT_EDITITEM);
-    auto* edit = EditControl<QLineEdit>(m_pass);
-    ASSERT_NE(edit, nullptr);
-    EXPECT_EQ(edit->echoMode(), QLineEdit::Normal);
-    EXPECT_TRUE(Probe(ID_MENU_VIEW_SHOWHIDEPASSWORD)->m_bEnabled);
+    // Edit mode: every password is edited in clear, on one line or on
+    // several, whether passwords were shown or hidden before; there is
+    // nothing to show or hide, so the command is disabled and does nothing.
+    auto* multiPass = m_form->findField(m_pass);
+    for (const int lines : {1, 3}) {
+        for (const bool shownBefore : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "lines " << lines << " shown before " << shownBefore);
+            multiPass->setLinesShow(lines);
+            if (view->m_bShowPasswords != shownBefore) {
+                Cmd(ID_MENU_VIEW_SHOWHIDEPASSWORD);
+            }
+            Cmd(ID_MENU_EDIT_EDITITEM);
+            ASSERT_NE(view->EditDlg(), nullptr);
+            if (lines == 1) {
+                auto* edit = EditControl<QLineEdit>(m_pass);
+                ASSERT_NE(edit, nullptr);
+                EXPECT_EQ(edit->echoMode(), QLineEdit::Normal);
+                EXPECT_EQ(edit->text(), QStringLiteral("secret"));
+            } else {
+                auto* edit = EditControl<QPlainTextEdit>(m_pass);
+                ASSERT_NE(edit, nullptr);
+                EXPECT_EQ(edit->toPlainText(), QStringLiteral("secret"));
+            }
+            auto editProbe = Probe(ID_MENU_VIEW_SHOWHIDEPASSWORD);
+            EXPECT_FALSE(editProbe->m_bEnabled) << Seen();
+            EXPECT_EQ(editProbe->m_nCheck, 0) << Seen();
+            view->OnShowHidePasswords(); // a shortcut that got through
+            EXPECT_EQ(view->m_bShowPasswords, shownBefore);
+            Cmd(ID_MENU_EDIT_EDITITEM);
+            EXPECT_EQ(view->ShowDlg() != nullptr, true);
+        }
+    }
+    multiPass->setLinesShow(1);
     Cmd(ID_MENU_VIEW_SHOWHIDEPASSWORD);
-    EXPECT_EQ(EditControl<QLineEdit>(m_pass)->echoMode(), QLineEdit::Password);
-    Probe(ID_MENU_VIEW_SHOWHIDEPASSWORD);
-    EXPECT_EQ(Frame().PasswordButtonImage(), 12);
-    Cmd(ID_MENU_VIEW_SHOWHIDEPASSWORD);
+    ASSERT_TRUE(view->m_bShowPasswords);
 
     // Locking the item hides the passwords again.
     ItemOf(id)->setLockState(Item::LOCK_LOCKED);
     Doc().UpdateAllViews(nullptr);
     Flush();
-    EXPECT_FALSE(view->m_bShowPasswords);
-    EXPECT_TRUE(view->LockNotice()->isVisible());
-    EXPECT_FALSE(Probe(ID_MENU_EDIT_EDITITEM)->m_bEnabled);
-    EXPECT_FALSE(Probe(ID_MENU_VIEW_SHOWHIDEPASSWORD)->m_bEnabled);
-    EXPECT_FALSE(Probe(ID_MENU_VIEW_ADDFILE)->m_bEnabled);
+    EXPECT_FALSE(view->m_bShowPasswords) << Seen();
+    EXPECT_TRUE(view->LockNotice()->isVisible()) << Seen();
+    EXPECT_FALSE(Probe(ID_MENU_EDIT_EDITITEM)->m_bEnabled) << Seen();
+    EXPECT_FALSE(Probe(ID_MENU_VIEW_SHOWHIDEPASSWORD)->m_bEnabled) << Seen();
+    EXPECT_FALSE(Probe(ID_MENU_VIEW_ADDFILE)->m_bEnabled) << Seen();
 }
 
 TEST_F(ItemViewTest, EditFormStoresOnlyWhatTheUserChanged) {
@@ -358,6 +435,84 @@ TEST_F(ItemViewTest, EditFormStoresOnlyWhatTheUserChanged) {
     view->DestroyForms();
     EXPECT_EQ(Doc().m_pEditForm, nullptr);
     EXPECT_FALSE(static_cast<bool>(Doc().m_fnStoreItemEdits));
+}
+
+TEST_F(ItemViewTest, EveryPathThatTakesTheEditFormDownStoresWhatWasTyped) {
+    // The item lives in category A beside category B; each path starts with
+    // text typed into the shown item's edit form and ends with the item
+    // holding it (or, for a delete, gone without a write into freed memory).
+    struct Ids {
+        int item, a, b, sibling;
+    };
+    struct Case {
+        const char* path;
+        std::function<void(const Ids&)> run;
+        bool itemStays;
+    };
+    const QString saved = TempPath(QStringLiteral("edits.arch"));
+    const Case cases[] = {
+        {"another item selected", [this](const Ids& i) { SelectNode(i.sibling); }, true},
+        {"its category selected", [this](const Ids& i) { SelectNode(i.a); }, true},
+        {"up one level", [this](const Ids&) { Cmd(ID_MENU_VIEW_UPLEVEL); }, true},
+        {"a search node added",
+         [this](const Ids&) { Doc().m_pTreeView->AddSearchResultNode(QStringLiteral("typed")); }, true},
+        {"paste moves the item", [this](const Ids& i) { Doc().DoPaste(i.item, i.b, 3, false); }, true},
+        {"drop moves the item", [this](const Ids& i) { Doc().DoPaste(i.item, i.b, 1, true); }, true},
+        {"paste moves its category", [this](const Ids& i) { Doc().DoPaste(i.a, i.b, 3, false); }, true},
+        {"drop moves its category", [this](const Ids& i) { Doc().DoPaste(i.a, i.b, 1, true); }, true},
+        {"placement changed", [this](const Ids&) { Cmd(ID_MENU_VIEW_VIEWITEM_FIELDABOVE); }, true},
+        {"language applied", [this](const Ids&) { Doc().ApplyLanguage(); }, true},
+        {"forms manager cancelled",
+         [this](const Ids&) {
+             CModalRunner::Queue([](QDialog*) { return static_cast<int>(IDCANCEL); });
+             Cmd(ID_MENU_TOOLS_FORMMANAGER);
+         },
+         true},
+        {"saved",
+         [this, saved](const Ids&) {
+             CFileDialogSeam::QueueAnswer(saved);
+             Cmd(ID_MENU_FILE_SAVEAS);
+         },
+         true},
+        {"its category deleted",
+         [this](const Ids& i) {
+             CMessageBox::QueueAnswer(IDYES);
+             Doc().m_nCurrentId = i.a;
+             Doc().m_nCurrentType = kObjCategory;
+             Doc().m_nFocusPane = kPaneList;
+             Cmd(ID_MENU_EDIT_CLEAR);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const int a = AddCategory(u"A");
+        const int b = AddCategory(u"B");
+        const int id = AddItem(u"typed", {{m_text, u"old"}}, a);
+        const int sibling = AddItem(u"sibling", {}, a);
+        Doc().m_bOpenItemInEdit = true;
+        CViewItem* view = Show(id);
+        ASSERT_NE(view, nullptr);
+        ASSERT_NE(view->EditDlg(), nullptr);
+        QTest::keyClick(EditControl<QLineEdit>(m_text), Qt::Key_End);
+        QTest::keyClicks(EditControl<QLineEdit>(m_text), QStringLiteral(" new"));
+        ASSERT_TRUE(Doc().m_bItemFieldsEdited);
+        c.run({id, a, b, sibling});
+        Flush();
+        if (View() != nullptr && View()->EditDlg() != nullptr) {
+            // The form stayed: leaving edit mode stores it.
+            Cmd(ID_MENU_EDIT_EDITITEM);
+        }
+        EXPECT_FALSE(Doc().m_bItemFieldsEdited);
+        if (c.itemStays) {
+            ASSERT_NE(ItemOf(id), nullptr);
+            EXPECT_EQ(Value(id, m_text), QStringLiteral("old new"));
+        } else {
+            EXPECT_EQ(Lib().findItem(id), nullptr);
+        }
+        EXPECT_EQ(CMessageBox::PendingAnswers(), 0);
+        CMessageBox::Reset();
+    }
 }
 
 TEST_F(ItemViewTest, ComboAndRadioChoices) {
@@ -488,6 +643,49 @@ TEST_F(ItemViewTest, PictureBarAttachesRefusesAndDeletes) {
     bar->OnAdd();
     EXPECT_TRUE(bar->DeleteButton()->isEnabled());
     EXPECT_EQ(name->text(), QStringLiteral("small.png"));
+}
+
+TEST_F(ItemViewTest, EditBoxesShowTheirLinesAndThePictureBarStaysLeftOfTheScrollBar) {
+    // A 3-line note in a 16-pixel font, and a picture field, in a pane too
+    // short for the form: the note shows its three lines whole, and the
+    // picture bar's buttons end left of the form's vertical scroll bar.
+    const int id = AddItem(u"long", {{m_memo, u"one\r\ntwo\r\nthree"}});
+    const QString picture = WritePicture(QStringLiteral("p.png"), 40, 30);
+    ASSERT_EQ(ItemOf(id)->attachFieldFile(m_image, File::TYPE_PICTURE, CStrConv::ToDL(picture)), 0);
+    Doc().m_bOpenItemInEdit = true;
+    CViewItem* view = Show(id);
+    ASSERT_NE(view, nullptr);
+    for (const int height : {700, 160}) {
+        SCOPED_TRACE(height);
+        view->resize(520, height);
+        Flush();
+        CItemFieldsEditDlg* form = view->EditDlg();
+        ASSERT_NE(form, nullptr);
+        auto* memo = EditControl<QPlainTextEdit>(m_memo);
+        ASSERT_NE(memo, nullptr);
+        QTextCursor end(memo->document());
+        end.movePosition(QTextCursor::End);
+        EXPECT_EQ(memo->verticalScrollBar()->value(), 0);
+        EXPECT_LE(memo->cursorRect(end).bottom(), memo->viewport()->height())
+            << "box " << memo->height() << ", viewport " << memo->viewport()->height();
+        // The next row starts below the note's box.
+        const QWidget* next = EditControl<QLineEdit>(m_pass);
+        ASSERT_NE(next, nullptr);
+        EXPECT_GT(next->y(), memo->geometry().bottom());
+
+        CImageFieldBar* bar = nullptr;
+        for (const auto& c : form->Controls()) {
+            bar = c.bar != nullptr ? c.bar : bar;
+        }
+        ASSERT_NE(bar, nullptr);
+        const QRect del(bar->DeleteButton()->mapTo(form, QPoint(0, 0)), bar->DeleteButton()->size());
+        const QRect name(EditControl<QLineEdit>(m_image)->mapTo(form, QPoint(0, 0)),
+                         EditControl<QLineEdit>(m_image)->size());
+        const int right = form->VBar()->isVisibleTo(form) ? form->VBar()->x() : form->width();
+        EXPECT_EQ(form->VBar()->isVisibleTo(form), height == 160);
+        EXPECT_LE(del.right(), right - 1) << "delete button ends at " << del.right() << ", bar at " << right;
+        EXPECT_LT(name.right(), bar->mapTo(form, QPoint(0, 0)).x());
+    }
 }
 
 TEST_F(ItemViewTest, LockGate) {

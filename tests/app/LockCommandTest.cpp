@@ -206,6 +206,49 @@ TEST_F(LockCommandTest, MarkedItemOfAnArchiveWithoutItsPasswordIsShownAndEdited)
     EXPECT_NE(dynamic_cast<CViewCategoryLock*>(Frame().GetRightPane()), nullptr);
 }
 
+TEST_F(LockCommandTest, PanesShowWhatAPasswordAskedByAnotherCommandUnlocked) {
+    // A locked archive; its protected category shows the lock notice, and
+    // its item, whose prompt was cancelled, the item's lock notice. Then
+    // Properties asks for the password and its dialog is left with Cancel:
+    // the pane shows the category's list, or the item, without being
+    // selected again.
+    const int safe = AddCategory(u"Safe", 0, 1);
+    ASSERT_EQ(Lib().unlock(DLString(u"pw1")), 0);
+    const int pin = AddMarkedItem(u"pin", safe);
+    for (const bool item : {false, true}) {
+        SCOPED_TRACE(item ? "item" : "category");
+        Refill();
+        if (!Lib().hasLockedItems()) {
+            RunLock();
+        }
+        ASSERT_TRUE(Lib().hasLockedItems());
+        if (item) {
+            CModalRunner::Queue(Password(QString()));
+            Select(pin);
+            ASSERT_NE(Doc().m_pViewItem, nullptr);
+            ASSERT_TRUE(Doc().m_bItemLocked);
+        } else {
+            Select(safe);
+            ASSERT_NE(dynamic_cast<CViewCategoryLock*>(Frame().GetRightPane()), nullptr);
+        }
+        CModalRunner::Queue(Password(QStringLiteral("pw1")));
+        CModalRunner::Queue([](QDialog*) { return int(IDCANCEL); }); // the properties
+        ASSERT_TRUE(Frame().RunCommand(ID_MENU_VIEW_PROPERTIES));
+        Flush();
+        EXPECT_EQ(CModalRunner::PendingScripts(), 0);
+        ASSERT_FALSE(Lib().hasLockedItems());
+        if (item) {
+            ASSERT_NE(Doc().m_pViewItem, nullptr);
+            EXPECT_FALSE(Doc().m_bItemLocked);
+            EXPECT_NE(Doc().m_pViewItem->ShowDlg(), nullptr);
+            EXPECT_FALSE(Doc().m_pViewItem->LockNotice()->isVisibleTo(Doc().m_pViewItem));
+        } else {
+            EXPECT_NE(ListPane(), nullptr);
+            EXPECT_EQ(CViewTree::NodeId(Tree().currentItem()), safe);
+        }
+    }
+}
+
 TEST_F(LockCommandTest, StatusPromptFollowsTheHoveredButtonIntoItsNewState) {
     const int safe = AddCategory(u"Safe", 0, 1);
     ASSERT_EQ(Lib().unlock(DLString(u"pw1")), 0);
