@@ -64,6 +64,11 @@ int Category::setEncrypted(int state, bool recursive) {
                 const int code = item->setEncrypted(value);
                 if (code != DL_OK)
                     fail(code);
+                // An item that cannot be locked now (a locked archive without
+                // its password) is marked for locking all the same: it never
+                // stays plain under a protected category.
+                if (code != DL_OK && value == ENCRYPTED_YES && item->getLockState() == Item::LOCK_PLAIN)
+                    item->setEncrypted(Item::LOCK_PENDING);
             }
         }
         const DLArray<Category*> children = m_owner->getChildCategories(m_id);

@@ -188,6 +188,7 @@ public:
     File* findFile(int id, int* err);
     // The record with the id or null, recording nothing (DataLib.cpp).
     File* lookupFile(int id) const;
+    Item* lookupItem(int id) const { return itemById(id); }
     // State 3, modified; 4 when there is no such record (DataLib.cpp).
     int markFileDeleted(int id);
     DLBuffer getFileData(int id, int* err);
@@ -290,6 +291,9 @@ private:
     bool isFileHiddenByLock(const File& file) const;
     // Forgets every password of the archive (DataLibArchive.cpp).
     void forgetPasswords();
+    // Marks for locking every plain item of a protected category, however it
+    // got there, so that none is written in the clear (DataLibArchive.cpp).
+    void protectItemsOfProtectedCategories();
     // The item with the id through an index of positions: items are only
     // appended between look-ups, and every operation that removes items
     // calls invalidateItemIndex(). A hit is checked against the list.

@@ -196,6 +196,8 @@ int DataLib::validateItem(Item* item) {
 int DataLib::save(const DLString& targetFolder, const DLString& targetFileName) {
     if (saveInProgress)
         return fail(DL_ERR_GENERAL);
+    // Before the count of changes: protecting is part of this save.
+    protectItemsOfProtectedCategories();
     const uint64_t changesBefore = changeCount;
     // Items marked for locking are never written in the clear: without the
     // password the caller must ask for it first.
@@ -320,6 +322,16 @@ int DataLib::save(const DLString& targetFolder, const DLString& targetFileName) 
     if (changeCount == changesBefore)
         modified = false;
     return DL_OK;
+}
+
+void DataLib::protectItemsOfProtectedCategories() {
+    for (const auto& item : itemList) {
+        if (item->getLockState() != Item::LOCK_PLAIN)
+            continue;
+        const Category* category = findCategory(item->getCategoryId());
+        if (category && category->getEncrypted() != Category::ENCRYPTED_NO)
+            item->setEncrypted(Item::LOCK_PENDING);
+    }
 }
 
 int DataLib::saveCurrent() {

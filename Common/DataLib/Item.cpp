@@ -126,7 +126,21 @@ int Item::setForm(int formId) {
 int Item::setCategory(int categoryId) {
     m_categoryId = categoryId;
     markModified();
+    // An item moved into a protected category is protected from now on, as
+    // one added there is: marked for locking, so that the next save enciphers
+    // it (and refuses to write it while the password is not held).
+    if (m_lockState == LOCK_PLAIN && isStored() && inProtectedCategory())
+        setEncrypted(LOCK_PENDING);
     return DL_OK;
+}
+
+bool Item::isStored() const {
+    return m_owner && m_owner->lookupItem(m_id) == this;
+}
+
+bool Item::inProtectedCategory() const {
+    const Category* category = m_owner ? m_owner->findCategory(m_categoryId) : nullptr;
+    return category && category->getEncrypted() != Category::ENCRYPTED_NO;
 }
 
 Form* Item::getForm(int* code) {
@@ -181,6 +195,12 @@ int Item::setEncrypted(int state) {
             return DL_OK;
         break;
     case LOCK_PLAIN:
+        // Everything in a protected category is protected (the archive reader
+        // makes it so): a stored item there cannot be made plain.
+        if (m_lockState != LOCK_PLAIN && isStored() && inProtectedCategory())
+            return fail(DL_ERR_GENERAL, DLString::format(u"The item \"%s\" is in a protected category "
+                                                         u"and stays protected",
+                                                         getName()));
         if (m_lockState == LOCK_LOCKED) {
             if (!m_owner->hasPassword())
                 return fail(DL_ERR_PASSWORD);

@@ -55,6 +55,7 @@ public:
     int getFormId() const { return m_formId; }
     int setForm(int formId);
     int getCategoryId() const { return m_categoryId; }
+    // A stored plain item moved into a protected category is marked for locking.
     int setCategory(int categoryId);
     // Null with *code 37 or 5 (recorded); code may be null.
     Form* getForm(int* code);
@@ -140,6 +141,9 @@ protected:
     void contentChanged() override { valuesChanged(); }
 
 private:
+    // Whether the archive holds this very item; whether its category is protected.
+    bool isStored() const;
+    bool inProtectedCategory() const;
     // The data size into size and m_dataSize; 0 or the failure.
     int countDataSize(int64_t& size);
     // The file list, made at its first id: most items have none.

@@ -428,3 +428,64 @@ TEST_F(DataSafetyTest, EveryRecordChangeIsRefusedWhileASaveRuns) {
 }
 
 } // namespace
+
+// However an item comes to lie in a protected category, it is protected and
+// none of its values reaches data.xml in the clear: without the password
+// the save refuses, with it the item is cipher text.
+TEST_F(DataSafetyTest, NoItemStaysPlainInAProtectedCategory) {
+    struct Case {
+        const char* name;
+        bool locked; // saved, reopened, no password held
+        std::function<void(DataLib&)> way;
+    };
+    const Case cases[] = {
+        {"item moved, unlocked", false, [](DataLib& l) { l.findItem(kPlainItem)->setCategory(kSecretCat); }},
+        {"item moved, locked", true, [](DataLib& l) { l.findItem(kPlainItem)->setCategory(kSecretCat); }},
+        {"its category moved under a protected one, locked", true,
+         [](DataLib& l) { l.findCategory(kPlainCat)->setParent(kSecretCat); }},
+        {"its category protected alone", false,
+         [](DataLib& l) { l.findCategory(kPlainCat)->setEncrypted(1, false); }},
+        {"its category protected with its items, locked", true,
+         [](DataLib& l) { l.findCategory(kPlainCat)->setEncrypted(1, true); }},
+        {"made plain inside a protected category", false,
+         [](DataLib& l) {
+             l.findItem(kPlainItem)->setCategory(kSecretCat);
+             EXPECT_EQ(l.findItem(kPlainItem)->setEncrypted(Item::LOCK_PLAIN), DL_ERR_GENERAL);
+         }},
+        {"plain state stored directly", false,
+         [](DataLib& l) {
+             l.findCategory(kPlainCat)->setEncrypted(1, false);
+             l.findItem(kPlainItem)->setLockState(Item::LOCK_PLAIN);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fill();
+        ASSERT_EQ(lib.unlock(DLString(u"pw")), 0);
+        ASSERT_EQ(lib.saveAs(path("p.arch")), 0);
+        if (c.locked) {
+            ASSERT_EQ(lib.open(path("p.arch")), 0);
+            ASSERT_TRUE(lib.hasLockedItems());
+        }
+        const std::string before = readAll(dir / "p.arch");
+        c.way(lib);
+        if (!lib.hasPassword()) {
+            EXPECT_EQ(lib.saveCurrent(), DL_ERR_PASSWORD);
+            EXPECT_EQ(readAll(dir / "p.arch"), before);
+            ASSERT_EQ(lib.unlock(DLString(u"pw")), 0);
+            ASSERT_EQ(lib.decryptItems(), 0);
+        }
+        ASSERT_EQ(lib.saveCurrent(), 0);
+        const auto read = IndependentArchiveReader::readFile((dir / "p.arch").string(), {}, u"");
+        ASSERT_TRUE(read.ok()) << read.error;
+        EXPECT_EQ(read.xml.find("visible"), std::string::npos);
+        EXPECT_EQ(read.xml.find("secret text"), std::string::npos);
+        DataLib reopened;
+        ASSERT_EQ(reopened.open(path("p.arch")), 0);
+        EXPECT_EQ(reopened.findItem(kPlainItem)->getLockState(), Item::LOCK_LOCKED);
+        ASSERT_EQ(reopened.unlock(DLString(u"pw")), 0);
+        ASSERT_EQ(reopened.decryptItems(), 0);
+        EXPECT_TRUE(reopened.findItem(kPlainItem)->getFieldText(kText).equals(u"visible"));
+        reopened.clear();
+    }
+}
