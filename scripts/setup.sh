@@ -11,6 +11,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core
   libssl-dev libexpat1-dev openssl
   clang libclang-rt-14-dev clang-format
+  xvfb openbox
 )
 
 missing=()

@@ -6,6 +6,8 @@
 #include <QFontMetrics>
 #include <QLayout>
 
+#include <algorithm>
+
 CDialog::CDialog(QWidget* parent)
     : QDialog(parent,
               Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
@@ -74,6 +76,24 @@ int CDialog::CaptionWidthFor(const QFont& font, const QString& caption) {
     return QFontMetrics(bold).horizontalAdvance(caption) + kFrameButtons;
 }
 
+QSize CDialog::FrameSize() const {
+    const int caption = CaptionWidth();
+    const QLayout* l = layout();
+    if (l == nullptr) {
+        // Laid out by hand: the size the dialog set, widened for the caption.
+        return {std::max(width(), caption), height()};
+    }
+    // Worked out from the layout alone, never from the window's current size:
+    // the same content gives the same size however often it is asked, so a
+    // layout request that a resize brings about (a wrapping label, a tab
+    // page) changes nothing and the window settles.
+    const QSize hint = l->totalSizeHint().expandedTo(l->totalMinimumSize());
+    const int w = std::max(hint.width(), caption);
+    const int h = l->hasHeightForWidth() ? std::max(l->totalHeightForWidth(w), l->totalMinimumSize().height())
+                                         : hint.height();
+    return {w, h};
+}
+
 void CDialog::FitFrame() {
     if (!isWindow() || m_bFitting) {
         return;
@@ -81,14 +101,15 @@ void CDialog::FitFrame() {
     m_bFitting = true;
     QLayout* l = layout();
     if (l != nullptr) {
-        l->setSizeConstraint(QLayout::SetFixedSize);
-        l->activate();
+        // The window's size is set here only: a layout that also fixed it
+        // (to its own size hint, narrower than the caption) would undo the
+        // widening on every layout request and the two would take turns
+        // for ever.
+        l->setSizeConstraint(QLayout::SetNoConstraint);
     }
-    const int need = CaptionWidth();
-    if (width() < need) {
-        setFixedWidth(need);
-    } else if (l == nullptr) {
-        setFixedSize(size());
+    const QSize target = FrameSize();
+    if (minimumSize() != target || maximumSize() != target || size() != target) {
+        setFixedSize(target);
     }
     m_bFitting = false;
 }

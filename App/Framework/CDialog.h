@@ -55,6 +55,9 @@ protected:
     void changeEvent(QEvent* e) override;
 
 private:
+    // The fixed size of the window: its layout's size hint (the height that
+    // width asks for, with wrapping texts), at least as wide as the caption.
+    QSize FrameSize() const;
     void FitFrame();
 
     bool m_bInitialized = false;

@@ -14,6 +14,8 @@
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
+#include <QPixmap>
+#include <QScreen>
 #include <QWidget>
 
 // Loads the built-in texts, and the shipped German file when asked, into
@@ -72,6 +74,17 @@ inline void ExpectNoCutTextAtThisSize(QWidget* top) {
                 << where.toStdString() << ": " << g->title().toStdString();
         }
     }
+}
+
+// Saves a picture of the whole screen (a real display's, window manager's
+// frames included) as <name>.png in QV_X11_ARTIFACTS (artifacts/x11).
+inline void KeepScreen(QScreen* screen, const QString& name) {
+    QString dir = qEnvironmentVariable("QV_X11_ARTIFACTS");
+    if (dir.isEmpty()) {
+        dir = QStringLiteral(QV_ARTIFACT_DIR "/x11");
+    }
+    QDir().mkpath(dir);
+    EXPECT_TRUE(screen->grabWindow(0).save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
 }
 
 // Saves a picture of the window as artifacts/<name>.png.
