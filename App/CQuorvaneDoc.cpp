@@ -484,14 +484,20 @@ int CQuorvaneDoc::LocateTreeNode(int id, QTreeWidgetItem** ppNode, QTreeWidgetIt
 
 void CQuorvaneDoc::RefreshEncryptedIds() {
     const DLArray<int> ids = m_dataLib.getEncryptedItemIds();
-    m_encryptedItemIds.clear();
-    for (int i = 0; i < ids.getCount(); ++i) {
-        m_encryptedItemIds.push_back(ids[i]);
+    if (std::equal(ids.begin(), ids.end(), m_encryptedItemIds.begin(), m_encryptedItemIds.end())) {
+        return;
     }
+    m_encryptedItemIds.assign(ids.begin(), ids.end());
+    m_bEncryptedIdsSorted = false;
 }
 
 bool CQuorvaneDoc::IsEncryptedItemId(int id) const {
-    return std::find(m_encryptedItemIds.begin(), m_encryptedItemIds.end(), id) != m_encryptedItemIds.end();
+    if (!m_bEncryptedIdsSorted) {
+        m_encryptedIdsSorted = m_encryptedItemIds;
+        std::sort(m_encryptedIdsSorted.begin(), m_encryptedIdsSorted.end());
+        m_bEncryptedIdsSorted = true;
+    }
+    return std::binary_search(m_encryptedIdsSorted.begin(), m_encryptedIdsSorted.end(), id);
 }
 
 int CQuorvaneDoc::AskPassword() {

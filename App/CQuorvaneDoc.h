@@ -251,6 +251,12 @@ public:
 
     // Ids of the items whose lock state is not plain.
     std::vector<int> m_encryptedItemIds;
+    // The same ids in ascending order, made again at the first look-up after
+    // they changed: every row drawn looks its id up (a scan of 100,000 ids
+    // per row was most of a long list's filling), and the ids are refreshed
+    // far more often than they change.
+    mutable std::vector<int> m_encryptedIdsSorted;
+    mutable bool m_bEncryptedIdsSorted = true;
 
     // ------------------------------------------------------------ selection
     int m_nFocusPane = 0;

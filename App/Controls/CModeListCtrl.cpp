@@ -1,5 +1,7 @@
 #include "CModeListCtrl.h"
 
+#include "CListModel.h"
+
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -11,18 +13,19 @@
 #include <algorithm>
 
 CModeListCtrl::CModeListCtrl(QWidget* parent) : QWidget(parent) {
-    m_pModel = new QStandardItemModel(this);
+    m_pModel = new CListModel(this);
+    m_pSelection = new QItemSelectionModel(m_pModel, this);
     m_pDetails = new QTreeView(this);
     m_pDetails->setObjectName(QStringLiteral("details"));
     m_pDetails->setRootIsDecorated(false);
     m_pDetails->setItemsExpandable(false);
     m_pDetails->setUniformRowHeights(true);
     m_pDetails->setAllColumnsShowFocus(true); // full-row selection
-    m_pDetails->setModel(m_pModel);
     m_pIcons = new QListView(this);
     m_pIcons->setObjectName(QStringLiteral("icons"));
-    m_pIcons->setModel(m_pModel);
-    m_pIcons->setSelectionModel(m_pDetails->selectionModel());
+    // Rows are laid out a hundred at a time between events: a long list
+    // shows its first rows at once instead of after measuring every row.
+    m_pIcons->setLayoutMode(QListView::Batched);
     for (QAbstractItemView* v :
          {static_cast<QAbstractItemView*>(m_pDetails), static_cast<QAbstractItemView*>(m_pIcons)}) {
         v->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -41,13 +44,17 @@ CModeListCtrl::CModeListCtrl(QWidget* parent) : QWidget(parent) {
     m_pStack->setContentsMargins(0, 0, 0, 0);
     m_pStack->addWidget(m_pDetails);
     m_pStack->addWidget(m_pIcons);
-    connect(m_pDetails->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+    connect(m_pSelection, &QItemSelectionModel::selectionChanged, this, [this] {
         if (onSelectionChanged) {
             onSelectionChanged(SelectedRow());
         }
     });
     setFocusProxy(m_pDetails);
     SetMode(1);
+}
+
+QStandardItemModel* CModeListCtrl::Model() const {
+    return m_pModel;
 }
 
 QAbstractItemView* CModeListCtrl::CurrentView() const {
@@ -87,6 +94,11 @@ void CModeListCtrl::SetMode(int mode) {
     m_pIcons->setWrapping(mode != 1);
     m_pIcons->setResizeMode(QListView::Adjust);
     m_pIcons->setMovement(QListView::Static);
+    Follow(m_pIcons, mode != 1);
+    Follow(m_pDetails, mode == 1);
+    if (mode == 1 && m_bColumnsToFit) {
+        FitColumns();
+    }
     m_pStack->setCurrentWidget(CurrentView());
     setFocusProxy(CurrentView());
     if (hadFocus) {
@@ -97,12 +109,38 @@ void CModeListCtrl::SetMode(int mode) {
 void CModeListCtrl::SetColumns(const QStringList& titles, const std::vector<int>& widths,
                                const std::vector<bool>& rightAligned) {
     m_rightAligned = rightAligned;
+    m_pModel->SetRightAligned(rightAligned);
     m_minWidths = widths;
     m_pModel->setColumnCount(static_cast<int>(titles.size()));
     SetColumnTitles(titles);
 }
 
+void CModeListCtrl::Follow(QAbstractItemView* view, bool follow) {
+    if ((view->model() == m_pModel) == follow) {
+        return;
+    }
+    // A view gets a selection model of its own with each model; the rows'
+    // selection is the one both views share.
+    QItemSelectionModel* before = view->selectionModel();
+    view->setModel(follow ? m_pModel : nullptr);
+    QItemSelectionModel* made = view->selectionModel();
+    if (follow) {
+        view->setSelectionModel(m_pSelection);
+        delete made;
+        made = nullptr;
+    }
+    if (before != m_pSelection && before != made) {
+        delete before;
+    }
+}
+
 void CModeListCtrl::FitColumns() {
+    // The columns show only in the details view; with its model back, it
+    // fits them (a view without the model would measure nothing).
+    m_bColumnsToFit = m_pDetails->model() != m_pModel;
+    if (m_bColumnsToFit) {
+        return;
+    }
     QHeaderView* header = m_pDetails->header();
     for (int c = 0; c < m_pModel->columnCount(); ++c) {
         const int least = c < static_cast<int>(m_minWidths.size()) ? m_minWidths[static_cast<size_t>(c)] : 0;
@@ -128,23 +166,31 @@ void CModeListCtrl::Clear() {
 }
 
 int CModeListCtrl::AddRow(const QStringList& texts, const QIcon& icon, int id) {
-    QList<QStandardItem*> row;
-    for (int c = 0; c < m_pModel->columnCount(); ++c) {
-        auto* cell = new QStandardItem(c < texts.size() ? texts[c] : QString());
+    AddRows({{texts, icon, id}});
+    return m_pModel->rowCount() - 1;
+}
+
+void CModeListCtrl::AddRows(const std::vector<Row>& rows) {
+    if (rows.empty() || m_pModel->columnCount() == 0) {
+        return;
+    }
+    QList<QStandardItem*> items;
+    items.reserve(static_cast<qsizetype>(rows.size()));
+    for (const Row& r : rows) {
+        auto* cell = new QStandardItem(r.texts.isEmpty() ? QString() : r.texts[0]);
         cell->setEditable(false);
-        const bool right =
-            c < static_cast<int>(m_rightAligned.size()) && m_rightAligned[static_cast<size_t>(c)];
-        if (right) {
+        if (m_pModel->IsRightAligned(0)) {
             cell->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         }
-        row.append(cell);
+        cell->setIcon(r.icon);
+        cell->setData(r.id, Qt::UserRole);
+        if (r.texts.size() > 1) {
+            cell->setData(r.texts.mid(1), CListModel::kColumnTextsRole);
+        }
+        items.append(cell);
     }
-    if (!row.isEmpty()) {
-        row[0]->setIcon(icon);
-        row[0]->setData(id, Qt::UserRole);
-    }
-    m_pModel->appendRow(row);
-    return m_pModel->rowCount() - 1;
+    // One insertion for all the rows: the views follow it once.
+    m_pModel->invisibleRootItem()->appendRows(items);
 }
 
 int CModeListCtrl::RowCount() const {
@@ -169,12 +215,12 @@ int CModeListCtrl::FindRowById(int id) const {
 }
 
 int CModeListCtrl::SelectedRow() const {
-    const QModelIndexList rows = m_pDetails->selectionModel()->selectedRows(0);
+    const QModelIndexList rows = m_pSelection->selectedRows(0);
     return rows.isEmpty() ? -1 : rows.first().row();
 }
 
 void CModeListCtrl::SelectRow(int row) {
-    QItemSelectionModel* sel = m_pDetails->selectionModel();
+    QItemSelectionModel* sel = m_pSelection;
     if (row < 0 || row >= m_pModel->rowCount()) {
         sel->clearSelection();
         return;
@@ -184,7 +230,7 @@ void CModeListCtrl::SelectRow(int row) {
 }
 
 void CModeListCtrl::SetFocusRow(int row) {
-    QItemSelectionModel* sel = m_pDetails->selectionModel();
+    QItemSelectionModel* sel = m_pSelection;
     if (row >= 0 && row < m_pModel->rowCount()) {
         sel->setCurrentIndex(m_pModel->index(row, 0), QItemSelectionModel::NoUpdate);
     }

@@ -2,28 +2,35 @@
 // A list control with the four display modes of the program's lists:
 // 0 large icons, 1 details (columns), 2 small icons, 3 list. One model and one
 // selection model feed a details view (QTreeView) and an icon view
-// (QListView); the mode decides which one is shown. Single selection; rows
-// carry their object's id under Qt::UserRole of column 0.
+// (QListView); the mode decides which one is shown. Only the shown view
+// follows the model (a hidden one would lay out every row at each refill);
+// both share one selection. Single selection; rows carry their object's id
+// under Qt::UserRole of column 0.
 //
 // Signals reach the owner through the callbacks: selection changes (the row or
 // -1), activation (double-click or Enter), context menus (global position, the
 // row under the pointer or -1) and keys not used by the views.
 
+#include <QIcon>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
+#include <vector>
 
+class CListModel;
 class QListView;
 class QStackedLayout;
 class QStandardItemModel;
 class QTreeView;
 class QAbstractItemView;
+class QItemSelectionModel;
 
 class CModeListCtrl : public QWidget {
 public:
     explicit CModeListCtrl(QWidget* parent = nullptr);
 
-    QStandardItemModel* Model() const { return m_pModel; }
+    QStandardItemModel* Model() const;
     QTreeView* DetailsView() const { return m_pDetails; }
     QListView* IconView() const { return m_pIcons; }
     // The view shown in the current mode.
@@ -44,6 +51,13 @@ public:
     void Clear();
     // Appends a row: texts per column, icon, id.
     int AddRow(const QStringList& texts, const QIcon& icon, int id);
+    struct Row {
+        QStringList texts;
+        QIcon icon;
+        int id;
+    };
+    // Appends rows in one go (a long list fills far faster than row by row).
+    void AddRows(const std::vector<Row>& rows);
     int RowCount() const;
     int RowId(int row) const;
     QString RowText(int row) const;
@@ -68,11 +82,16 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QStandardItemModel* m_pModel;
+    // Attaches the view to the model (with the shared selection) or detaches it.
+    void Follow(QAbstractItemView* view, bool follow);
+
+    CListModel* m_pModel;
+    QItemSelectionModel* m_pSelection;
     QTreeView* m_pDetails;
     QListView* m_pIcons;
     QStackedLayout* m_pStack;
     int m_nMode = 1;
     std::vector<bool> m_rightAligned;
     std::vector<int> m_minWidths;
+    bool m_bColumnsToFit = false; // fitted when the details view shows again
 };

@@ -13,6 +13,7 @@
 #include <QItemSelectionModel>
 #include <QPainter>
 #include <QPixmap>
+#include <QScopedValueRollback>
 
 #include <algorithm>
 
@@ -90,9 +91,25 @@ QModelIndex CRowColorDelegate::HighlightedNode(const QStyleOptionViewItem& optio
     return selected.isEmpty() ? QModelIndex() : selected.first().sibling(selected.first().row(), 0);
 }
 
+QSize CRowColorDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    if (m_target != Target::List) {
+        return QStyledItemDelegate::sizeHint(option, index);
+    }
+    const QScopedValueRollback<bool> measuring(m_bMeasuring, true);
+    return QStyledItemDelegate::sizeHint(option, index);
+}
+
 void CRowColorDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
     QStyledItemDelegate::initStyleOption(option, index);
     if (g_pMainFrame == nullptr || !index.isValid()) {
+        return;
+    }
+    if (m_bMeasuring) {
+        // Only the font of the row (the selected row's answer carries no colours).
+        const int id = RowId(index);
+        if (g_pMainFrame->ListRowColors(id, RowKind(id), true).bold) {
+            SetBold(option);
+        }
         return;
     }
     InitColors(option, index);
@@ -108,6 +125,16 @@ void CRowColorDelegate::initStyleOption(QStyleOptionViewItem* option, const QMod
     }
 }
 
+void CRowColorDelegate::SetBold(QStyleOptionViewItem* option) {
+    QFont bold = g_pMainFrame->m_fontTreeBold;
+    if (!bold.bold()) { // the tree has not made it yet
+        bold = option->font;
+        bold.setWeight(QFont::Bold);
+    }
+    option->font = bold;
+    option->fontMetrics = QFontMetrics(bold);
+}
+
 void CRowColorDelegate::InitColors(QStyleOptionViewItem* option, const QModelIndex& index) const {
     const int id = RowId(index);
     const int kind = RowKind(id);
@@ -119,13 +146,7 @@ void CRowColorDelegate::InitColors(QStyleOptionViewItem* option, const QModelInd
         const bool selected = (option->state & QStyle::State_Selected) != 0;
         const CMainFrame::RowColors c = g_pMainFrame->ListRowColors(id, kind, selected);
         if (c.bold) {
-            QFont bold = g_pMainFrame->m_fontTreeBold;
-            if (!bold.bold()) { // the tree has not made it yet
-                bold = option->font;
-                bold.setWeight(QFont::Bold);
-            }
-            option->font = bold;
-            option->fontMetrics = QFontMetrics(bold);
+            SetBold(option);
         }
         SetAllGroups(option->palette, QPalette::Text, c.text);
         if (c.background.isValid()) {

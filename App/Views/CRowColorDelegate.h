@@ -41,13 +41,19 @@ public:
         initStyleOption(option, index);
     }
 
+    // A list row's size follows its text, icon and font, not its colours: a
+    // long list measures every row, so the colours are left out of that.
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 
 private:
     QModelIndex HighlightedNode(const QStyleOptionViewItem& option) const;
     void InitColors(QStyleOptionViewItem* option, const QModelIndex& index) const;
+    static void SetBold(QStyleOptionViewItem* option);
 
     Target m_target;
     QPersistentModelIndex m_dropTarget;
+    mutable bool m_bMeasuring = false;
 };

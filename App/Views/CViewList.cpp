@@ -175,6 +175,7 @@ void CViewList::OnUpdate(CView*, long, void*) {
                         c->getId()});
     }
     const DLArray<Item*> items = lib.getCategoryItems(m_nCategoryId);
+    rows.reserve(rows.size() + static_cast<size_t>(items.getCount()));
     for (int i = 0; i < items.getCount(); ++i) {
         Item* it = items[i];
         DLStatistics st{};
@@ -195,9 +196,12 @@ void CViewList::OnUpdate(CView*, long, void*) {
         }
         return CNameOrder::Compare(a.name, b.name) < 0;
     });
-    for (const Row& r : rows) {
-        m_pList->AddRow(r.texts, doc->GetIcon(r.icon), r.id);
+    std::vector<CModeListCtrl::Row> shown;
+    shown.reserve(rows.size());
+    for (Row& r : rows) {
+        shown.push_back({std::move(r.texts), doc->GetIcon(r.icon), r.id});
     }
+    m_pList->AddRows(shown);
     m_pList->FitColumns();
     m_pList->SelectRow(-1);
     m_pList->SetFocusRow(0);

@@ -1,14 +1,19 @@
-// Tooltip button, tooltip label and the notifying list.
+// Tooltip button, tooltip label, the notifying list and the list of four modes.
 
 #include "GuiTest.h"
 
+#include "CModeListCtrl.h"
 #include "CNotifyListCtrl.h"
 #include "CTipButton.h"
 #include "CTipStatic.h"
 
+#include <QHeaderView>
+#include <QListView>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStandardItemModel>
 #include <QTest>
+#include <QTreeView>
 
 namespace {
 using ControlsTest = GuiTest;
@@ -67,4 +72,61 @@ TEST_F(ControlsTest, NotifyListScrollAndContextKey) {
     QTest::keyRelease(&list, Qt::Key_A);
     EXPECT_EQ(contextKey.count(), 1);
 }
+TEST_F(ControlsTest, ModeListRowsAndSelectionThroughEveryMode) {
+    CModeListCtrl list;
+    list.SetColumns({QStringLiteral("Name"), QStringLiteral("Size"), QStringLiteral("Type")}, {20, 20, 20},
+                    {false, true, true});
+    list.AddRows({{{QStringLiteral("first"), QStringLiteral("12"), QStringLiteral("a much longer type text")},
+                   QIcon(),
+                   7},
+                  {{QStringLiteral("second")}, QIcon(), 8}});
+    EXPECT_EQ(list.AddRow({QStringLiteral("third"), QStringLiteral("3"), QStringLiteral("c")}, QIcon(), 9),
+              2);
+    list.resize(400, 200);
+    list.show();
+    QStandardItemModel* m = list.Model();
+    ASSERT_EQ(list.RowCount(), 3);
+    // Every cell answers as an item of its own did: text (empty where the
+    // row has none), the column's alignment, not editable.
+    EXPECT_EQ(m->index(0, 2).data().toString(), QStringLiteral("a much longer type text"));
+    EXPECT_EQ(m->index(2, 1).data().toString(), QStringLiteral("3"));
+    EXPECT_EQ(m->index(1, 1).data(), QVariant(QString()));
+    EXPECT_EQ(m->index(0, 1).data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignRight | Qt::AlignVCenter));
+    EXPECT_FALSE(m->index(0, 0).data(Qt::TextAlignmentRole).isValid());
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_FALSE(m->flags(m->index(1, c)).testFlag(Qt::ItemIsEditable)) << c;
+        EXPECT_TRUE(m->flags(m->index(1, c)).testFlag(Qt::ItemIsSelectable)) << c;
+    }
+    EXPECT_EQ(list.RowId(1), 8);
+    EXPECT_EQ(list.FindRowById(9), 2);
+
+    std::vector<int> seen;
+    list.onSelectionChanged = [&seen](int row) { seen.push_back(row); };
+    list.SelectRow(1);
+    for (int mode : {0, 2, 3, 1}) {
+        list.SetMode(mode);
+        // Only the shown view follows the rows; the selection is one.
+        EXPECT_EQ(list.CurrentView()->model(), m) << mode;
+        QAbstractItemView* hidden = mode == 1 ? static_cast<QAbstractItemView*>(list.IconView())
+                                              : static_cast<QAbstractItemView*>(list.DetailsView());
+        EXPECT_NE(hidden->model(), m) << mode;
+        EXPECT_EQ(list.SelectedRow(), 1) << mode;
+        EXPECT_TRUE(list.CurrentView()->selectionModel()->isRowSelected(1, QModelIndex())) << mode;
+        EXPECT_TRUE(list.RowLabelRect(1).isValid()) << mode;
+    }
+    // A click in the icon view reaches the owner as a selection.
+    list.SetMode(3);
+    list.IconView()->selectionModel()->select(m->index(2, 0), QItemSelectionModel::ClearAndSelect |
+                                                                  QItemSelectionModel::Rows);
+    EXPECT_EQ(list.SelectedRow(), 2);
+    EXPECT_EQ(seen.back(), 2);
+    // Rows added while the details view is hidden get fitted columns when it shows.
+    list.AddRow({QStringLiteral("fourth"), QStringLiteral("4"), QString(60, u'w')}, QIcon(), 10);
+    list.FitColumns();
+    list.SetMode(1);
+    EXPECT_GE(list.DetailsView()->columnWidth(2),
+              list.DetailsView()->fontMetrics().horizontalAdvance(QString(60, u'w')));
+    EXPECT_EQ(list.SelectedRow(), 2);
+}
+
 } // namespace
