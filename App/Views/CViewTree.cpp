@@ -8,6 +8,7 @@
 #include "CRowColorDelegate.h"
 #include "CSkinDispatch.h"
 #include "CStrConv.h"
+#include "CTreeNode.h"
 #include "CViewCategoryLock.h"
 #include "CViewList.h"
 #include "CViewSearchResult.h"
@@ -132,24 +133,20 @@ void CViewTree::OnInitialUpdate() {
     if (title.isEmpty()) {
         title = GetLangText(u"STR_NEW_WALLET");
     }
-    auto* root = new QTreeWidgetItem(this);
-    root->setText(0, title);
-    root->setIcon(0, doc->GetIcon(kRootImage));
-    root->setData(0, kIdRole, 0);
+    // The root and everything under it are made before they enter the view,
+    // which then takes them in at once (node by node, the view would follow
+    // each insertion, text and icon).
+    QTreeWidgetItem* root = MakeNode(title, kRootImage, 0, false);
     FillCategory(root, 0, false, kFillDepth);
+    addTopLevelItem(root);
     root->setExpanded(true);
     doc->SetUpdateHint(ViewUpdateHint::Nothing, 0, -1, QString(), -1, 0);
     CView::OnInitialUpdate();
 }
 
-QTreeWidgetItem* CViewTree::NewNode(QTreeWidgetItem* parent, const QString& text, int icon, int id,
-                                    bool bold) {
-    auto* node = new QTreeWidgetItem(parent);
-    node->setText(0, text);
-    if (Doc() != nullptr) {
-        node->setIcon(0, Doc()->GetIcon(icon));
-    }
-    node->setData(0, kIdRole, id);
+QTreeWidgetItem* CViewTree::MakeNode(const QString& text, int icon, int id, bool bold) const {
+    CQuorvaneDoc* doc = Doc();
+    auto* node = new CTreeNode(text, doc != nullptr ? doc->GetIcon(icon) : QIcon(), doc != nullptr, id);
     if (bold) {
         QFont f = font();
         f.setWeight(QFont::Bold);
@@ -158,9 +155,8 @@ QTreeWidgetItem* CViewTree::NewNode(QTreeWidgetItem* parent, const QString& text
     return node;
 }
 
-int CViewTree::CompareNodes(const QTreeWidgetItem* a, const QTreeWidgetItem* b) {
-    const int ta = NodeType(a);
-    const int tb = NodeType(b);
+namespace {
+int CompareTypeAndText(int ta, const QString& a, int tb, const QString& b) {
     const bool aRecord = ta == kObjCategory || ta == kObjItem;
     const bool bRecord = tb == kObjCategory || tb == kObjItem;
     if (!aRecord || !bRecord) {
@@ -169,23 +165,40 @@ int CViewTree::CompareNodes(const QTreeWidgetItem* a, const QTreeWidgetItem* b) 
     if (ta != tb) {
         return ta == kObjCategory ? -1 : 1;
     }
+    return CNameOrder::Compare(a, b);
+}
+} // namespace
+
+int CViewTree::CompareNodes(const QTreeWidgetItem* a, const QTreeWidgetItem* b) {
     // The node's text is the record's name (renames update both).
-    return CNameOrder::Compare(a->text(0), b->text(0));
+    return CompareTypeAndText(NodeType(a), a->text(0), NodeType(b), b->text(0));
 }
 
-void CViewTree::SortChildren(QTreeWidgetItem* parent) {
-    if (parent == nullptr || parent->childCount() < 2) {
+void CViewTree::SortChildren(QTreeWidgetItem* parent, const QList<QTreeWidgetItem*>& added) {
+    if (parent == nullptr) {
         return;
     }
-    // The view forgets the expanded state of nodes taken out: keep it.
+    if (parent->childCount() + added.size() < 2) {
+        parent->addChildren(added);
+        return;
+    }
+    // The view forgets the expanded state of nodes taken out: keep it (a
+    // node outside the view has none). Items are leaves, whose state shows
+    // nowhere; asking the view for each of them costs a search among its
+    // siblings, which for thousands of items in a category adds up.
     std::vector<QTreeWidgetItem*> open;
     std::vector<QTreeWidgetItem*> stack;
-    for (int i = 0; i < parent->childCount(); ++i) {
-        stack.push_back(parent->child(i));
+    if (parent->treeWidget() != nullptr) {
+        for (int i = 0; i < parent->childCount(); ++i) {
+            stack.push_back(parent->child(i));
+        }
     }
     while (!stack.empty()) {
         QTreeWidgetItem* n = stack.back();
         stack.pop_back();
+        if (NodeType(n) == kObjItem) {
+            continue;
+        }
         if (n->isExpanded()) {
             open.push_back(n);
         }
@@ -197,9 +210,24 @@ void CViewTree::SortChildren(QTreeWidgetItem* parent) {
     const QSignalBlocker block(this);
     QTreeWidgetItem* current = currentItem();
     QList<QTreeWidgetItem*> kids = parent->takeChildren();
-    std::stable_sort(kids.begin(), kids.end(), [](const QTreeWidgetItem* a, const QTreeWidgetItem* b) {
-        return CompareNodes(a, b) < 0;
+    kids += added;
+    // Each node's type and text read once, not at every comparison.
+    struct Key {
+        int type;
+        QString text;
+        QTreeWidgetItem* node;
+    };
+    std::vector<Key> keys;
+    keys.reserve(static_cast<size_t>(kids.size()));
+    for (QTreeWidgetItem* n : kids) {
+        keys.push_back({NodeType(n), n->text(0), n});
+    }
+    std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+        return CompareTypeAndText(a.type, a.text, b.type, b.text) < 0;
     });
+    for (size_t i = 0; i < keys.size(); ++i) {
+        kids[static_cast<qsizetype>(i)] = keys[i].node;
+    }
     parent->addChildren(kids);
     for (QTreeWidgetItem* n : open) {
         n->setExpanded(true);
@@ -219,34 +247,35 @@ void CViewTree::FillCategory(QTreeWidgetItem* parent, int categoryId, bool onlyM
     // children are all that need looking at (a whole-tree search per record
     // made refilling a category of thousands of items quadratic).
     std::unordered_set<int> present;
-    int added = 0;
     if (onlyMissing) {
         for (int i = 0; i < parent->childCount(); ++i) {
             present.insert(NodeId(parent->child(i)));
         }
     }
+    // New nodes are made (with their subtrees) outside the view and go in
+    // with one sort: the order the per-insert sorts would give.
+    QList<QTreeWidgetItem*> added;
     const DLArray<Category*> cats = doc->m_dataLib.getChildCategories(categoryId);
     for (int i = 0; i < cats.getCount(); ++i) {
         const Category* c = cats[i];
         if (onlyMissing && present.count(c->getId()) != 0) {
             continue;
         }
-        QTreeWidgetItem* node = NewNode(parent, CStrConv::ToQ(c->getName()), c->getIcon(), c->getId(), true);
+        QTreeWidgetItem* node = MakeNode(CStrConv::ToQ(c->getName()), c->getIcon(), c->getId(), true);
         FillCategory(node, c->getId(), onlyMissing, depth - 1);
-        ++added;
+        added.append(node);
     }
     const DLArray<Item*> items = doc->m_dataLib.getCategoryItems(categoryId);
+    added.reserve(added.size() + items.getCount());
     for (int i = 0; i < items.getCount(); ++i) {
         const Item* it = items[i];
         if (onlyMissing && present.count(it->getId()) != 0) {
             continue;
         }
-        NewNode(parent, CStrConv::ToQ(it->getName()), it->getIcon(), it->getId(), false);
-        ++added;
+        added.append(MakeNode(CStrConv::ToQ(it->getName()), it->getIcon(), it->getId(), false));
     }
-    // One sort at the end gives the order the per-insert sorts would.
-    if (added > 0) {
-        SortChildren(parent);
+    if (!added.isEmpty()) {
+        SortChildren(parent, added);
     }
 }
 
@@ -412,8 +441,8 @@ void CViewTree::OnNodeAdded() {
         return;
     }
     const bool category = DataLib::getIdType(h.id) == kObjCategory;
-    QTreeWidgetItem* node = NewNode(parent, h.name, h.icon, h.id, category);
-    SortChildren(parent);
+    QTreeWidgetItem* node = MakeNode(h.name, h.icon, h.id, category);
+    SortChildren(parent, {node});
     if (QTreeWidgetItem* open = FindNodeById(doc->m_nTreeId)) {
         open->setExpanded(true);
     }

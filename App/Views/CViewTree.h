@@ -78,8 +78,10 @@ protected:
 
 private:
     CQuorvaneDoc* Doc() const;
-    QTreeWidgetItem* NewNode(QTreeWidgetItem* parent, const QString& text, int icon, int id, bool bold);
-    void SortChildren(QTreeWidgetItem* parent);
+    // A node outside the view: text, icon, id and bold state.
+    QTreeWidgetItem* MakeNode(const QString& text, int icon, int id, bool bold) const;
+    // Sorts the parent's children, with added nodes (outside the view) among them.
+    void SortChildren(QTreeWidgetItem* parent, const QList<QTreeWidgetItem*>& added = {});
     bool IsLockedCategory(const QTreeWidgetItem* node) const;
     void OnNodeAdded();
     void OnNodeRenamed();

@@ -32,6 +32,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTest>
 
@@ -158,6 +159,49 @@ TEST_F(ViewsTest, TreeOrderCategoriesFirstAsciiFolding) {
               (QStringList{"Mid", "zz", "_x", "A", "b", "Zebra", QString::fromUtf16(u"\u00C4pfel")}));
     EXPECT_TRUE(root->child(0)->font(0).bold());
     EXPECT_FALSE(root->child(2)->font(0).bold());
+}
+
+TEST_F(ViewsTest, TreeNodesShowTheirRecordAndReportChanges) {
+    const int cat = AddCategory(u"Cards", 0);
+    const int item = AddItem(u"Visa", cat);
+    Refill();
+    QTreeWidgetItem* node = Tree().FindNodeById(item);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->text(0), QStringLiteral("Visa"));
+    EXPECT_EQ(CViewTree::NodeId(node), item);
+    EXPECT_FALSE(node->icon(0).isNull());
+    EXPECT_FALSE(node->font(0).bold());
+    EXPECT_TRUE(Tree().FindNodeById(cat)->font(0).bold());
+    const QPersistentModelIndex index = Tree().indexFromItem(node);
+    EXPECT_EQ(index.data().toString(), QStringLiteral("Visa"));
+    QSignalSpy changed(&Tree(), &QTreeWidget::itemChanged);
+    node->setText(0, QStringLiteral("Visa gold"));
+    node->setText(0, QStringLiteral("Visa gold")); // no change, no signal
+    node->setIcon(0, Doc().GetIcon(3));
+    EXPECT_EQ(changed.count(), 2);
+    EXPECT_EQ(index.data().toString(), QStringLiteral("Visa gold"));
+    // An expanded category stays expanded when a node is sorted in beside it.
+    Tree().FindNodeById(cat)->setExpanded(true);
+    const int added = AddItem(u"A", 0);
+    Doc().SetUpdateHint(ViewUpdateHint::Added, added, 3, QStringLiteral("A"), kObjItem, 0);
+    Doc().UpdateAllViews(nullptr);
+    Flush();
+    EXPECT_TRUE(Tree().FindNodeById(cat)->isExpanded());
+    EXPECT_EQ(ChildTexts(Tree().topLevelItem(0)), (QStringList{"Cards", "A"}));
+}
+
+TEST_F(ViewsTest, EncryptedIdsFollowEachRefresh) {
+    const int plain = AddItem(u"plain", 0);
+    const int locked = AddItem(u"locked", 0, u"", Item::LOCK_LOCKED);
+    Doc().RefreshEncryptedIds();
+    EXPECT_TRUE(Doc().IsEncryptedItemId(locked));
+    EXPECT_FALSE(Doc().IsEncryptedItemId(plain));
+    Doc().m_dataLib.findItem(plain)->setLockState(Item::LOCK_PENDING);
+    Doc().m_dataLib.findItem(locked)->setLockState(Item::LOCK_PLAIN);
+    EXPECT_TRUE(Doc().IsEncryptedItemId(locked)) << "the ids change only with a refresh";
+    Doc().RefreshEncryptedIds();
+    EXPECT_TRUE(Doc().IsEncryptedItemId(plain));
+    EXPECT_FALSE(Doc().IsEncryptedItemId(locked));
 }
 
 TEST_F(ViewsTest, TreeShowsSixLevelsBelowTheRoot) {
