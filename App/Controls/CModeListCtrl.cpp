@@ -95,9 +95,22 @@ void CModeListCtrl::SetMode(int mode) {
     m_pIcons->setResizeMode(QListView::Adjust);
     m_pIcons->setMovement(QListView::Static);
     Follow(m_pIcons, mode != 1);
+    // The details view forgets its column widths with the model: they come
+    // back as they were, or fitted to rows that came meanwhile.
+    if (mode != 1 && m_pDetails->model() == m_pModel) {
+        m_columnWidths.clear();
+        for (int c = 0; c < m_pModel->columnCount(); ++c) {
+            m_columnWidths.push_back(m_pDetails->columnWidth(c));
+        }
+    }
+    const bool attach = mode == 1 && m_pDetails->model() != m_pModel;
     Follow(m_pDetails, mode == 1);
-    if (mode == 1 && m_bColumnsToFit) {
+    if (attach && m_bColumnsToFit) {
         FitColumns();
+    } else if (attach) {
+        for (size_t c = 0; c < m_columnWidths.size(); ++c) {
+            m_pDetails->setColumnWidth(static_cast<int>(c), m_columnWidths[c]);
+        }
     }
     m_pStack->setCurrentWidget(CurrentView());
     setFocusProxy(CurrentView());

@@ -103,6 +103,7 @@ TEST_F(ControlsTest, ModeListRowsAndSelectionThroughEveryMode) {
     std::vector<int> seen;
     list.onSelectionChanged = [&seen](int row) { seen.push_back(row); };
     list.SelectRow(1);
+    list.DetailsView()->setColumnWidth(0, 123); // as the user drags it
     for (int mode : {0, 2, 3, 1}) {
         list.SetMode(mode);
         // Only the shown view follows the rows; the selection is one.
@@ -114,6 +115,7 @@ TEST_F(ControlsTest, ModeListRowsAndSelectionThroughEveryMode) {
         EXPECT_TRUE(list.CurrentView()->selectionModel()->isRowSelected(1, QModelIndex())) << mode;
         EXPECT_TRUE(list.RowLabelRect(1).isValid()) << mode;
     }
+    EXPECT_EQ(list.DetailsView()->columnWidth(0), 123);
     // A click in the icon view reaches the owner as a selection.
     list.SetMode(3);
     list.IconView()->selectionModel()->select(m->index(2, 0), QItemSelectionModel::ClearAndSelect |
