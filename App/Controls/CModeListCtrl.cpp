@@ -121,7 +121,6 @@ void CModeListCtrl::SetMode(int mode) {
 
 void CModeListCtrl::SetColumns(const QStringList& titles, const std::vector<int>& widths,
                                const std::vector<bool>& rightAligned) {
-    m_rightAligned = rightAligned;
     m_pModel->SetRightAligned(rightAligned);
     m_minWidths = widths;
     m_pModel->setColumnCount(static_cast<int>(titles.size()));
@@ -166,8 +165,7 @@ void CModeListCtrl::FitColumns() {
 void CModeListCtrl::SetColumnTitles(const QStringList& titles) {
     for (int c = 0; c < titles.size(); ++c) {
         auto* h = new QStandardItem(titles[c]);
-        const bool right =
-            c < static_cast<int>(m_rightAligned.size()) && m_rightAligned[static_cast<size_t>(c)];
+        const bool right = m_pModel->IsRightAligned(c);
         h->setTextAlignment(right ? (Qt::AlignRight | Qt::AlignVCenter) : (Qt::AlignLeft | Qt::AlignVCenter));
         m_pModel->setHorizontalHeaderItem(c, h);
     }

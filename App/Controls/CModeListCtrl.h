@@ -91,7 +91,6 @@ private:
     QListView* m_pIcons;
     QStackedLayout* m_pStack;
     int m_nMode = 1;
-    std::vector<bool> m_rightAligned;
     std::vector<int> m_minWidths;
     bool m_bColumnsToFit = false;    // fitted when the details view shows again
     std::vector<int> m_columnWidths; // else these, as they were when it hid
