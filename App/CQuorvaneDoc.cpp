@@ -8,6 +8,7 @@
 #include "CModeListCtrl.h"
 #include "CPasswordDlg.h"
 #include "CResources.h"
+#include "CRowColorDelegate.h"
 #include "CSetPasswordDlg.h"
 #include "CSettingsStore.h"
 #include "CSkinDispatch.h"
@@ -398,10 +399,7 @@ void CQuorvaneDoc::ApplyViewColors() {
     const QColor background = CColorRef::ToQColor(ShownColor(&COptions::m_clrBackGround));
     m_hBackgroundBrush = QBrush(background);
     if (m_pTreeCtrl != nullptr) {
-        QPalette p = m_pTreeCtrl->palette();
-        p.setColor(QPalette::Base, background);
-        m_pTreeCtrl->setPalette(p);
-        m_pTreeCtrl->viewport()->update();
+        CRowColorDelegate::SetPaneBackground(m_pTreeCtrl, background);
     }
     if (m_pListView != nullptr) {
         m_pListView->List()->SetBackground(background);

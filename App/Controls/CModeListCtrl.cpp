@@ -1,6 +1,7 @@
 #include "CModeListCtrl.h"
 
 #include "CListModel.h"
+#include "CRowColorDelegate.h"
 
 #include <QContextMenuEvent>
 #include <QHeaderView>
@@ -259,9 +260,7 @@ QRect CModeListCtrl::RowLabelRect(int row) const {
 void CModeListCtrl::SetBackground(const QColor& color) {
     for (QAbstractItemView* v :
          {static_cast<QAbstractItemView*>(m_pDetails), static_cast<QAbstractItemView*>(m_pIcons)}) {
-        QPalette p = v->palette();
-        p.setColor(QPalette::Base, color);
-        v->setPalette(p);
+        CRowColorDelegate::SetPaneBackground(v, color);
     }
 }
 

@@ -71,6 +71,24 @@ QIcon HaloIcon(const QIcon& icon, const QSize& size) {
 CRowColorDelegate::CRowColorDelegate(Target target, QObject* parent)
     : QStyledItemDelegate(parent), m_target(target) {}
 
+void CRowColorDelegate::SetPaneBackground(QAbstractItemView* view, const QColor& color) {
+    // A skin's style sheet keeps the palette it found when it polished the
+    // view and its viewport, and puts that one back when it polishes them
+    // again (a skin change): the colour goes in between an unpolish and a
+    // polish, so the sheet keeps the new one.
+    QWidget* const widgets[2] = {view, view->viewport()};
+    for (QWidget* w : widgets) {
+        w->style()->unpolish(w);
+    }
+    QPalette p = view->palette();
+    p.setColor(QPalette::Base, color);
+    view->setPalette(p);
+    for (QWidget* w : widgets) {
+        w->style()->polish(w);
+    }
+    view->viewport()->update();
+}
+
 void CRowColorDelegate::SetDropTarget(const QModelIndex& index) {
     const QModelIndex old = m_dropTarget;
     m_dropTarget = index.isValid() ? index.sibling(index.row(), 0) : QModelIndex();

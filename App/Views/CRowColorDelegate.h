@@ -21,6 +21,8 @@
 #include <QPersistentModelIndex>
 #include <QStyledItemDelegate>
 
+class QAbstractItemView;
+
 class CRowColorDelegate : public QStyledItemDelegate {
 public:
     enum class Target { Tree, List };
@@ -29,6 +31,10 @@ public:
     static constexpr int kDropRowRole = Qt::UserRole + 10;
 
     explicit CRowColorDelegate(Target target, QObject* parent = nullptr);
+
+    // Fills a pane (its rows and the empty area below them) with the colour,
+    // also under a skin's style sheet.
+    static void SetPaneBackground(QAbstractItemView* view, const QColor& color);
 
     Target GetTarget() const { return m_target; }
     // The tree's drop-target node while a drag is over it (invalid: none).

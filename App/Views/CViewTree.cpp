@@ -120,9 +120,7 @@ void CViewTree::OnInitialUpdate() {
         bold.setWeight(QFont::Bold);
         g_pMainFrame->m_fontTreeBold = bold;
     }
-    QPalette p = palette();
-    p.setColor(QPalette::Base, ColorOf(doc->ShownColor(&COptions::m_clrBackGround)));
-    setPalette(p);
+    CRowColorDelegate::SetPaneBackground(this, ColorOf(doc->ShownColor(&COptions::m_clrBackGround)));
 
     // Every node goes: no pointer to an old node may survive.
     ClearNodePointers();

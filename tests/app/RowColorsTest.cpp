@@ -323,3 +323,46 @@ TEST_F(RowColorsTest, ADarkSkinColoursRowsAndHaloesIconsWhileOptionsKeepTheirDef
 }
 
 } // namespace
+
+namespace {
+// The empty part of a pane below its last row, as the screen shows it.
+QColor EmptyAreaColor(QAbstractItemView* view) {
+    const QImage img = view->viewport()->grab().toImage();
+    return img.pixelColor(img.width() - 3, img.height() - 3);
+}
+
+// A background colour chosen in the options fills the empty area of the tree
+// and the list at once, with no skin and with a skin (a style sheet that
+// leaves the panes' background to the options).
+TEST_F(RowColorsTest, NewBackgroundColourFillsTheEmptyAreaOfTreeAndList) {
+    QDir().mkpath(CAppFolders::Skins());
+    QFile f(CAppFolders::Skins() + QStringLiteral("Light.skf"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("QMainWindow, QDialog { background: #eef4fa; }\n");
+    f.close();
+    CQuorvaneDoc& doc = Doc();
+    Frame().resize(800, 600);
+    Frame().show();
+    Tree().setCurrentItem(Tree().topLevelItem(0));
+    Flush();
+    auto* pane = dynamic_cast<CViewList*>(Frame().GetRightPane());
+    ASSERT_NE(pane, nullptr);
+    const COLORREF colours[] = {0x00C0FFEE, 0x00303090};
+    for (const char* skin : {"", "Light"}) {
+        SCOPED_TRACE(skin);
+        doc.m_strSkinName = *skin != 0 ? QString::fromLatin1(skin) : COptions::NoSkinName();
+        doc.ApplySkin();
+        Flush();
+        for (COLORREF c : colours) {
+            doc.m_clrBackGround = c;
+            doc.ApplyViewColors();
+            Flush();
+            EXPECT_EQ(EmptyAreaColor(&Tree()), Q(c));
+            EXPECT_EQ(EmptyAreaColor(pane->List()->DetailsView()->isVisible()
+                                         ? static_cast<QAbstractItemView*>(pane->List()->DetailsView())
+                                         : pane->List()->IconView()),
+                      Q(c));
+        }
+    }
+}
+} // namespace
