@@ -453,6 +453,9 @@ void CMainFrame::SetPasswordButtonImage(int image) {
 }
 
 void CMainFrame::SetToolBarLabel(int index, const QString& text) {
+    if (m_bLanguageTextsHeld) {
+        return;
+    }
     if (QAction* a = ToolBarButton(index); a != nullptr && a->text() != text) {
         a->setText(text);
         FitToolButton(a);
@@ -533,6 +536,9 @@ void CMainFrame::TranslateMainMenu() {
 }
 
 void CMainFrame::SetMessageText(const QString& text) {
+    if (m_bLanguageTextsHeld) {
+        return;
+    }
     m_pMessagePane->setText(text);
 }
 

@@ -88,6 +88,10 @@ public:
     void SetPasswordButtonImage(int image);
     int PasswordButtonImage() const { return m_nPasswordImage; }
     void SetToolBarLabel(int index, const QString& text);
+    // While the options preview a language, the frame keeps the texts of
+    // the language in force: toolbar labels and status texts wait for OK.
+    void HoldLanguageTexts(bool hold) { m_bLanguageTextsHeld = hold; }
+    bool LanguageTextsHeld() const { return m_bLanguageTextsHeld; }
     // Sizes a toolbar button to its label (at least 60 pixels wide) and to
     // the style (a skin's padding), and lays the toolbar out again.
     void FitToolButton(QAction* action);
@@ -165,6 +169,7 @@ private:
     std::vector<std::pair<QString, int>> m_toolbarLabels; // the label pool
     int m_nLockImage = 9;
     int m_nPasswordImage = 12;
+    bool m_bLanguageTextsHeld = false;
     QLabel* m_pMessagePane = nullptr;
     QLabel* m_pIndicators[3] = {};
     std::vector<QMenu*> m_popups; // File, Edit, View, Tools, Help

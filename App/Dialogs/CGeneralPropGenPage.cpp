@@ -2,6 +2,7 @@
 
 #include "CAppFolders.h"
 #include "CGeneralPropertiesSheet.h"
+#include "CMainFrame.h"
 #include "CMessageBox.h"
 #include "CNameOrder.h"
 #include "CQuorvaneDoc.h"
@@ -130,7 +131,15 @@ CGeneralPropGenPage::CGeneralPropGenPage(QWidget* parent) : CPropertyPage(parent
     connect(m_pAutoLockSpin, &CUpDownCtrl::deltaPos, this, [this] { SetModifiedFlag(); });
 }
 
-CGeneralPropGenPage::~CGeneralPropGenPage() = default;
+CGeneralPropGenPage::~CGeneralPropGenPage() {
+    HoldFrameTexts(false);
+}
+
+void CGeneralPropGenPage::HoldFrameTexts(bool hold) {
+    if (g_pMainFrame != nullptr) {
+        g_pMainFrame->HoldLanguageTexts(hold);
+    }
+}
 
 int CGeneralPropGenPage::MinutesFromText(const QString& text) {
     int value = 0;
@@ -221,6 +230,7 @@ void CGeneralPropGenPage::PreviewLanguage(bool restore) {
         }
         doc->m_lang = m_langSnapshot;
         m_bPreviewed = false;
+        HoldFrameTexts(false);
     } else {
         const int entry = m_pLanguage->currentIndex();
         if (entry < 0) {
@@ -234,6 +244,9 @@ void CGeneralPropGenPage::PreviewLanguage(bool restore) {
             doc->m_lang.loadFile(info.path, info.name);
         }
         m_bPreviewed = true;
+        // The preview is for this page: the frame shows the language in
+        // force until OK applies the new one.
+        HoldFrameTexts(true);
     }
     doc->CopyLanguageToGlobal();
     SetTexts();
@@ -298,6 +311,7 @@ void CGeneralPropGenPage::OnOK() {
         doc->m_strLanguageName = m_pLanguage->currentText();
     }
     doc->SaveSettings();
+    HoldFrameTexts(false);
     doc->ApplyLanguage();
     m_langSnapshot = doc->m_lang;
     m_bPreviewed = false;

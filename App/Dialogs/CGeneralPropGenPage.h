@@ -36,7 +36,8 @@ public:
 
     void SetTexts();
     // Loads the language of the selected entry (or, with restore, the one in
-    // force at opening) into the document's and the global table.
+    // force at opening) into the document's and the global table. The rest
+    // of the program keeps the language in force until OK.
     void PreviewLanguage(bool restore);
     bool IsChanged() const { return m_bChanged; }
 
@@ -46,6 +47,7 @@ public:
 
 private:
     void SetModifiedFlag();
+    static void HoldFrameTexts(bool hold);
     void OnAutoLock(bool checked);
     bool RefuseEmptyMinutes(QLineEdit* edit, const char16_t* what, int minutes);
     void FillLanguages();

@@ -384,3 +384,40 @@ TEST_F(OptionsSheetTest, LaidOutInEnglishAndGerman) {
     }
 }
 } // namespace
+
+namespace {
+// A language only previewed on the General page leaves the frame as it was:
+// the toolbar's labels and the status text follow it once OK applies it.
+TEST_F(OptionsSheetTest, PreviewChangesTheSheetOnly) {
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QV_SOURCE_DIR "/runtime/Language/Deutsch.lng"),
+                            CAppFolders::Language() + QStringLiteral("Deutsch.lng")));
+    Doc().LoadLanguage();
+    const auto idle = [&] {
+        Frame().UpdateToolBars();
+        Frame().OnEnterIdle();
+        Frame().SetMessageId(AFX_IDS_IDLEMESSAGE);
+        Flush();
+    };
+    idle();
+    const QStringList labels = Frame().ToolBarLabels();
+    const QString status = Frame().MessageText();
+    ASSERT_EQ(labels[9], GetLangText(u"ID_MENU_VIEW_LOCKUNLOCKARCHIVE"));
+    Open();
+    Choose(Ctl<QComboBox>("combo1008"), "Deutsch");
+    EXPECT_EQ(GetLangText(u"ID_IDLE"), "Bereit");
+    idle();
+    EXPECT_EQ(Frame().ToolBarLabels(), labels);
+    EXPECT_EQ(Frame().MessageText(), status);
+    m_sheet->OnCancel();
+    idle();
+    EXPECT_EQ(Frame().ToolBarLabels(), labels);
+    // Applied: the whole frame follows.
+    Open();
+    Choose(Ctl<QComboBox>("combo1008"), "Deutsch");
+    ASSERT_TRUE(m_sheet->Apply());
+    idle();
+    EXPECT_EQ(Frame().ToolBarLabels()[9], GetLangText(u"ID_MENU_VIEW_LOCKUNLOCKARCHIVE"));
+    EXPECT_NE(Frame().ToolBarLabels()[0], labels[0]);
+    EXPECT_EQ(Frame().MessageText(), "Bereit");
+}
+} // namespace
