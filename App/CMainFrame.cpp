@@ -517,6 +517,24 @@ QSize CMainFrame::FirstStartSize(const QRect& available, const QSize& decoration
     return size.expandedTo(QSize(1, 1));
 }
 
+void CMainFrame::FitToolBar(const QRect& available) {
+    if (isMaximized() || isFullScreen() || isMinimized()) {
+        return;
+    }
+    const QSize decoration = (frameGeometry().size() - size()).expandedTo(QSize(0, 0));
+    const int width = std::min(ToolBarWidthNeeded(), available.width() - decoration.width());
+    if (width <= this->width()) {
+        return;
+    }
+    // Grown on both sides, then kept inside the available area.
+    QRect r = frameGeometry();
+    r.setWidth(width + decoration.width());
+    r.moveLeft(std::clamp(r.left() - (width - this->width()) / 2, available.left(),
+                          available.right() + 1 - r.width()));
+    resize(width, height());
+    move(r.topLeft());
+}
+
 QStringList CMainFrame::ToolBarLabels() const {
     QStringList labels;
     for (QAction* a : m_toolButtons) {

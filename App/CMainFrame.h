@@ -103,6 +103,10 @@ public:
     // widened to the whole toolbar when the screen has room, and never
     // larger than the available area less the window manager's frame.
     QSize FirstStartSize(const QRect& available, const QSize& decoration);
+    // Widens the shown frame, as far as the available area allows, until
+    // its whole toolbar shows (measured now, in the language and skin in
+    // force); it stays on the screen. A maximised frame is left alone.
+    void FitToolBar(const QRect& available);
     static constexpr int kDefaultWidth = 900, kDefaultHeight = 620;
     QMenu* CreateContextMenu(int resource, int index);
     // The display-mode menu under the toolbar's view button (above `fallback`

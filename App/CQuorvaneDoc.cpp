@@ -258,6 +258,11 @@ bool CQuorvaneDoc::OnNewDocument() {
                     if (guard != nullptr) {
                         guard->RunCommand(ID_MENU_TOOLS_OPTIONS);
                     }
+                    // The language and skin chosen there give the toolbar
+                    // other widths: the new frame shows it whole.
+                    if (guard != nullptr && guard->screen() != nullptr) {
+                        guard->FitToolBar(guard->screen()->availableGeometry());
+                    }
                 },
                 Qt::QueuedConnection);
         }
@@ -317,6 +322,7 @@ void CQuorvaneDoc::LoadLanguage() {
 void CQuorvaneDoc::CopyLanguageToGlobal() {
     m_dataLib.setLanguage(&m_lang);
     g_Lang() = m_lang;
+    ApplyQtTranslations();
 }
 
 void CQuorvaneDoc::ApplyLanguage() {

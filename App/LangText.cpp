@@ -1,5 +1,12 @@
 #include "LangText.h"
 
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+#include <memory>
+
 DLLang& g_Lang() {
     static DLLang table;
     return table;
@@ -11,6 +18,48 @@ QString GetLangText(const QString& key) {
 
 QString GetLangText(const char16_t* key) {
     return CStrConv::ToQ(g_Lang().getText(DLString(key)));
+}
+
+namespace {
+struct QtTranslations {
+    std::unique_ptr<QTranslator> translator;
+    QString locale;
+};
+QtTranslations& QtTexts() {
+    static QtTranslations q;
+    return q;
+}
+} // namespace
+
+void ApplyQtTranslations() {
+    QtTranslations& q = QtTexts();
+    // The text comes from a language file: it only ever names a locale, and
+    // QTranslator builds the file name from that locale's own name.
+    const QLocale locale(GetLangText(u"LANGUAGE_LOCALE").trimmed());
+    const bool english = locale.language() == QLocale::English || locale.language() == QLocale::C;
+    const QString name = english ? QString() : locale.name();
+    if (name == q.locale || QCoreApplication::instance() == nullptr) {
+        return;
+    }
+    if (q.translator != nullptr) {
+        QCoreApplication::removeTranslator(q.translator.get());
+        q.translator.reset();
+    }
+    q.locale.clear();
+    if (name.isEmpty()) {
+        return;
+    }
+    auto translator = std::make_unique<QTranslator>();
+    if (translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+        QCoreApplication::installTranslator(translator.get())) {
+        q.translator = std::move(translator);
+        q.locale = name;
+    }
+}
+
+QString QtTranslationsLocale() {
+    return QtTexts().locale;
 }
 
 void GetFontDlgTexts(FontDlgTexts& texts) {

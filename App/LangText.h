@@ -22,6 +22,14 @@ template <class... Args> QString GetLangFormat(const QString& key, const Args&..
     return CStrConv::ToQ(g_Lang().formatText(CStrConv::ToDL(key), args...));
 }
 
+// Qt's own texts (the standard buttons of message boxes, Qt's dialogs) in
+// the language of the global table: its LANGUAGE_LOCALE text names the locale
+// ("de"), whose translations of Qt are loaded from Qt's translations folder.
+// English, and a locale Qt has no translations for, leave Qt's English texts.
+void ApplyQtTranslations();
+// The locale of the Qt translations in force; empty for none.
+QString QtTranslationsLocale();
+
 // The 16 texts of the font and colour dialog, indexed as that dialog reads them.
 struct FontDlgTexts {
     QString text[16];

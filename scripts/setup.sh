@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-svg-dev
-  qt6-image-formats-plugins qt6-qpa-plugins libgl-dev
+  qt6-image-formats-plugins qt6-qpa-plugins qt6-translations-l10n libgl-dev
   zlib1g-dev libpng-dev libjpeg62-turbo-dev libtiff-dev libgif-dev libjbig-dev
   libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core
   libssl-dev libexpat1-dev openssl

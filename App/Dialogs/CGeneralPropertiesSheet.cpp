@@ -24,6 +24,7 @@ bool CGeneralPropertiesSheet::OnInitDialog() {
 void CGeneralPropertiesSheet::SetSheetTexts() {
     OKButton()->setText(GetLangText(u"ID_BTN_OK"));
     CancelButton()->setText(GetLangText(u"ID_BTN_CANCEL"));
+    ApplyButton()->setText(GetLangText(u"ID_BTN_APPLY"));
     SetPageTitle(0, GetLangText(u"STR_CAPTION_GENERAL"));
     SetPageTitle(1, GetLangText(u"STR_CAPTION_COLOR"));
 }

@@ -19,6 +19,7 @@ CItemPropertiesSheet::~CItemPropertiesSheet() {
 bool CItemPropertiesSheet::OnInitDialog() {
     OKButton()->setText(GetLangText(u"ID_BTN_OK"));
     CancelButton()->setText(GetLangText(u"ID_BTN_CANCEL"));
+    ApplyButton()->setText(GetLangText(u"ID_BTN_APPLY"));
     SetPageTitle(0, GetLangText(u"STR_CAPTION_OPTPROP"));
     SetPageTitle(1, GetLangText(u"STR_CAPTION_SNDPROP"));
     return CPropertySheet::OnInitDialog();

@@ -25,28 +25,25 @@ State& S() {
 
 struct ButtonDef {
     int id;
-    QMessageBox::ButtonRole role;
-    const char* text;
+    QMessageBox::StandardButton button;
 };
 
+// Qt's standard buttons: their texts follow Qt's translations of the chosen
+// language (LangText loads them with the language table).
 std::vector<ButtonDef> ButtonsOf(unsigned type) {
     switch (type & MB_TYPEMASK) {
     case MB_OKCANCEL:
-        return {{IDOK, QMessageBox::AcceptRole, "OK"}, {IDCANCEL, QMessageBox::RejectRole, "Cancel"}};
+        return {{IDOK, QMessageBox::Ok}, {IDCANCEL, QMessageBox::Cancel}};
     case MB_ABORTRETRYIGNORE:
-        return {{IDABORT, QMessageBox::RejectRole, "&Abort"},
-                {IDRETRY, QMessageBox::AcceptRole, "&Retry"},
-                {IDIGNORE, QMessageBox::AcceptRole, "&Ignore"}};
+        return {{IDABORT, QMessageBox::Abort}, {IDRETRY, QMessageBox::Retry}, {IDIGNORE, QMessageBox::Ignore}};
     case MB_YESNOCANCEL:
-        return {{IDYES, QMessageBox::YesRole, "&Yes"},
-                {IDNO, QMessageBox::NoRole, "&No"},
-                {IDCANCEL, QMessageBox::RejectRole, "Cancel"}};
+        return {{IDYES, QMessageBox::Yes}, {IDNO, QMessageBox::No}, {IDCANCEL, QMessageBox::Cancel}};
     case MB_YESNO:
-        return {{IDYES, QMessageBox::YesRole, "&Yes"}, {IDNO, QMessageBox::NoRole, "&No"}};
+        return {{IDYES, QMessageBox::Yes}, {IDNO, QMessageBox::No}};
     case MB_RETRYCANCEL:
-        return {{IDRETRY, QMessageBox::AcceptRole, "&Retry"}, {IDCANCEL, QMessageBox::RejectRole, "Cancel"}};
+        return {{IDRETRY, QMessageBox::Retry}, {IDCANCEL, QMessageBox::Cancel}};
     default:
-        return {{IDOK, QMessageBox::AcceptRole, "OK"}};
+        return {{IDOK, QMessageBox::Ok}};
     }
 }
 
@@ -115,7 +112,7 @@ int CMessageBox::Show(QWidget* parent, const QString& text, const QString& capti
         const std::vector<ButtonDef> defs = ButtonsOf(type);
         std::vector<QPushButton*> buttons;
         for (const ButtonDef& d : defs) {
-            buttons.push_back(box.addButton(QString::fromLatin1(d.text), d.role));
+            buttons.push_back(box.addButton(d.button));
         }
         box.setDefaultButton(buttons[DefaultIndex(type, defs.size())]);
         // Escape answers Cancel where the box has it, else the only button.

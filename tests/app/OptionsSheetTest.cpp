@@ -128,7 +128,7 @@ TEST_F(OptionsSheetTest, CancelBringsBackTheLanguageInForce) {
     EXPECT_EQ(m_sheet->GetPageTitle(1), "Farbe");
     EXPECT_EQ(Ctl<QPushButton>("ok")->text(), "&Gut");
     EXPECT_EQ(Ctl<QPushButton>("cancel")->text(), "A&bbrechen");
-    EXPECT_EQ(Ctl<QPushButton>("apply")->text(), "&Apply"); // no language key for it
+    EXPECT_EQ(Ctl<QPushButton>("apply")->text(), "&Apply"); // Testish has no text for it
     EXPECT_EQ(GetLangText(u"ID_GROUP_GENERAL"), "Allgemein :");
     m_sheet->OnCancel();
     EXPECT_EQ(GetLangText(u"ID_GROUP_GENERAL"), "General :");
