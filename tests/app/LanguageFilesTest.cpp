@@ -111,7 +111,8 @@ protected:
                 for (QChar k : entries[i].second) {
                     EXPECT_EQ(entries[j].second.count(k), 0u)
                         << where << ": \"" << entries[i].first.toStdString() << "\" and \""
-                        << entries[j].first.toStdString() << "\" share the access key " << QString(k).toStdString();
+                        << entries[j].first.toStdString() << "\" share the access key "
+                        << QString(k).toStdString();
                 }
             }
         }
