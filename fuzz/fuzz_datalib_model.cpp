@@ -1,11 +1,17 @@
 // Drives the open archive through a sequence of operations read from the
-// input: add, rename with any text, delete, copy, move, change values, attach and
-// remove files, set and change the password, mark categories for locking,
-// lock, unlock, save and reopen. After every save that succeeds the archive
-// is opened again and must give back the same records, values and attached
-// file bytes; the one difference allowed is the reader's line-end rule
-// ("&rnl;" and "&nnl;" typed into a value come back as CR and LF) and the
-// writer's U+FFFD for characters no XML document can hold.
+// input, with the calls the program's commands make: add, rename with any
+// text, delete, copy, move (an item's category, a category's parent), change
+// values, attach and remove files, set and change the password, protect
+// categories and items, change a field's type in a forms edit (kept or
+// cancelled), lock, unlock, damage a locked item's cipher text, save and
+// reopen. After every save that succeeds the archive is opened again and must
+// give back the same records, values and attached file bytes; the one
+// difference allowed is the reader's line-end rule ("&rnl;" and "&nnl;" typed
+// into a value come back as CR and LF) and the writer's U+FFFD for characters
+// no XML document can hold. Opened without the password, every item of a
+// protected category must be cipher text: no value of one is ever written in
+// the clear. A damaged cipher text never keeps the rest from being saved and
+// is saved as it was.
 #include "DataLib.h"
 #include "ScratchFolder.h"
 
@@ -75,8 +81,20 @@ struct Model {
     std::map<int, std::u16string> items;      // id -> name, category, form, files
     std::map<int, std::map<int, std::u16string>> values;
     std::map<int, std::u16string> forms;
+    std::map<int, std::u16string> locked; // id -> cipher text of a locked item
 
     static std::u16string num(int v) { return std::u16string(DLString(v).view()); }
+
+    // A locked item's cipher text, as its length and, held as bytes, those.
+    static std::u16string cipher(const Item& item) {
+        const DLCipherText& c = item.getCipherText();
+        std::u16string s = num(c.textSize());
+        if (c.holdsBytes()) {
+            for (int i = 0; i < c.getSize(); ++i)
+                s += num(c.getData()[i]) + u",";
+        }
+        return s;
+    }
 
     // Values only of items whose values are in memory.
     static Model of(DataLib& lib, bool reopened) {
@@ -91,8 +109,10 @@ struct Model {
             m.items[item->getId()] = std::u16string(item->getName().view()) + u"|" +
                                      num(item->getCategoryId()) + u"|" + num(item->getFormId()) + u"|" +
                                      files;
-            if (item->getLockState() == Item::LOCK_LOCKED)
+            if (item->getLockState() == Item::LOCK_LOCKED) {
+                m.locked[item->getId()] = cipher(*item);
                 continue;
+            }
             auto& values = m.values[item->getId()];
             for (FieldValue* v : item->getFieldValues())
                 values[v->getFieldId()] =
@@ -101,7 +121,8 @@ struct Model {
         for (Form* f : lib.getForms()) {
             std::u16string fields;
             for (Field* field : f->getFields())
-                fields += num(field->getId()) + u":" + std::u16string(field->getName().view()) + u",";
+                fields += num(field->getId()) + u":" + std::u16string(field->getName().view()) + u":" +
+                          num(field->getType()) + u",";
             m.forms[f->getId()] = std::u16string(f->getName().view()) + u"|" + fields;
         }
         return m;
@@ -133,6 +154,30 @@ template <class T> T* pick(const DLArray<T*>& list, Input& in) {
     return list[in.byte() % list.getCount()];
 }
 
+// A field of the form that is (or is not) an image field; 0 when none is.
+int pickField(DataLib& lib, Input& in, bool image) {
+    DLArray<int> ids;
+    for (Field* field : lib.getFormAt(0)->getFields()) {
+        if ((field->getType() == Field::TYPE_IMAGE) == image)
+            ids.add(field->getId());
+    }
+    return ids.getCount() == 0 ? 0 : ids[in.byte() % ids.getCount()];
+}
+
+// Opened without the password, every item of a protected category, and every
+// item that was protected when saved, holds cipher text only.
+bool nothingInTheClear(DataLib& saved, DataLib& reopened) {
+    for (Item* item : reopened.getItems()) {
+        const Category* category = reopened.findCategory(item->getCategoryId());
+        const Item* before = saved.lookupItem(item->getId());
+        const bool secret = (category && category->getEncrypted() != 0) ||
+                            (before && before->getLockState() != Item::LOCK_PLAIN);
+        if (secret && (item->getLockState() != Item::LOCK_LOCKED || item->getFieldValueCount() != 0))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -148,7 +193,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int nextId = 1;
 
     for (int step = 0; step < 64 && !in.empty(); ++step) {
-        switch (in.byte() % 16) {
+        switch (in.byte() % 19) {
         case 0: { // add a category
             auto* c = new Category(&lib);
             c->setId(100000000 + nextId++);
@@ -224,9 +269,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
             break;
         }
-        case 5: { // change a value
-            if (Item* i = pick(lib.getItems(), in))
-                i->setFieldValue(in.byte() & 1 ? kText : kSecret, in.text());
+        case 5: { // change a value (an image field's value is its picture)
+            Item* i = pick(lib.getItems(), in);
+            const int field = pickField(lib, in, false);
+            if (i && field != 0)
+                i->setFieldValue(field, in.text());
             break;
         }
         case 6: { // attach a file or a picture
@@ -242,8 +289,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             for (int k = 0; k < length; ++k)
                 std::fputc(k * 13 + length, f);
             std::fclose(f);
-            if (in.byte() & 1)
-                i->attachFieldFile(kImage, 5, DLString(file.c_str()));
+            const int field = pickField(lib, in, true);
+            if ((in.byte() & 1) && field != 0)
+                i->attachFieldFile(field, 5, DLString(file.c_str()));
             else
                 i->addFile(DLString(file.c_str()));
             break;
@@ -253,8 +301,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (!i)
                 break;
             const DLArray<int> files = i->getFiles();
-            if (in.byte() & 1)
-                i->clearFieldFile(kImage);
+            const int field = pickField(lib, in, true);
+            if ((in.byte() & 1) && field != 0)
+                i->clearFieldFile(field);
             else if (files.getCount() > 0)
                 i->removeFile(files[in.byte() % files.getCount()]);
             break;
@@ -292,18 +341,38 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const int code = lib.isNew() ? lib.saveAs(DLString(archive.c_str())) : lib.saveCurrent();
             if (code == DL_ERR_XML_PARSE)
                 __builtin_trap(); // the records held something that does not read back
+            if (code == DL_ERR_DECRYPT)
+                __builtin_trap(); // an item that cannot be deciphered kept the rest from the disk
             if (code != 0)
                 break;
             savedPassword = password;
             DataLib reopened;
             if (reopened.open(DLString(archive.c_str())) != 0)
                 __builtin_trap();
-            if (!password.isEmpty() && reopened.isAnythingEncrypted() &&
-                (reopened.unlock(password) != 0 || reopened.decryptItems() != 0))
-                __builtin_trap();
+            if (!nothingInTheClear(lib, reopened))
+                __builtin_trap(); // a value of a protected item was written in the clear
+            if (!password.isEmpty() && reopened.isAnythingEncrypted()) {
+                if (reopened.unlock(password) != 0)
+                    __builtin_trap();
+                // Only damaged cipher texts stay locked, and they were locked
+                // when saved.
+                if (reopened.decryptItems() != 0 && reopened.hasLockedItems())
+                    __builtin_trap();
+                for (int id : reopened.getUnreadableItemIds()) {
+                    const Item* before = lib.lookupItem(id);
+                    if (!before || before->getLockState() != Item::LOCK_LOCKED)
+                        __builtin_trap();
+                }
+            }
             const Model saved = Model::of(lib, false), read = Model::of(reopened, true);
             if (saved.categories != read.categories || saved.items != read.items || saved.forms != read.forms)
                 __builtin_trap();
+            // Locked in both: the same cipher text, as read and written again.
+            for (const auto& [id, text] : read.locked) {
+                const auto it = saved.locked.find(id);
+                if (it != saved.locked.end() && it->second != text)
+                    __builtin_trap();
+            }
             for (const auto& [id, values] : saved.values) {
                 const auto it = read.values.find(id);
                 if (it == read.values.end() || it->second != values)
@@ -318,6 +387,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                      (a.getSize() > 0 && std::memcmp(a.getData(), b.getData(), a.getSize()) != 0)))
                     __builtin_trap();
             }
+            break;
+        }
+        case 16: { // a field's type changed in the forms manager, kept or cancelled
+            if (lib.beginFormsEdit() != 0)
+                break;
+            lib.getFormAt(0)->getFieldAt(in.byte() % 3)->setType(1 + in.byte() % 6);
+            if (in.byte() & 1) {
+                int err = 0;
+                lib.commitFormsEdit(&err);
+            } else {
+                lib.cancelFormsEdit();
+            }
+            break;
+        }
+        case 17: // an item protected or made plain in its properties
+            if (Item* i = pick(lib.getItems(), in))
+                i->setEncrypted(in.byte() & 1 ? Item::LOCK_LOCKED : Item::LOCK_PLAIN);
+            break;
+        case 18: { // a locked item's cipher text damaged, as a disk error would
+            Item* i = pick(lib.getItems(), in);
+            if (!i || i->getLockState() != Item::LOCK_LOCKED)
+                break;
+            static const char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+            std::string text;
+            const int groups = 1 + in.byte() % 6;
+            for (int k = 0; k < groups * 4; ++k)
+                text.push_back(kBase64[in.byte() % 64]);
+            i->setEncryptedData(text.c_str());
             break;
         }
         default: { // reopen

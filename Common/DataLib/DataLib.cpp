@@ -659,8 +659,25 @@ int DataLib::checkConsistency() {
 // -------------------------------------------------------- encryption queries
 
 bool DataLib::hasLockedItems() const {
+    // Items that the held password cannot decipher stay locked, but they do
+    // not keep the archive locked.
+    return std::any_of(itemList.begin(), itemList.end(), [](const auto& item) {
+        return item->getLockState() == Item::LOCK_LOCKED && !item->isUnreadable();
+    });
+}
+
+bool DataLib::holdsCipherTextOnly() const {
     return std::any_of(itemList.begin(), itemList.end(),
                        [](const auto& item) { return item->getLockState() == Item::LOCK_LOCKED; });
+}
+
+DLArray<int> DataLib::getUnreadableItemIds() const {
+    DLArray<int> out;
+    for (const auto& item : itemList) {
+        if (item->isUnreadable())
+            out.add(item->getId());
+    }
+    return out;
 }
 
 bool DataLib::isAnythingEncrypted() const {

@@ -173,7 +173,14 @@ public:
     uint64_t keptCipherTag(const DLString& key);
     bool keptCipherCurrent(uint64_t tag) const;
     // Encryption queries (DataLib.cpp).
+    // Whether items are locked that the archive's password (when held) can
+    // decipher: the archive is locked.
     bool hasLockedItems() const;
+    // Whether any item is locked, those that cannot be deciphered included.
+    bool holdsCipherTextOnly() const;
+    // The locked items whose cipher text the held password could not
+    // decipher (damaged): they stay locked, and saves keep their text as read.
+    DLArray<int> getUnreadableItemIds() const;
     bool isAnythingEncrypted() const;
     bool hasPassword() const { return !password.isEmpty(); }
     bool isUnlocked() const { return passwordChanged; }
@@ -209,9 +216,9 @@ public:
     DLArray<int> commitFormsEdit(int* err);
     // Also puts back the item values that the edit emptied, and the forms' and fields' dates.
     int cancelFormsEdit();
-    // Field::dropValuesNotInChoices reports every value it empties while forms editing runs, so that a
-    // cancel can put it back.
-    void noteValueEmptied(int itemId, int fieldId, const DLString& text);
+    // Field::dropValuesNotInChoices and Field::setType report every value they change while forms
+    // editing runs (its text and file reference before), so that a cancel can put it back.
+    void noteValueEmptied(int itemId, int fieldId, const DLString& text, int fileId = 0);
     int loadFormsFromResource(int resourceId, const DLString& resourceType);
     // Adds the forms of a forms file (newArchive's first choice): 0, 33 when the file cannot be opened
     // or read, or the forms reader's code.
@@ -240,6 +247,7 @@ public:
         int itemId;
         int fieldId;
         DLString text;
+        int fileId;
     };
     std::vector<EmptiedValue> formsEditEmptiedValues;
     DLString storedPassword;

@@ -171,6 +171,7 @@ int DataLib::validateItem(Item* item) {
     }
     if (!form)
         return fail(DL_ERR_GENERAL, DLString(u"Item has no form!"));
+    item->restorePictureNames();
     for (int i = 0; i < form->getFieldCount(); ++i) {
         const Field* field = form->getFieldAt(i);
         if (field->getType() != 5)
@@ -225,7 +226,9 @@ int DataLib::save(const DLString& targetFolder, const DLString& targetFileName) 
     const bool wasLocked = enciphers && hasLockedItems();
     // Deciphering puts each item back through the records' own update, so
     // it runs before the busy flag is set.
-    if (wasLocked && (code = decryptItems()) != DL_OK)
+    // An item whose cipher text cannot be deciphered stays locked and is
+    // written as it was read; it does not keep everything else from a save.
+    if (wasLocked && (code = decryptItems()) != DL_OK && hasLockedItems())
         return fail(code);
     // The progress callback runs while items are enciphered and the writer
     // lets timers run between chunks; nothing they reach may change, lock or

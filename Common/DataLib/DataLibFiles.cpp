@@ -233,7 +233,7 @@ int DataLib::looksEncryption(int fileId, bool anyLocked, int current) const {
 }
 
 int DataLib::checkFiles(bool keepEncrypted) {
-    const bool anyLocked = hasLockedItems();
+    const bool anyLocked = holdsCipherTextOnly();
     const bool anythingEncrypted = isAnythingEncrypted();
     // Who refers to which record, in item order, from one pass over the items
     // and forms instead of asking every item about every record.

@@ -142,6 +142,7 @@ int DataLib::cancelFormsEdit() {
         FieldValue* value = item ? item->findFieldValue(it->fieldId) : nullptr;
         if (value) {
             value->setValue(it->text);
+            value->setFileId(it->fileId);
             item->valuesChanged();
         }
     }
@@ -151,8 +152,8 @@ int DataLib::cancelFormsEdit() {
     return DL_OK;
 }
 
-void DataLib::noteValueEmptied(int itemId, int fieldId, const DLString& text) {
-    formsEditEmptiedValues.push_back(EmptiedValue{itemId, fieldId, text});
+void DataLib::noteValueEmptied(int itemId, int fieldId, const DLString& text, int fileId) {
+    formsEditEmptiedValues.push_back(EmptiedValue{itemId, fieldId, text, fileId});
 }
 
 int DataLib::loadFormsFromResource(int resourceId, const DLString& resourceType) {

@@ -119,15 +119,22 @@ int DataLib::decryptItems() {
     // Carry on past an item that fails, so one damaged item does not keep the
     // others locked; the first failure is reported.
     int first = DL_OK;
-    const size_t count = countInState(itemList, Item::LOCK_LOCKED);
+    // An item already found unreadable under this password is not tried
+    // again: it stays locked, as it was read.
+    const auto toDecipher = [](const Item& item) {
+        return item.getLockState() == Item::LOCK_LOCKED && !item.isUnreadable();
+    };
+    size_t count = 0;
+    for (const auto& item : itemList)
+        count += toDecipher(*item) ? 1 : 0;
     ItemProgress progress(progressCallback, progressContext, progressCallback ? count : 0);
     // The byte work of the items ahead runs on worker threads; reading the
     // values into the records stays here, item by item in order. The jobs
     // are handed over as the window moves (one cursor ahead of the other, over
     // items nothing else changes meanwhile), not listed all at once.
     auto ahead = itemList.begin();
-    const auto nextLocked = [this](auto& at) -> Item* {
-        while (at != itemList.end() && (*at)->getLockState() != Item::LOCK_LOCKED)
+    const auto nextLocked = [this, &toDecipher](auto& at) -> Item* {
+        while (at != itemList.end() && !toDecipher(**at))
             ++at;
         return at != itemList.end() ? (at++)->get() : nullptr;
     };
@@ -245,6 +252,13 @@ int DataLib::changePassword(const DLString& oldPw, const DLString& newPw) {
         return fail(DL_ERR_GENERAL);
     if (oldPw.isEmpty() || newPw.isEmpty())
         return fail(DL_ERR_PASSWORD);
+    // An item that cannot be deciphered keeps its text under the old key,
+    // which a new password would leave no way to read.
+    for (const auto& item : itemList) {
+        if (item->isUnreadable())
+            return fail(DL_ERR_DECRYPT,
+                        DLString::format(u"Item \"%s\" could not be deciphered", item->getName()));
+    }
     // The old password is checked exactly: against the held password, or
     // against the check record when none is held (never by its hash alone).
     if (hasPassword()) {

@@ -19,6 +19,53 @@
 
 namespace {
 
+// Whether a value's text is written and read back unchanged: nothing the
+// writer replaces by U+FFFD, and no "&" that could start a line-end marker.
+bool readsBackUnchanged(std::u16string_view v) {
+    for (const char16_t c : v) {
+        if (c == u'&' || (c < 0x20 && c != 9 && c != 10 && c != 13) || c >= 0xD800)
+            return false;
+    }
+    return true;
+}
+
+// The text a value reads back as: what no XML document can hold is written
+// as U+FFFD (a lone surrogate too), and the reader turns the line-end markers
+// "&rnl;" and "&nnl;" into CR and LF, from left to right.
+std::u16string readBackText(std::u16string_view v) {
+    std::u16string held;
+    for (size_t i = 0; i < v.size(); ++i) {
+        const char16_t c = v[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < v.size() && v[i + 1] >= 0xDC00 && v[i + 1] <= 0xDFFF) {
+            held.push_back(c);
+            held.push_back(v[++i]);
+        } else if ((c < 0x20 && c != 9 && c != 10 && c != 13) || c == 0xFFFE || c == 0xFFFF ||
+                   (c >= 0xD800 && c <= 0xDFFF)) {
+            held.push_back(0xFFFD);
+        } else {
+            held.push_back(c);
+        }
+    }
+    std::u16string out;
+    for (size_t i = 0; i < held.size();) {
+        if (held[i] == u'&' && held.size() - i >= 5 && (held[i + 1] == u'r' || held[i + 1] == u'n') &&
+            held[i + 2] == u'n' && held[i + 3] == u'l' && held[i + 4] == u';') {
+            out.push_back(held[i + 1] == u'r' ? u'\r' : u'\n');
+            i += 5;
+        } else {
+            out.push_back(held[i++]);
+        }
+    }
+    return out;
+}
+
+bool readsBackAs(const DLString& saved, const DLString& read) {
+    const std::u16string_view v = saved.view();
+    if (readsBackUnchanged(v))
+        return saved.equals(read);
+    return readBackText(v) == read.view();
+}
+
 // The first difference between the saved records and those read back, as a
 // description naming the record; empty when there is none.
 class Comparison {
@@ -81,6 +128,16 @@ public:
             return !differs(u"item", saved.getId(), saved.getName(), u"cipher text");
         if (!locked && saved.getFieldValueCount() != read.getFieldValueCount())
             return !differs(u"item", saved.getId(), saved.getName(), u"values");
+        // Each value as an opened archive shows it (the read item was checked
+        // as opening checks it): its text and its picture's record.
+        for (int i = 0; !locked && i < saved.getFieldValueCount(); ++i) {
+            const FieldValue& a = *saved.getFieldValueAt(i);
+            const FieldValue& b = *read.getFieldValueAt(i);
+            if (a.getFieldId() != b.getFieldId() || a.getFileId() != b.getFileId())
+                return !differs(u"item", saved.getId(), saved.getName(), u"file reference");
+            if (!readsBackAs(a.valueRef(), b.valueRef()))
+                return !differs(u"item", saved.getId(), saved.getName(), u"value text");
+        }
         const DLArray<int> savedFiles = saved.getFiles(), readFiles = read.getFiles();
         if (savedFiles.getCount() != readFiles.getCount())
             return !differs(u"item", saved.getId(), saved.getName(), u"files");
@@ -198,10 +255,10 @@ private:
     static int onText(void* user, const char* text, int length) {
         auto* self = static_cast<QuickReadBack*>(user);
         // The text since the last end tag, as the parser gathers it; only its
-        // length is needed of values and cipher text.
+        // length is needed of cipher text.
         self->m_textSize += static_cast<size_t>(length);
         const State state = self->m_stack.empty() ? S_NONE : self->m_stack.back();
-        if (state != S_ITEM_FIELD && state != S_ITEM_DATA)
+        if (state != S_ITEM_DATA)
             self->m_text.append(text, static_cast<size_t>(length));
         return 0;
     }
@@ -322,6 +379,7 @@ private:
         bool ok = true;
         switch (state) {
         case S_ITEM_FIELD:
+            ok = m_writtenLocked || endValue();
             ++m_valueCount;
             break;
         case S_ITEM_DATA:
@@ -502,7 +560,62 @@ private:
                 return false;
         }
         m_valueFields.push_back(fieldId);
+        m_valueFieldId = fieldId;
         return true;
+    }
+
+    // A value reads back as the saved one: the same field, the same text as
+    // an opened archive shows it, the same picture record.
+    bool endValue() {
+        const Item& saved = *m_lib.getItemAt(m_itemIndex);
+        if (m_valueCount >= saved.getFieldValueCount())
+            return false;
+        const FieldValue& value = *saved.getFieldValueAt(m_valueCount);
+        if (value.getFieldId() != m_valueFieldId)
+            return false;
+        unescapeLineEnds(m_text);
+        const DLString& text = value.valueRef();
+        const Form* form = formById(saved.getFormId());
+        const Field* field = nullptr;
+        for (int i = 0; form && !field && i < form->getFieldCount(); ++i) {
+            if (form->getFieldAt(i)->getId() == m_valueFieldId)
+                field = form->getFieldAt(i);
+        }
+        if (field && field->getType() == Field::TYPE_IMAGE) {
+            // The text is the picture record's id, which opening turns into
+            // the record's name (its id when it has none); a text that reads
+            // as no number stays as it is.
+            if (value.getFileId() == 0)
+                return text.toInt(10) == 0 && readsBackUnchanged(text.view()) &&
+                       sameText(m_text, text.view());
+            const File* file = m_lib.lookupFile(value.getFileId());
+            if (!file || file->state == File::STATE_DELETED || m_text != std::to_string(value.getFileId()))
+                return false;
+            const DLString name = DLObject::normalizeName(file->originalName.getFileName());
+            return text.equals(name.isEmpty() ? DLString(value.getFileId()) : name);
+        }
+        // Opening may take such a text for a picture's id (Item::restorePictureNames).
+        if (value.getFileId() != 0 || (text.getLength() == 9 && text.view()[0] == u'5'))
+            return false;
+        if (readsBackUnchanged(text.view()))
+            return sameText(m_text, text.view());
+        return sameText(m_text, readBackText(text.view()));
+    }
+
+    // The reader's "&rnl;" and "&nnl;" to CR and LF, in place.
+    static void unescapeLineEnds(std::string& s) {
+        if (s.find('&') == std::string::npos)
+            return;
+        size_t out = 0;
+        for (size_t i = 0; i < s.size();) {
+            if (s.compare(i, 5, "&rnl;") == 0 || s.compare(i, 5, "&nnl;") == 0) {
+                s[out++] = s[i + 1] == 'r' ? '\r' : '\n';
+                i += 5;
+            } else {
+                s[out++] = s[i++];
+            }
+        }
+        s.resize(out);
     }
 
     bool startItemFile(XmlArray* attributes) {
@@ -600,7 +713,7 @@ private:
     std::vector<std::string> m_choices;
     int m_categoryIndex = 0;
     std::vector<int> m_categoryIds, m_itemIds;
-    int m_itemIndex = 0, m_lockState = 0, m_valueCount = 0, m_cipherSize = 0;
+    int m_itemIndex = 0, m_lockState = 0, m_valueCount = 0, m_cipherSize = 0, m_valueFieldId = 0;
     bool m_writtenLocked = false; // a marked item with a current kept cipher text is written as locked
     std::vector<int> m_itemFileIds, m_pendingFileIds, m_valueFields;
     size_t m_fileIndex = 0;
@@ -634,6 +747,8 @@ int DataLib::checkReadBackFully(const DLGrowableBuffer& text) {
         copy.wipe();
         if (code == DL_OK)
             code = read.checkConsistency();
+        if (code == DL_OK)
+            read.validateItems(); // image values to their records, as opening does
         if (code != DL_OK) {
             const DLString why =
                 parser.getErrorCount() > 0 ? parser.getError(parser.getErrorCount() - 1).description

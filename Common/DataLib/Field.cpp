@@ -1,6 +1,7 @@
 #include "Field.h"
 
 #include "DataLib.h"
+#include "Item.h"
 
 #include <new>
 
@@ -11,9 +12,44 @@ Field::~Field() = default;
 int Field::setType(int type) {
     if (type < 0 || type > 7)
         return fail(DL_ERR_BAD_TYPE);
+    const int before = m_type;
     m_type = type;
     markModified();
+    // A field that becomes or stops being an image field (a new one has type
+    // 0): its values take the form in which the new type reads back.
+    if (before != 0 && before != type && (before == TYPE_IMAGE || type == TYPE_IMAGE))
+        fitValuesToType(before == TYPE_IMAGE);
     return DL_OK;
+}
+
+void Field::fitValuesToType(bool wasImage) {
+    if (!m_owner)
+        return;
+    const DLArray<Item*> items = m_owner->getItems();
+    for (Item* item : items) {
+        FieldValue* value = item->findFieldValue(m_id);
+        if (!value)
+            continue;
+        const DLString text = value->getValue();
+        const int fileId = value->getFileId();
+        if (wasImage) {
+            // The picture's name stays as the text. The picture record, which
+            // nothing refers to any more, goes at the next save.
+            if (fileId == 0)
+                continue;
+            value->setFileId(0);
+        } else {
+            // An image field's text names its picture's record: a text that
+            // reads as a number would be taken for one when the archive opens.
+            if (fileId != 0 || text.toInt(10) == 0)
+                continue;
+            value->setValue(DLString());
+        }
+        // Noted before anything else changes: a cancel of the forms edit puts it back.
+        if (m_owner->formsEditActive)
+            m_owner->noteValueEmptied(item->getId(), m_id, text, fileId);
+        item->valuesChanged();
+    }
 }
 
 int Field::setLinesEdit(int n) {

@@ -18,7 +18,9 @@ public:
     ~Field() override;
 
     int getType() const { return m_type; }
-    // 0 to 7 accepted; else 34.
+    // 0 to 7 accepted; else 34. A field that becomes an image field empties
+    // the values that would read back as a picture's id; one that stops
+    // being one keeps each picture's name as the text, without the picture.
     int setType(int type);
     int getLinesEdit() const { return m_linesEdit; }
     int setLinesEdit(int n);
@@ -51,6 +53,8 @@ public:
     Field* clone(int* code) const;
 
 private:
+    void fitValuesToType(bool wasImage);
+
     int m_type = 0;
     int m_linesEdit = 1;
     int m_linesShow = 3;

@@ -15,6 +15,7 @@ public:
         : m_valueText(text), m_fieldId(fieldId), m_fileId(fileId) {}
 
     DLString getValue() const { return m_valueText; }
+    const DLString& valueRef() const { return m_valueText; }
     void setValue(const DLString& text) { m_valueText = text; }
     int getFieldId() const { return m_fieldId; }
     void setFieldId(int id) { m_fieldId = id; }

@@ -222,6 +222,26 @@ int Item::setEncrypted(int state) {
     return DL_OK;
 }
 
+void Item::restorePictureNames() {
+    for (FieldValue* value : m_fieldValues) {
+        // Picture ids are nine digits from 500000000 on: a quick test first.
+        const DLString& text = value->valueRef();
+        if (value->getFileId() != 0 || text.getLength() != 9 || text.view()[0] != u'5')
+            continue;
+        const File* file = m_owner ? m_owner->lookupFile(text.toInt(10)) : nullptr;
+        if (!file || file->type != File::TYPE_PICTURE || file->itemID != m_id ||
+            file->itemFieldID != value->getFieldId() || !DLString(file->getId()).equals(text) ||
+            file->getName().isEmpty())
+            continue;
+        const Form* form = m_owner->findForm(m_formId);
+        const Field* field = form ? fieldOf(form, value->getFieldId()) : nullptr;
+        if (field && field->getType() != Field::TYPE_IMAGE) {
+            value->setValue(holdsSecrets() ? file->getName().toSecret() : file->getName());
+            valuesChanged();
+        }
+    }
+}
+
 void Item::protectValues() {
     for (const auto& value : m_fieldValues)
         value->setValue(value->getValue().toSecret());
@@ -300,6 +320,9 @@ int Item::attachFieldFile(int fieldId, int fileType, const DLString& path) {
     if (id < 100000)
         return id;
     value->setFileId(id);
+    // The text an opened archive shows: the record's name, else its id.
+    if (const File* file = m_owner->lookupFile(id))
+        value->setValue(file->getName().isEmpty() ? DLString(id) : file->getName());
     markModified();
     return DL_OK;
 }

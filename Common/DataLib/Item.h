@@ -40,6 +40,10 @@ public:
     // A new array of the value pointers in order (the item keeps ownership).
     DLArray<FieldValue*> getFieldValues() const;
     int getFieldValueCount() const { return static_cast<int>(m_fieldValues.size()); }
+    const FieldValue* getFieldValueAt(int i) const { return m_fieldValues[static_cast<size_t>(i)]; }
+    // A value of a field that is no longer an image field, written while it
+    // still was one, holds its picture's id: it gets the picture's name back.
+    void restorePictureNames();
     // Deletes every value (used by decipher/update and tests).
     void clearFieldValues();
     // addFieldValue for each of values (a reader's values, moved out of it,
@@ -92,6 +96,10 @@ public:
     // Whether the item's data.xml element holds cipher text: locked, or
     // marked with a current kept cipher text.
     bool writesCipherText() const;
+    // A locked item whose cipher text could not be deciphered under the
+    // password the archive holds now (a damaged text): it stays locked, and
+    // saves write its text as it was read.
+    bool isUnreadable() const;
     // For code that changes a value through its pointer: the kept cipher
     // text no longer matches the values.
     void valuesChanged();
@@ -154,6 +162,9 @@ private:
     // Builds, compresses, enciphers and checks the plain XML into the cipher
     // text and original size, which change only on success; 0 or the failure.
     int makeCipherText(const DLString& password);
+    // Records a deciphering failure; a locked item that the archive's own
+    // password cannot open is noted as unreadable under that password.
+    int failDeciphering(int code, const DLString& password);
 
     // The ints first: m_formId takes the rest of the form's last word.
     int m_formId = 0;
@@ -165,7 +176,8 @@ private:
     int32_t m_dataSize = 0;
     DLCipherText m_cipherText;
     // The archive's tag of the key a marked item's kept cipher text was made
-    // under; 0 when none is kept.
+    // under; 0 when none is kept. For a locked item: the tag of the key under
+    // which its cipher text could not be deciphered, 0 when none.
     uint64_t m_keptTag = 0;
     FieldValueList m_fieldValues;
     std::unique_ptr<DLArray<int>> m_fileIds;

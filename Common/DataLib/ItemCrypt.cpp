@@ -97,7 +97,12 @@ int Item::encrypt(const DLString& password) {
     }
     m_lockState = LOCK_LOCKED;
     clearFieldValues();
+    m_keptTag = 0; // locked: no kept text, and not found unreadable
     return 0;
+}
+
+bool Item::isUnreadable() const {
+    return m_lockState == LOCK_LOCKED && m_keptTag != 0 && m_owner && m_owner->keptCipherCurrent(m_keptTag);
 }
 
 int Item::encipherKept(const DLString& password) {
@@ -135,7 +140,7 @@ int Item::decrypt(const DLString& password, DLItemDecipherer& bytes, size_t inde
     int code = bytes.take(index, &text, &inflated, &read);
     if (code != 0) {
         bytes.release(index);
-        return fail(code);
+        return failDeciphering(code, password);
     }
     if (read) {
         // Read without an archive, it has a look of its own: an item that
@@ -156,6 +161,14 @@ int Item::decrypt(const DLString& password, DLItemDecipherer& bytes, size_t inde
     }
     m_owner->validateItem(this); // image values back to their file records
     if (code != 0)
-        return fail(code);
+        return failDeciphering(code, password);
     return 0;
+}
+
+int Item::failDeciphering(int code, const DLString& password) {
+    // Still locked under the archive's own password: the cipher text itself
+    // is damaged. The item stays locked with the text as it was read.
+    if (m_lockState == LOCK_LOCKED && !password.isEmpty() && password.equals(m_owner->password))
+        m_keptTag = m_owner->keptCipherTag(password);
+    return fail(code);
 }

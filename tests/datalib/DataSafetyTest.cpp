@@ -489,3 +489,115 @@ TEST_F(DataSafetyTest, NoItemStaysPlainInAProtectedCategory) {
         reopened.clear();
     }
 }
+
+// One locked item whose cipher text is damaged: unlocking deciphers the
+// others and names it; it stays locked and listed as locked, saves keep its
+// text exactly as read and save everything else.
+TEST_F(DataSafetyTest, DamagedLockedItemNeverBlocksASave) {
+    constexpr int kOther = 200000003;
+    fill();
+    ArchiveBuilder(lib).item(kOther, u"Other", kSecretCat, kForm, {{kText, u"other text"}});
+    ASSERT_EQ(lib.unlock(DLString(u"pw")), 0);
+    ASSERT_EQ(lib.saveAs(path("whole.arch")), 0);
+    // The same archive, with the Hidden item's cipher text replaced by one
+    // that deciphers to nothing.
+    auto whole = IndependentArchiveReader::readFile((dir / "whole.arch").string(), {}, u"");
+    ASSERT_TRUE(whole.ok()) << whole.error;
+    const size_t hidden = whole.xml.find("name=\"Hidden\"");
+    const size_t from = whole.xml.find("<data>", hidden) + 6, to = whole.xml.find("</data>", from);
+    ASSERT_LT(to, whole.xml.size());
+    const std::string damaged = "AAAAAAAAAAAAAAAAAAAAAA==";
+    writeArchiveWithText("damaged.arch", whole.xml.replace(from, to - from, damaged));
+
+    ASSERT_EQ(lib.open(path("damaged.arch")), 0);
+    ASSERT_EQ(lib.unlock(DLString(u"pw")), 0);
+    EXPECT_NE(lib.decryptItems(), 0);
+    EXPECT_EQ(item(kSecretItem)->getLockState(), Item::LOCK_LOCKED);
+    EXPECT_EQ(item(kOther)->getLockState(), Item::LOCK_PENDING);
+    EXPECT_FALSE(lib.hasLockedItems()) << "the archive is unlocked";
+    const DLArray<int> unreadable = lib.getUnreadableItemIds();
+    ASSERT_EQ(unreadable.getCount(), 1);
+    EXPECT_EQ(unreadable[0], kSecretItem);
+    EXPECT_GE(lib.getEncryptedItemIds().indexOf(kSecretItem), 0);
+    EXPECT_EQ(lib.decryptItems(), 0) << "an unreadable item is tried once per unlock";
+
+    ASSERT_EQ(item(kOther)->setFieldValue(kText, DLString(u"changed other")), 0);
+    ASSERT_EQ(item(kPlainItem)->setFieldValue(kText, DLString(u"changed plain")), 0);
+    ASSERT_EQ(lib.saveCurrent(), 0);
+    EXPECT_EQ(lib.changePassword(DLString(u"pw"), DLString(u"new")), DL_ERR_DECRYPT);
+    ASSERT_EQ(lib.saveCurrent(), 0);
+    auto saved = IndependentArchiveReader::readFile((dir / "damaged.arch").string(), {}, u"");
+    ASSERT_TRUE(saved.ok()) << saved.error;
+    EXPECT_NE(saved.xml.find("<data>" + damaged + "</data>"), std::string::npos);
+    DataLib reopened;
+    ASSERT_EQ(reopened.open(path("damaged.arch")), 0);
+    ASSERT_EQ(reopened.unlock(DLString(u"pw")), 0);
+    EXPECT_NE(reopened.decryptItems(), 0);
+    EXPECT_TRUE(reopened.findItem(kOther)->getFieldText(kText).equals(u"changed other"));
+    EXPECT_TRUE(reopened.findItem(kPlainItem)->getFieldText(kText).equals(u"changed plain"));
+    reopened.clear();
+
+    // Locked again, the item counts as locked until the next unlock finds it
+    // unreadable once more.
+    ASSERT_EQ(lib.encryptPendingItems(false), 0);
+    EXPECT_TRUE(lib.hasLockedItems());
+    EXPECT_EQ(lib.getUnreadableItemIds().getCount(), 0);
+    ASSERT_EQ(lib.unlock(DLString(u"pw")), 0);
+    EXPECT_NE(lib.decryptItems(), 0);
+    EXPECT_EQ(lib.getUnreadableItemIds().getCount(), 1);
+    ASSERT_EQ(lib.saveCurrent(), 0);
+}
+
+// A field changed from image to text keeps each picture's name as its text
+// and drops the picture (a cancelled forms edit puts it back), also for an
+// item that was locked while the field changed; the save's check compares
+// every value's text and picture record.
+TEST_F(DataSafetyTest, FieldNoLongerAnImageFieldReopensAsSaved) {
+    fill();
+    writeAll(dir / "pic1.png", std::string(40, 'p'));
+    for (int id : {kPlainItem, kSecretItem})
+        ASSERT_EQ(item(id)->attachFieldFile(kImage, 5, path("pic1.png")), 0);
+    const int picture = item(kPlainItem)->findFieldValue(kImage)->getFileId();
+    EXPECT_TRUE(item(kPlainItem)->getFieldText(kImage).equals(u"pic1.png"));
+    ASSERT_EQ(lib.unlock(DLString(u"pw")), 0);
+    ASSERT_EQ(lib.saveAs(path("t.arch")), 0);
+
+    ASSERT_EQ(lib.beginFormsEdit(), 0);
+    ASSERT_EQ(lib.findField(kImage)->setType(Field::TYPE_TEXT), 0);
+    EXPECT_EQ(item(kPlainItem)->findFieldValue(kImage)->getFileId(), 0);
+    ASSERT_EQ(lib.cancelFormsEdit(), 0);
+    EXPECT_EQ(item(kPlainItem)->findFieldValue(kImage)->getFileId(), picture);
+
+    // Changed while the secret item is locked.
+    ASSERT_EQ(lib.encryptPendingItems(false), 0);
+    ASSERT_EQ(lib.beginFormsEdit(), 0);
+    ASSERT_EQ(lib.findField(kImage)->setType(Field::TYPE_TEXT), 0);
+    int err = 0;
+    lib.commitFormsEdit(&err);
+    ASSERT_EQ(lib.unlock(DLString(u"pw")), 0);
+    ASSERT_EQ(lib.decryptItems(), 0);
+    for (int id : {kPlainItem, kSecretItem}) {
+        EXPECT_TRUE(item(id)->getFieldText(kImage).equals(u"pic1.png")) << id;
+        EXPECT_EQ(item(id)->findFieldValue(kImage)->getFileId(), 0) << id;
+    }
+    ASSERT_EQ(lib.saveCurrent(), 0);
+    DataLib reopened;
+    ASSERT_EQ(reopened.open(path("t.arch")), 0);
+    ASSERT_EQ(reopened.unlock(DLString(u"pw")), 0);
+    ASSERT_EQ(reopened.decryptItems(), 0);
+    for (int id : {kPlainItem, kSecretItem}) {
+        EXPECT_TRUE(reopened.findItem(id)->getFieldText(kImage).equals(u"pic1.png")) << id;
+        EXPECT_EQ(reopened.findItem(id)->findFieldValue(kImage)->getFileId(), 0) << id;
+    }
+    EXPECT_EQ(reopened.getFileCount(), 0) << "the pictures went with the save";
+    reopened.clear();
+
+    // A text value that names a picture record would read back as its id:
+    // the save refuses it and leaves the archive as it was.
+    const std::string before = readAll(dir / "t.arch");
+    ASSERT_EQ(item(kPlainItem)->attachFieldFile(kText, 5, path("pic1.png")), 0);
+    EXPECT_EQ(lib.saveCurrent(), DL_ERR_XML_PARSE);
+    EXPECT_NE(lib.getError(lib.getErrorCount() - 1).description.view().find(u"file reference"),
+              std::u16string_view::npos);
+    EXPECT_EQ(readAll(dir / "t.arch"), before);
+}
