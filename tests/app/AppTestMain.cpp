@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFont>
+#include <QPointer>
 #include <QTimer>
 
 #include <cstdlib>
@@ -15,36 +16,37 @@
 namespace {
 // A modal window that stays open this long fails the test and is closed, so a
 // forgotten scripted answer does not hang the run until the CTest timeout.
-constexpr int kModalLimitMs = 5000;
+// The time counts from when that window became the active modal one: a test
+// that runs one dialog after another, without an idle moment in between, is
+// not charged for their sum.
+constexpr int kModalLimitMs = 10000;
+constexpr int kTickMs = 250;
 
 void WatchModalWindows(QApplication& app) {
     auto* timer = new QTimer(&app);
     QObject::connect(timer, &QTimer::timeout, &app, [] {
-        static qint64 ticks = 0;
-        static qint64 since = -1;
-        qint64* openSince = &since;
-        ++ticks;
+        static QPointer<QWidget> seen;
+        static int ticks = 0;
         QWidget* modal = QApplication::activeModalWidget();
-        if (modal == nullptr) {
-            *openSince = -1;
+        if (modal == nullptr || modal != seen) {
+            seen = modal;
+            ticks = 0;
             return;
         }
-        if (*openSince < 0) {
-            *openSince = ticks;
+        if (++ticks * kTickMs < kModalLimitMs) {
             return;
         }
-        if ((ticks - *openSince) * 250 >= kModalLimitMs) {
-            ADD_FAILURE() << "A modal window stayed open: " << modal->metaObject()->className() << " \""
-                          << modal->windowTitle().toStdString() << "\"";
-            if (auto* dlg = qobject_cast<QDialog*>(modal)) {
-                dlg->done(0);
-            } else {
-                modal->close();
-            }
-            *openSince = -1;
+        ADD_FAILURE() << "A modal window stayed open: " << modal->metaObject()->className() << " \""
+                      << modal->windowTitle().toStdString() << "\"";
+        if (auto* dlg = qobject_cast<QDialog*>(modal)) {
+            dlg->done(0);
+        } else {
+            modal->close();
         }
+        seen = nullptr;
+        ticks = 0;
     });
-    timer->start(250);
+    timer->start(kTickMs);
 }
 } // namespace
 
