@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFontInfo>
 #include <QImage>
 #include <QLabel>
 #include <QMainWindow>
@@ -229,6 +230,15 @@ TEST_F(AboutDlgTest, LinksAndTheToolbarArrowShowOnEveryShippedSkin) {
         ASSERT_TRUE(extension->isVisible());
         const auto [ground, arrow] = GroundAndMark(extension->grab().toImage());
         EXPECT_GE(Contrast(arrow, ground), 3.0);
+        if (QLatin1String(name) == QLatin1String("Graphite")) {
+            // On the dark ground the style's small dark glyph gets lost: the button shows a large chevron
+            // in a colour that stands out from the toolbar.
+            EXPECT_EQ(extension->text(), QStringLiteral("\u00bb"));
+            EXPECT_EQ(extension->toolButtonStyle(), Qt::ToolButtonTextOnly);
+            EXPECT_GE(QFontInfo(extension->font()).pixelSize(), 14);
+            const QColor barGround = bar->grab().toImage().pixelColor(2, 2);
+            EXPECT_GE(Contrast(extension->palette().color(QPalette::ButtonText), barGround), 4.5);
+        }
         skin.ClearSkin();
     }
     g_pSkin = kept;
