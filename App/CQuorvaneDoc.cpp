@@ -509,6 +509,11 @@ bool CQuorvaneDoc::IsEncryptedItemId(int id) const {
 }
 
 int CQuorvaneDoc::AskPassword() {
+    // Held, and nothing locked that it opens (an item whose cipher text is
+    // damaged stays locked): there is nothing to ask for.
+    if (m_dataLib.hasPassword() && !m_dataLib.hasLockedItems()) {
+        return IDOK;
+    }
     const bool wasLocked = m_dataLib.hasLockedItems();
     int result = IDCANCEL;
     {

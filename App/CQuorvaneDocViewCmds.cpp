@@ -9,6 +9,7 @@
 #include "CGeneralPropertiesSheet.h"
 #include "CItemPropertiesSheet.h"
 #include "CLinkStatic.h"
+#include "CPasswordDlg.h"
 #include "CViewSearchResult.h"
 #include "CViewTree.h"
 
@@ -72,9 +73,7 @@ int CQuorvaneDoc::OnViewLockUnlock() {
             return -1;
         }
         m_bReloadItem = true;
-        CLibProgress progress(m_dataLib, QStringLiteral("Unlocking data, please wait."),
-                              CLibProgress::Show::WhenLong);
-        code = m_dataLib.decryptItems();
+        code = CPasswordDlg::DecipherItems(m_dataLib, g_pMainFrame);
     } else {
         CLibProgress progress(m_dataLib, QStringLiteral("Locking data, please wait."),
                               CLibProgress::Show::WhenLong);

@@ -5,6 +5,7 @@
 #include "CMessageBox.h"
 #include "CStrConv.h"
 #include "DataLib.h"
+#include "Item.h"
 #include "LangText.h"
 
 #include <QLabel>
@@ -56,13 +57,7 @@ void CPasswordDlg::OnOK() {
         return; // OK is disabled while the edit is empty
     }
     if (m_lib.unlock(CStrConv::ToDL(m_pEdit->text())) == 0) {
-        int code = 0;
-        {
-            CLibProgress progress(m_lib, QStringLiteral("Unlocking data, please wait."),
-                                  CLibProgress::Show::WhenLong);
-            code = m_lib.decryptItems();
-        }
-        if (code == 0) {
+        if (DecipherItems(m_lib, this) == 0) {
             EndDialog(IDOK);
             return;
         }
@@ -77,6 +72,30 @@ void CPasswordDlg::OnOK() {
                       MB_OK | MB_ICONERROR);
     m_pEdit->setFocus();
     m_pEdit->selectAll();
+}
+
+int CPasswordDlg::DecipherItems(DataLib& lib, QWidget* parent) {
+    int code = 0;
+    {
+        CLibProgress progress(lib, QStringLiteral("Unlocking data, please wait."),
+                              CLibProgress::Show::WhenLong);
+        code = lib.decryptItems();
+    }
+    const DLArray<int> unreadable = lib.getUnreadableItemIds();
+    if (code == 0 || lib.hasLockedItems() || unreadable.getCount() == 0) {
+        return code;
+    }
+    // Every item left locked is damaged: the archive is unlocked all the same.
+    QString names;
+    for (int id : unreadable) {
+        if (const Item* item = lib.lookupItem(id)) {
+            names += (names.isEmpty() ? QString() : QStringLiteral("\n")) + CStrConv::ToQ(item->getName());
+        }
+    }
+    CMessageBox::Show(parent,
+                      GetLangFormat(QStringLiteral("STR_ITEMS_NOT_DECIPHERED"), CStrConv::ToDL(names)),
+                      CMessageBox::AppTitle(), MB_OK | MB_ICONWARNING);
+    return 0;
 }
 
 void CPasswordDlg::done(int r) {

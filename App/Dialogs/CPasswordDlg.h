@@ -17,6 +17,10 @@ class QPushButton;
 class CPasswordDlg : public CDialog {
 public:
     explicit CPasswordDlg(DataLib& lib, QWidget* parent = nullptr);
+    // Deciphers the locked items with the held password, with the progress
+    // window: 0, or the failure. Items whose cipher text is damaged stay
+    // locked and do not count as a failure: the user is told their names.
+    static int DecipherItems(DataLib& lib, QWidget* parent);
     bool OnInitDialog() override;
     void OnOK() override;
     void done(int r) override;

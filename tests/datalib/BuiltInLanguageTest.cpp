@@ -300,6 +300,7 @@ static const char16_t* const kKeysTheProgramReads[] = {
     u"STR_IMAGE",
     u"STR_ITEM",
     u"STR_ITEMPROPERTIES_WARNING_ITEMNAME",
+    u"STR_ITEMS_NOT_DECIPHERED",
     u"STR_LIST_COLUMN_COMPRESSED",
     u"STR_LIST_COLUMN_CREATED",
     u"STR_LIST_COLUMN_DATASIZE",
