@@ -684,6 +684,10 @@ TEST_F(ItemViewTest, EditBoxesShowTheirLinesAndThePictureBarStaysLeftOfTheScroll
         const int right = form->VBar()->isVisibleTo(form) ? form->VBar()->x() : form->width();
         EXPECT_EQ(form->VBar()->isVisibleTo(form), height == 160);
         EXPECT_LE(del.right(), right - 1) << "delete button ends at " << del.right() << ", bar at " << right;
+        // The bar ends inside the value column, whatever its width.
+        const FieldLayout::Columns& col = form->LastLayout().columns;
+        EXPECT_LE(bar->mapTo(form, QPoint(bar->width(), 0)).x(), col.valueX + col.valueWidth)
+            << "bar " << bar->width() << " wide";
         EXPECT_LT(name.right(), bar->mapTo(form, QPoint(0, 0)).x());
     }
 }
