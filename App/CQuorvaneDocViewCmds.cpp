@@ -171,6 +171,7 @@ void CQuorvaneDoc::RegisterViewCommands() {
         ui->Enable(false);
         if (g_pMainFrame != nullptr) {
             g_pMainFrame->SetToolBarLabel(10, GetLangText(u"ID_MENU_VIEW_SHOWHIDEPASSWORD"));
+            g_pMainFrame->SetPasswordButtonImage(12); // nothing shown in clear
         }
     });
     AddUpdate(ID_MENU_VIEW_LOCKUNLOCKARCHIVE, [this](CCmdUI* ui) {

@@ -403,6 +403,9 @@ void CViewItem::RegisterCommands() {
         if (!m_bHasPasswordField || m_bEditMode || locked()) {
             ui->Enable(false);
             ui->SetCheck(0);
+            if (g_pMainFrame != nullptr) {
+                g_pMainFrame->SetPasswordButtonImage(12); // nothing shown in clear
+            }
         } else {
             ui->Enable(true);
             ui->SetCheck(m_bShowPasswords ? 1 : 0);

@@ -294,6 +294,7 @@ TEST_F(LockCommandTest, AfterALockEveryTextDescribesTheLockedState) {
         Flush();
         ASSERT_EQ(passwords->text(), GetLangText(u"ID_MENU_VIEW_SHOWPASSWORD")); // "Hide password"
         ASSERT_TRUE(passwords->isEnabled());
+        ASSERT_EQ(Frame().PasswordButtonImage(), 11);
         CProbeCmdUI shownEntry(ID_MENU_VIEW_SHOWHIDEPASSWORD);
         shownEntry.DoUpdate(&Frame(), true);
         EXPECT_EQ(shownEntry.m_strText,
@@ -312,6 +313,7 @@ TEST_F(LockCommandTest, AfterALockEveryTextDescribesTheLockedState) {
         Frame().UpdateToolBars();
         EXPECT_FALSE(passwords->isEnabled());
         EXPECT_EQ(passwords->text(), GetLangText(u"ID_MENU_VIEW_SHOWHIDEPASSWORD"));
+        EXPECT_EQ(Frame().PasswordButtonImage(), 12) << "the image of hidden passwords";
         Flush();
         Frame().RequestIdleUpdate();
         Flush();
