@@ -91,7 +91,6 @@ public:
     // While the options preview a language, the frame keeps the texts of
     // the language in force: toolbar labels and status texts wait for OK.
     void HoldLanguageTexts(bool hold) { m_bLanguageTextsHeld = hold; }
-    bool LanguageTextsHeld() const { return m_bLanguageTextsHeld; }
     // Sizes a toolbar button to its label (at least 60 pixels wide) and to
     // the style (a skin's padding), and lays the toolbar out again.
     void FitToolButton(QAction* action);

@@ -5,6 +5,17 @@
 
 #include <new>
 
+namespace {
+// Calls fn(item, value) for the value of field `fieldId` of each item that has one.
+template <class Fn> void forEachValueOf(const DataLib& owner, int fieldId, Fn fn) {
+    const DLArray<Item*> items = owner.getItems();
+    for (Item* item : items) {
+        if (FieldValue* value = item->findFieldValue(fieldId))
+            fn(item, value);
+    }
+}
+} // namespace
+
 Field::Field(DataLib* owner) : DLObject(owner, KIND_FIELD), m_hidingChar(u"*") {}
 
 Field::~Field() = default;
@@ -25,31 +36,27 @@ int Field::setType(int type) {
 void Field::fitValuesToType(bool wasImage) {
     if (!m_owner)
         return;
-    const DLArray<Item*> items = m_owner->getItems();
-    for (Item* item : items) {
-        FieldValue* value = item->findFieldValue(m_id);
-        if (!value)
-            continue;
+    forEachValueOf(*m_owner, m_id, [this, wasImage](Item* item, FieldValue* value) {
         const DLString text = value->getValue();
         const int fileId = value->getFileId();
         if (wasImage) {
             // The picture's name stays as the text. The picture record, which
             // nothing refers to any more, goes at the next save.
             if (fileId == 0)
-                continue;
+                return;
             value->setFileId(0);
         } else {
             // An image field's text names its picture's record: a text that
             // reads as a number would be taken for one when the archive opens.
             if (fileId != 0 || text.toInt(10) == 0)
-                continue;
+                return;
             value->setValue(DLString());
         }
-        // Noted before anything else changes: a cancel of the forms edit puts it back.
+        // With the old text and file: a cancel of the forms edit puts them back.
         if (m_owner->formsEditActive)
             m_owner->noteValueEmptied(item->getId(), m_id, text, fileId);
         item->valuesChanged();
-    }
+    });
 }
 
 int Field::setLinesEdit(int n) {
@@ -113,21 +120,17 @@ int Field::dropValuesNotInChoices() {
         return DL_OK;
     bool changed = false;
     try {
-        const DLArray<Item*> items = m_owner->getItems();
-        for (Item* item : items) {
-            FieldValue* value = item->findFieldValue(m_id);
-            if (!value)
-                continue;
+        forEachValueOf(*m_owner, m_id, [this, &changed](Item* item, FieldValue* value) {
             const DLString text = value->getValue();
             if (text.isEmpty() || m_predefinedValues.indexOf(text) >= 0)
-                continue;
+                return;
             // Noted before the value changes: a cancel of the forms edit needs the old text.
             if (m_owner->formsEditActive)
                 m_owner->noteValueEmptied(item->getId(), m_id, text);
             value->setValue(DLString());
             item->valuesChanged();
             changed = true;
-        }
+        });
     } catch (const std::bad_alloc&) {
         if (changed)
             markModified();

@@ -33,6 +33,7 @@
 #include <QWindow>
 
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -205,6 +206,24 @@ protected:
         });
         EXPECT_TRUE(innerSeen) << "the inner dialog came up";
     }
+    // An outer dialog opened with `command`, and `open` opening the inner one.
+    struct Case {
+        const char* name;
+        int command;
+        std::function<void(QDialog*)> open;
+    };
+    // Each case in each language.
+    void RunCases(const std::vector<Case>& cases) {
+        for (const QString& language : Languages()) {
+            UseLanguage(language);
+            for (const Case& c : cases) {
+                SCOPED_TRACE(std::string(c.name) + " " + language.toStdString());
+                Select(m_item);
+                RunNested(c.command, QStringLiteral("nested-%1-%2").arg(QLatin1String(c.name), language),
+                          c.open);
+            }
+        }
+    }
     static void ShowPage(QDialog* sheet, int index) {
         Ctl<QTabWidget>(sheet, "tabs")->setCurrentIndex(index);
     }
@@ -217,12 +236,7 @@ protected:
 };
 
 TEST_F(NestedDialogsTest, DialogsOfThePropertySheetsAndTheCategoryDialog) {
-    struct Case {
-        const char* name;
-        int command;
-        std::function<void(QDialog*)> open;
-    };
-    const Case cases[] = {
+    const std::vector<Case> cases = {
         {"itemprops-protect-setpassword", ID_MENU_VIEW_PROPERTIES,
          [](QDialog* d) { Click(Ctl<CWrapCheckBox>(d, "chk1071")->Box()); }},
         {"itemprops-icon", ID_MENU_VIEW_PROPERTIES, [](QDialog* d) { Click(Ctl<QWidget>(d, "icon1008")); }},
@@ -242,25 +256,13 @@ TEST_F(NestedDialogsTest, DialogsOfThePropertySheetsAndTheCategoryDialog) {
              Ctl<QPushButton>(d, "btn1045")->click();
          }},
     };
-    for (const QString& language : Languages()) {
-        UseLanguage(language);
-        for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(c.name) + " " + language.toStdString());
-            Select(m_item);
-            RunNested(c.command, QStringLiteral("nested-%1-%2").arg(QLatin1String(c.name), language), c.open);
-        }
-    }
+    RunCases(cases);
     EXPECT_FALSE(Lib().isAnythingEncrypted()) << "every first password was cancelled";
 }
 
 TEST_F(NestedDialogsTest, PasswordPromptsOverDialogsOfALockedArchive) {
     LockSomething();
-    struct Case {
-        const char* name;
-        int command;
-        std::function<void(QDialog*)> open;
-    };
-    const Case cases[] = {
+    const std::vector<Case> cases = {
         {"itemprops-protect-password", ID_MENU_VIEW_PROPERTIES,
          [](QDialog* d) { Click(Ctl<CWrapCheckBox>(d, "chk1071")->Box()); }},
         {"options-autolock-password", ID_MENU_TOOLS_OPTIONS,
@@ -273,14 +275,7 @@ TEST_F(NestedDialogsTest, PasswordPromptsOverDialogsOfALockedArchive) {
              dlg->OnDeleteForm();
          }},
     };
-    for (const QString& language : Languages()) {
-        UseLanguage(language);
-        for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(c.name) + " " + language.toStdString());
-            Select(m_item);
-            RunNested(c.command, QStringLiteral("nested-%1-%2").arg(QLatin1String(c.name), language), c.open);
-        }
-    }
+    RunCases(cases);
     EXPECT_TRUE(Lib().hasLockedItems()) << "every prompt was cancelled";
 }
 
