@@ -173,7 +173,9 @@ int Item::setEncrypted(int state) {
     if (!m_owner)
         return fail(DL_ERR_NO_OWNER);
     int code = DL_OK;
-    if (!getCategory(&code))
+    // An item directly under the archive's root (category 0) has no
+    // category record, and can be protected like any other.
+    if (m_categoryId != 0 && !getCategory(&code))
         return code;
     switch (state) {
     case LOCK_LOCKED:

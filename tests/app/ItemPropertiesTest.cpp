@@ -233,6 +233,27 @@ TEST_F(ItemPropertiesTest, ProtectFollowsTheItemsOwnCategory) {
     EXPECT_NE(TheItem()->getLockState(), Item::LOCK_PLAIN);
 }
 
+// An item directly under the archive's root, in an archive with nothing
+// protected yet: the first password is set and OK protects the item.
+TEST_F(ItemPropertiesTest, ARootItemIsProtectedWithTheFirstPassword) {
+    m_item = AddItem(u"Loose", 0);
+    ASSERT_FALSE(Lib().isAnythingEncrypted());
+    RunSheet([&](CItemPropertiesSheet* s) {
+        CModalRunner::Queue([](QDialog* d) {
+            Ctl<QLineEdit>(d, "edit1118")->setText(QStringLiteral("first"));
+            Ctl<QLineEdit>(d, "edit1038")->setText(QStringLiteral("first"));
+            Ok(d);
+            return d->result();
+        });
+        Ctl<CWrapCheckBox>(s, "chk1071")->Box()->click();
+        EXPECT_EQ(CModalRunner::PendingScripts(), 0);
+        Ok(s);
+    });
+    EXPECT_TRUE(Lib().hasPassword());
+    EXPECT_EQ(TheItem()->getLockState(), Item::LOCK_PENDING);
+    EXPECT_TRUE(Lib().isModified());
+}
+
 TEST_F(ItemPropertiesTest, SoundIsReplacedOnlyByAnAcceptedFile) {
     int err = 0;
     const int oldSound =

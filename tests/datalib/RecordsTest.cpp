@@ -583,6 +583,13 @@ TEST_F(RecordsFixture, ItemSetEncryptedTable) {
     homeless->setCategory(100000099);
     EXPECT_EQ(homeless->setEncrypted(1), 1);
     EXPECT_EQ(homeless->getLockState(), 0);
+    // The archive's root is no category record, but its items are protected
+    // like any other.
+    homeless->setCategory(0);
+    EXPECT_EQ(homeless->setEncrypted(1), 0);
+    EXPECT_EQ(homeless->getLockState(), Item::LOCK_PENDING);
+    EXPECT_EQ(homeless->setEncrypted(0), 0);
+    EXPECT_EQ(homeless->getLockState(), Item::LOCK_PLAIN);
     Item loose(nullptr);
     EXPECT_EQ(loose.setEncrypted(1), 37);
 }
