@@ -240,17 +240,22 @@ TEST_F(CategoryDlgTest, NewItem) {
     const int gone = AddCategory(u"Gone form", 0, 0, 4);
     Lib().findCategory(gone)->setDefaultForm(Lib().newId(DLObject::KIND_FORM));
 
+    // An item directly under the archive's root selected: the new item goes
+    // there too.
+    const int loose = AddItem(u"Loose", 0);
     struct Case {
+        int selected;
         int category;
         const char* preselected; // "" none
         int lock;
     } const cases[] = {
-        {plain, "Card", Item::LOCK_PLAIN},
-        {secret, "Card", Item::LOCK_PENDING},
-        {gone, "", Item::LOCK_PLAIN},
+        {plain, plain, "Card", Item::LOCK_PLAIN},
+        {secret, secret, "Card", Item::LOCK_PENDING},
+        {gone, gone, "", Item::LOCK_PLAIN},
+        {loose, 0, "", Item::LOCK_PLAIN},
     };
     for (const Case& c : cases) {
-        Select(c.category);
+        Select(c.selected);
         int newId = 0;
         CModalRunner::Queue([&](QDialog* d) {
             auto* form = Ctl<QComboBox>(d, "combo1001");
@@ -273,7 +278,9 @@ TEST_F(CategoryDlgTest, NewItem) {
         ASSERT_NE(item, nullptr);
         EXPECT_EQ(item->getCategoryId(), c.category);
         EXPECT_EQ(item->getFormId(), m_form->getId());
-        EXPECT_EQ(item->getIcon(), Lib().findCategory(c.category)->getIcon());
+        if (c.category != 0) {
+            EXPECT_EQ(item->getIcon(), Lib().findCategory(c.category)->getIcon());
+        }
         EXPECT_EQ(item->getLockState(), c.lock);
         EXPECT_EQ(item->getNameFont(),
                   DLFont(DLString(u"DejaVu Sans"), 11, RGBColor(1, 2, 3), DLFont::kBold));
