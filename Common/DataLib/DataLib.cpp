@@ -629,13 +629,14 @@ int DataLib::updateItem(Item* edited, bool takeValues) {
     if (stored == edited)
         return fail(DL_ERR_UPDATE_SELF);
     // A locked item needs its cipher text first; every item needs its form
-    // (looked up once), and one that is not locked its category too.
+    // (looked up once), and one that is not locked its category too, unless
+    // it lies directly under the archive's root (category 0).
     const bool locked = edited->getLockState() == Item::LOCK_LOCKED;
     if (locked && edited->getCipherText().isEmpty())
         return fail(DL_ERR_LOCKED_NO_CIPHER);
     if (!findById(formList, edited->getFormId()))
         return fail(DL_ERR_NO_FORMS);
-    if (!locked && !findCategory(edited->getCategoryId()))
+    if (!locked && edited->getCategoryId() != 0 && !findCategory(edited->getCategoryId()))
         return fail(DL_ERR_NO_CATEGORY);
     if (takeValues)
         stored->moveContentFrom(*edited);

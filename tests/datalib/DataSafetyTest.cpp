@@ -220,6 +220,31 @@ TEST_F(DataSafetyTest, ProtectionOfSubcategoriesReopensAsSaved) {
     EXPECT_EQ(entries(), 1u);
 }
 
+// An item directly under the archive's root has no category record: it is
+// protected, saved, locked and read again like any other.
+TEST_F(DataSafetyTest, ProtectedItemAtTheRootReadsBackAfterUnlocking) {
+    fill();
+    constexpr int kRootItem = 200000060;
+    ArchiveBuilder(lib).item(kRootItem, u"Loose", 0, kForm, {{kText, u"root secret"}});
+    ASSERT_EQ(lib.unlock(DLString(u"pw")), 0);
+    ASSERT_EQ(item(kRootItem)->setEncrypted(Item::LOCK_LOCKED), 0);
+    ASSERT_EQ(lib.saveAs(path("root.arch")), 0);
+    const auto raw = IndependentArchiveReader::readFile((dir / "root.arch").string(), {}, u"");
+    ASSERT_TRUE(raw.ok()) << raw.error;
+    EXPECT_EQ(raw.xml.find("root secret"), std::string::npos);
+
+    DataLib reopened;
+    ASSERT_EQ(reopened.open(path("root.arch")), 0);
+    EXPECT_EQ(reopened.findItem(kRootItem)->getLockState(), Item::LOCK_LOCKED);
+    ASSERT_EQ(reopened.unlock(DLString(u"pw")), 0);
+    EXPECT_EQ(reopened.decryptItems(), 0);
+    EXPECT_EQ(reopened.getUnreadableItemIds().getCount(), 0);
+    const FieldValue* value = reopened.findItem(kRootItem)->findFieldValue(kText);
+    ASSERT_NE(value, nullptr);
+    EXPECT_TRUE(value->getValue().equals(u"root secret"));
+    reopened.clear();
+}
+
 // The save's check first streams the text and answers alone only when it is
 // sure; whatever the full parse would refuse, the quick pass must not accept.
 TEST_F(DataSafetyTest, QuickReadBackNeverAcceptsWhatTheFullParseRefuses) {
