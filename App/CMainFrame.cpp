@@ -527,6 +527,10 @@ void CMainFrame::FitToolBar(const QRect& available) {
     if (isMaximized() || isFullScreen() || isMinimized()) {
         return;
     }
+    // Some labels follow the archive's state and are set by the toolbar's
+    // update, which otherwise waits for idle time: bring them up to date
+    // first (a new language gives them their new texts only then).
+    UpdateToolBars();
     const QSize decoration = (frameGeometry().size() - size()).expandedTo(QSize(0, 0));
     const int width = std::min(ToolBarWidthNeeded(), available.width() - decoration.width());
     if (width <= this->width()) {

@@ -740,6 +740,28 @@ TEST_F(StartupTest, FirstStartFrameShowsTheWholeToolbarWithinTheScreen) {
     }
 }
 
+// The first start's options sheet chose another language: the frame is
+// widened for the new labels, also those that follow the archive's state
+// and are set by the toolbar's update.
+TEST_F(StartupTest, ToolbarFittedAfterALanguageChangeShowsEveryButton) {
+    QDir().mkpath(CAppFolders::Language());
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QV_SOURCE_DIR "/runtime/Language/Deutsch.lng"),
+                            CAppFolders::Language() + QStringLiteral("Deutsch.lng")));
+    StoreOptions([](COptions& o) { o.m_strOpenFile.clear(); });
+    Start();
+    Doc().m_strLanguageName = QStringLiteral("Deutsch");
+    Doc().LoadLanguage();
+    Frame().FitToolBar(QRect(0, 0, 4000, 1000));
+    Flush();
+    Frame().UpdateToolBars();
+    Flush();
+    for (int i = 0; i < 12; ++i) {
+        EXPECT_TRUE(Frame().ToolBar()->widgetForAction(Frame().ToolBarButton(i))->isVisible())
+            << Frame().ToolBarLabels()[i].toStdString();
+    }
+    g_Lang() = DLLang();
+}
+
 TEST_F(StartupTest, ContextMenuEntryRunsTheIdItCarriesWhenTriggered) {
     StoreOptions([](COptions& o) { o.m_strOpenFile.clear(); });
     Start();
