@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -190,6 +191,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     setUp(lib);
     DLString password;      // the archive's password once one is set
     DLString savedPassword; // the one the file on disk has: a reopen goes back to it
+    std::set<int> damaged;  // items whose cipher text was spoilt
     int nextId = 1;
 
     for (int step = 0; step < 64 && !in.empty(); ++step) {
@@ -211,7 +213,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             auto* item = new Item(&lib);
             item->setId(200000000 + nextId++);
             item->setName(in.text());
-            item->setCategory(c ? c->getId() : 100000000);
+            // Now and then directly under the archive's root, which has no
+            // category record.
+            item->setCategory(c && (in.byte() & 3) != 0 ? c->getId() : 0);
             item->setForm(kForm);
             item->setLockState(Item::LOCK_PLAIN);
             item->addFieldValue(new FieldValue(kText, in.text()));
@@ -360,7 +364,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     __builtin_trap();
                 for (int id : reopened.getUnreadableItemIds()) {
                     const Item* before = lib.lookupItem(id);
-                    if (!before || before->getLockState() != Item::LOCK_LOCKED)
+                    if (!before || before->getLockState() != Item::LOCK_LOCKED || damaged.count(id) == 0)
                         __builtin_trap();
                 }
             }
@@ -415,6 +419,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             for (int k = 0; k < groups * 4; ++k)
                 text.push_back(kBase64[in.byte() % 64]);
             i->setEncryptedData(text.c_str());
+            damaged.insert(i->getId());
             break;
         }
         default: { // reopen
