@@ -57,3 +57,11 @@ void CTreeNode::setData(int column, int role, const QVariant& value) {
     }
     QTreeWidgetItem::setData(column, role, value);
 }
+
+void CTreeNode::SetItemsPending(bool pending) {
+    if (pending == m_bItemsPending) {
+        return;
+    }
+    m_bItemsPending = pending;
+    setChildIndicatorPolicy(pending ? ShowIndicator : DontShowIndicatorWhenChildless);
+}

@@ -17,9 +17,15 @@ public:
     QVariant data(int column, int role) const override;
     void setData(int column, int role, const QVariant& value) override;
 
+    // A category node whose item nodes are not made yet (the tree makes them
+    // when they are first needed). It shows the branch button meanwhile.
+    bool ItemsPending() const { return m_bItemsPending; }
+    void SetItemsPending(bool pending);
+
 private:
     QString m_text;
     QIcon m_icon;
     int m_id;
     bool m_bHasIcon;
+    bool m_bItemsPending = false;
 };

@@ -133,9 +133,16 @@ void CViewTree::OnInitialUpdate() {
     }
     // The root and everything under it are made before they enter the view,
     // which then takes them in at once (node by node, the view would follow
-    // each insertion, text and icon).
+    // each insertion, text and icon). Categories get their item nodes when
+    // they are first opened or looked into: with many thousands of items,
+    // making them all would hold up the window and its memory for nodes
+    // nobody has seen yet.
+    std::unordered_set<int> holdingItems;
+    for (int i = 0; i < doc->m_dataLib.getItemCount(); ++i) {
+        holdingItems.insert(doc->m_dataLib.getItemAt(i)->getCategoryId());
+    }
     QTreeWidgetItem* root = MakeNode(title, kRootImage, 0, false);
-    FillCategory(root, 0, false, kFillDepth);
+    FillNodes(root, 0, false, kFillDepth, &holdingItems);
     addTopLevelItem(root);
     root->setExpanded(true);
     doc->SetUpdateHint(ViewUpdateHint::Nothing, 0, -1, QString(), -1, 0);
@@ -237,9 +244,27 @@ void CViewTree::SortChildren(QTreeWidgetItem* parent, const QList<QTreeWidgetIte
 }
 
 void CViewTree::FillCategory(QTreeWidgetItem* parent, int categoryId, bool onlyMissing, int depth) {
+    FillNodes(parent, categoryId, onlyMissing, depth, nullptr);
+}
+
+namespace {
+CTreeNode* PendingNode(QTreeWidgetItem* node) {
+    auto* n = node != nullptr && node->type() == QTreeWidgetItem::UserType ? static_cast<CTreeNode*>(node)
+                                                                           : nullptr;
+    return n != nullptr && n->ItemsPending() ? n : nullptr;
+}
+} // namespace
+
+void CViewTree::FillNodes(QTreeWidgetItem* parent, int categoryId, bool onlyMissing, int depth,
+                          const std::unordered_set<int>* lazyItems) {
     CQuorvaneDoc* doc = Doc();
     if (depth < 0 || doc == nullptr || parent == nullptr) {
         return;
+    }
+    // Pending item nodes are missing ones: some may have come in since.
+    CTreeNode* pending = PendingNode(parent);
+    if (pending != nullptr) {
+        onlyMissing = true;
     }
     // A record's node can only sit under its parent's node: the parent's
     // children are all that need looking at (a whole-tree search per record
@@ -260,29 +285,117 @@ void CViewTree::FillCategory(QTreeWidgetItem* parent, int categoryId, bool onlyM
             continue;
         }
         QTreeWidgetItem* node = MakeNode(CStrConv::ToQ(c->getName()), c->getIcon(), c->getId(), true);
-        FillCategory(node, c->getId(), onlyMissing, depth - 1);
+        FillNodes(node, c->getId(), onlyMissing, depth - 1, lazyItems);
         added.append(node);
     }
-    const DLArray<Item*> items = doc->m_dataLib.getCategoryItems(categoryId);
-    added.reserve(added.size() + items.getCount());
-    for (int i = 0; i < items.getCount(); ++i) {
-        const Item* it = items[i];
-        if (onlyMissing && present.count(it->getId()) != 0) {
-            continue;
+    if (lazyItems != nullptr && categoryId != 0) {
+        // A node of MakeNode's, not in the view yet.
+        if (lazyItems->count(categoryId) != 0) {
+            static_cast<CTreeNode*>(parent)->SetItemsPending(true);
         }
-        added.append(MakeNode(CStrConv::ToQ(it->getName()), it->getIcon(), it->getId(), false));
+    } else {
+        if (pending != nullptr) {
+            pending->SetItemsPending(false);
+        }
+        MakeItemNodes(categoryId, onlyMissing ? &present : nullptr, added);
     }
     if (!added.isEmpty()) {
         SortChildren(parent, added);
     }
 }
 
+void CViewTree::MakeItemNodes(int categoryId, const std::unordered_set<int>* present,
+                              QList<QTreeWidgetItem*>& added) {
+    const DLArray<Item*> items = Doc()->m_dataLib.getCategoryItems(categoryId);
+    added.reserve(added.size() + items.getCount());
+    for (int i = 0; i < items.getCount(); ++i) {
+        const Item* it = items[i];
+        if (present != nullptr && present->count(it->getId()) != 0) {
+            continue;
+        }
+        added.append(MakeNode(CStrConv::ToQ(it->getName()), it->getIcon(), it->getId(), false));
+    }
+}
+
+void CViewTree::FillPendingItems(QTreeWidgetItem* node, int skipId) {
+    CTreeNode* pending = PendingNode(node);
+    if (pending == nullptr || Doc() == nullptr) {
+        return;
+    }
+    pending->SetItemsPending(false);
+    // Nodes that came in meanwhile (an added item, a moved one) stay.
+    std::unordered_set<int> present{skipId};
+    for (int i = 0; i < node->childCount(); ++i) {
+        present.insert(NodeId(node->child(i)));
+    }
+    QList<QTreeWidgetItem*> added;
+    MakeItemNodes(NodeId(node), &present, added);
+    if (!added.isEmpty()) {
+        SortChildren(node, added);
+    }
+}
+
+void CViewTree::CheckPendingNodes() {
+    CQuorvaneDoc* doc = Doc();
+    if (doc == nullptr) {
+        return;
+    }
+    // Categories come before items among a node's children: the walk stops
+    // at the first item.
+    std::unordered_set<int> waiting;
+    std::vector<CTreeNode*> pending;
+    std::vector<QTreeWidgetItem*> stack;
+    for (int i = 0; i < topLevelItemCount(); ++i) {
+        stack.push_back(topLevelItem(i));
+    }
+    while (!stack.empty()) {
+        QTreeWidgetItem* n = stack.back();
+        stack.pop_back();
+        if (CTreeNode* p = PendingNode(n)) {
+            pending.push_back(p);
+            waiting.insert(NodeId(p));
+        }
+        for (int i = 0; i < n->childCount() && NodeType(n->child(i)) != kObjItem; ++i) {
+            stack.push_back(n->child(i));
+        }
+    }
+    for (int i = 0; i < doc->m_dataLib.getItemCount() && !waiting.empty(); ++i) {
+        waiting.erase(doc->m_dataLib.getItemAt(i)->getCategoryId());
+    }
+    for (CTreeNode* p : pending) {
+        if (waiting.count(NodeId(p)) != 0) {
+            p->SetItemsPending(false);
+        }
+    }
+}
+
 QTreeWidgetItem* CViewTree::FindNodeById(int id, QTreeWidgetItem* start) const {
+    if (QTreeWidgetItem* n = FindMadeNode(id, start)) {
+        return n;
+    }
+    CQuorvaneDoc* doc = Doc();
+    if (doc == nullptr || DataLib::getIdType(id) != kObjItem || doc->m_dataLib.getItemCount() == 0) {
+        return nullptr;
+    }
+    const Item* item = doc->m_dataLib.findItem(id);
+    QTreeWidgetItem* category = item != nullptr ? FindMadeNode(item->getCategoryId(), start) : nullptr;
+    if (PendingNode(category) == nullptr) {
+        return nullptr;
+    }
+    const_cast<CViewTree*>(this)->FillPendingItems(category);
+    for (int i = 0; i < category->childCount(); ++i) {
+        if (NodeId(category->child(i)) == id) {
+            return category->child(i);
+        }
+    }
+    return nullptr;
+}
+
+QTreeWidgetItem* CViewTree::FindMadeNode(int id, QTreeWidgetItem* start) const {
     if (start == nullptr) {
-        start = topLevelItem(0);
         // Top-level siblings of the root are the search nodes.
         for (int i = 0; i < topLevelItemCount(); ++i) {
-            if (QTreeWidgetItem* n = FindNodeById(id, topLevelItem(i))) {
+            if (QTreeWidgetItem* n = FindMadeNode(id, topLevelItem(i))) {
                 return n;
             }
         }
@@ -428,6 +541,7 @@ void CViewTree::OnUpdate(CView*, long, void*) {
         doc->RefreshEncryptedIds();
         break;
     }
+    CheckPendingNodes();
     doc->SetUpdateHint(ViewUpdateHint::Nothing, 0, -1, QString(), -1, 0);
 }
 
@@ -440,6 +554,7 @@ void CViewTree::OnNodeAdded() {
     }
     const bool category = DataLib::getIdType(h.id) == kObjCategory;
     QTreeWidgetItem* node = MakeNode(h.name, h.icon, h.id, category);
+    FillPendingItems(parent, h.id);
     SortChildren(parent, {node});
     if (QTreeWidgetItem* open = FindNodeById(doc->m_nTreeId)) {
         open->setExpanded(true);
@@ -541,6 +656,7 @@ void CViewTree::OnItemCollapsed(QTreeWidgetItem* node) {
 }
 
 void CViewTree::OnItemExpanded(QTreeWidgetItem* node) {
+    FillPendingItems(node);
     CQuorvaneDoc* doc = Doc();
     if (m_bInGate || doc == nullptr || !IsLockedCategory(node)) {
         return;
@@ -676,8 +792,10 @@ bool CViewTree::MoveNode(int id, int destId) {
     QTreeWidgetItem* dest = FindNodeById(destId);
     QTreeWidgetItem* parent = node != nullptr ? node->parent() : nullptr;
     if (parent == nullptr || dest == nullptr || dest == node || IsAncestor(dest, node)) {
+        CheckPendingNodes();
         return false;
     }
+    FillPendingItems(dest, id);
     std::vector<QTreeWidgetItem*> open;
     std::vector<QTreeWidgetItem*> stack{node};
     while (!stack.empty()) {
@@ -699,6 +817,7 @@ bool CViewTree::MoveNode(int id, int destId) {
         }
     }
     SortChildren(dest);
+    CheckPendingNodes();
     return true;
 }
 
@@ -707,6 +826,7 @@ QTreeWidgetItem* CViewTree::CopySubtree(QTreeWidgetItem* node, QTreeWidgetItem* 
     if (node == nullptr || newParent == nullptr) {
         return nullptr;
     }
+    FillPendingItems(node);
     auto* copy = new QTreeWidgetItem();
     copy->setText(0, node->text(0));
     copy->setIcon(0, node->icon(0));

@@ -14,6 +14,8 @@
 
 #include <QTreeWidget>
 
+#include <unordered_set>
+
 class CQuorvaneDoc;
 
 class CViewTree : public QTreeWidget, public CView {
@@ -37,7 +39,13 @@ public:
     static QString SearchNodeLabel(const QString& query);
 
     void FillCategory(QTreeWidgetItem* parent, int categoryId, bool onlyMissing, int depth);
+    // Finds a node anywhere in the tree or under start. An item's node that
+    // is not made yet (its category never opened) is made with its
+    // siblings, so that every record the tree shows has a node to find.
     QTreeWidgetItem* FindNodeById(int id, QTreeWidgetItem* start = nullptr) const;
+    // Makes the item nodes of a category node that has them pending (all
+    // but skipId's), sorted in among its children.
+    void FillPendingItems(QTreeWidgetItem* node, int skipId = 0);
     void SetCurrentNode(QTreeWidgetItem* node);
     void RestoreSelection();
     QTreeWidgetItem* AddSearchResultNode(const QString& text);
@@ -80,6 +88,17 @@ private:
     CQuorvaneDoc* Doc() const;
     // A node outside the view: text, icon, id and bold state.
     QTreeWidgetItem* MakeNode(const QString& text, int icon, int id, bool bold) const;
+    // FillCategory; with lazyItems, a category among those ids (the ones
+    // holding items) gets its item nodes only when first needed.
+    void FillNodes(QTreeWidgetItem* parent, int categoryId, bool onlyMissing, int depth,
+                   const std::unordered_set<int>* lazyItems);
+    // Nodes for the items of a category, those of present ids left out.
+    void MakeItemNodes(int categoryId, const std::unordered_set<int>* present,
+                       QList<QTreeWidgetItem*>& added);
+    QTreeWidgetItem* FindMadeNode(int id, QTreeWidgetItem* start) const;
+    // A category whose items all went before its item nodes were made
+    // loses its branch button.
+    void CheckPendingNodes();
     // Sorts the parent's children, with added nodes (outside the view) among them.
     void SortChildren(QTreeWidgetItem* parent, const QList<QTreeWidgetItem*>& added = {});
     bool IsLockedCategory(const QTreeWidgetItem* node) const;

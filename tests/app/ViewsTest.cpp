@@ -248,6 +248,84 @@ TEST_F(ViewsTest, UpdateRecordAddRenameDelete) {
     EXPECT_EQ(catNode->childCount(), 1);
 }
 
+// A category's item nodes are made when the category is first opened or a
+// node inside it is needed: whichever way, the category shows the children a
+// full fill gives, in its order (equal names in the archive's order), and a
+// category that holds nothing shows no branch button.
+TEST_F(ViewsTest, ItemNodesOfAnUnopenedCategoryComeWhenNeeded) {
+    struct Case {
+        const char* how;
+        std::function<void(int cat, int firstX)> make;
+        QStringList expected;
+    };
+    const QStringList all{"Sub", "a", "b", "x", "x"};
+    const Case cases[] = {
+        {"opened", [this](int cat, int) { Tree().FindNodeById(cat)->setExpanded(true); }, all},
+        {"a node looked for", [this](int, int firstX) { EXPECT_NE(Tree().FindNodeById(firstX), nullptr); },
+         all},
+        {"refreshed", [this](int cat, int) { Tree().RefreshCategory(cat); }, all},
+        {"an item added",
+         [this](int cat, int) {
+             const int added = AddItem(u"X", cat);
+             Doc().SetUpdateHint(ViewUpdateHint::Added, added, 3, QStringLiteral("X"), kObjItem, cat);
+             Doc().UpdateAllViews(nullptr);
+         },
+         {"Sub", "a", "b", "x", "x", "X"}},
+        {"an item moved in",
+         [this](int cat, int) {
+             const int other = AddCategory(u"Other", 0);
+             const int moved = AddItem(u"c", other);
+             Refill();
+             Tree().FindNodeById(other)->setExpanded(true); // its node made first
+             Doc().m_dataLib.findItem(moved)->setCategory(cat);
+             EXPECT_TRUE(Tree().MoveNode(moved, cat));
+         },
+         {"Sub", "a", "b", "c", "x", "x"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        const int cat = AddCategory(u"Cards", 0);
+        const int empty = AddCategory(u"Empty", 0);
+        const int sub = AddCategory(u"Sub", cat);
+        AddItem(u"in sub", sub);
+        const int firstX = AddItem(u"x", cat);
+        AddItem(u"b", cat);
+        const int secondX = AddItem(u"x", cat);
+        AddItem(u"a", cat);
+        Refill();
+        QAbstractItemModel* model = Tree().model();
+        EXPECT_TRUE(model->hasChildren(Tree().indexFromItem(Tree().FindNodeById(cat))));
+        EXPECT_FALSE(model->hasChildren(Tree().indexFromItem(Tree().FindNodeById(empty))));
+        c.make(cat, firstX);
+        Flush();
+        QTreeWidgetItem* node = Tree().FindNodeById(cat);
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(ChildTexts(node), c.expected);
+        const int xAt = static_cast<int>(c.expected.indexOf(QStringLiteral("x")));
+        EXPECT_EQ(CViewTree::NodeId(node->child(xAt)), firstX);
+        EXPECT_EQ(CViewTree::NodeId(node->child(xAt + 1)), secondX);
+        Tree().FindNodeById(sub)->setExpanded(true);
+        EXPECT_EQ(ChildTexts(Tree().FindNodeById(sub)), QStringList{"in sub"});
+    }
+    // Items deleted or moved out before their nodes were made: the category
+    // that is left with nothing loses its branch button.
+    const int cat = AddCategory(u"Cards", 0);
+    const int dest = AddCategory(u"Dest", 0);
+    const int gone = AddItem(u"gone", cat);
+    const int moved = AddItem(u"moved", cat);
+    AddItem(u"stays", dest);
+    Refill();
+    Doc().m_dataLib.deleteObject(gone);
+    Doc().SetUpdateHint(ViewUpdateHint::Deleted, gone, -1, QString(), -1, 0);
+    Doc().UpdateAllViews(nullptr);
+    EXPECT_EQ(Tree().FindNodeById(gone), nullptr);
+    EXPECT_TRUE(Tree().model()->hasChildren(Tree().indexFromItem(Tree().FindNodeById(cat))));
+    Doc().m_dataLib.findItem(moved)->setCategory(dest);
+    EXPECT_TRUE(Tree().MoveNode(moved, dest));
+    EXPECT_FALSE(Tree().model()->hasChildren(Tree().indexFromItem(Tree().FindNodeById(cat))));
+    EXPECT_EQ(ChildTexts(Tree().FindNodeById(dest)), (QStringList{"moved", "stays"}));
+}
+
 TEST_F(ViewsTest, DeleteWithTreeFocusRemovesCurrentNodeAndSelectsParent) {
     const int cat = AddCategory(u"Cards", 0);
     const int keep = AddItem(u"keep", cat);
