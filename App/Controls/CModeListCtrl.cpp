@@ -12,6 +12,7 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <memory>
 
 CModeListCtrl::CModeListCtrl(QWidget* parent) : QWidget(parent) {
     m_pModel = new CListModel(this);
@@ -186,14 +187,23 @@ void CModeListCtrl::AddRows(const std::vector<Row>& rows) {
     if (rows.empty() || m_pModel->columnCount() == 0) {
         return;
     }
+    // Each row starts as a copy of one that has every role already: its
+    // values then change in place, where setting them one by one on a new
+    // item grows its list of values a step at a time.
+    QStandardItem plain{QString()};
+    plain.setEditable(false);
+    if (m_pModel->IsRightAligned(0)) {
+        plain.setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
+    plain.setIcon(QIcon());
+    plain.setData(0, Qt::UserRole);
+    const std::unique_ptr<QStandardItem> withColumns(plain.clone());
+    withColumns->setData(QStringList(), CListModel::kColumnTextsRole);
     QList<QStandardItem*> items;
     items.reserve(static_cast<qsizetype>(rows.size()));
     for (const Row& r : rows) {
-        auto* cell = new QStandardItem(r.texts.isEmpty() ? QString() : r.texts[0]);
-        cell->setEditable(false);
-        if (m_pModel->IsRightAligned(0)) {
-            cell->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        }
+        QStandardItem* cell = (r.texts.size() > 1 ? *withColumns : plain).clone();
+        cell->setText(r.texts.isEmpty() ? QString() : r.texts[0]);
         cell->setIcon(r.icon);
         cell->setData(r.id, Qt::UserRole);
         if (r.texts.size() > 1) {

@@ -7,8 +7,13 @@ const char* const kDays[7] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thurs
 const char* const kMonths[12] = {"January", "February", "March",     "April",   "May",      "June",
                                  "July",    "August",   "September", "October", "November", "December"};
 
+// The fields of a date are never negative: zeros go in front.
 QString Number(int value, int width, bool noPad) {
-    return noPad ? QString::number(value) : QStringLiteral("%1").arg(value, width, 10, QLatin1Char('0'));
+    QString s = QString::number(value);
+    if (!noPad && s.size() < width) {
+        s.prepend(QString(width - s.size(), QLatin1Char('0')));
+    }
+    return s;
 }
 
 // Week of the year with the week starting on firstDay (0 Sunday, 1 Monday).

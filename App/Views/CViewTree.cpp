@@ -726,7 +726,9 @@ void CViewTree::CollapseLockedCategories() {
             n->setExpanded(false);
             continue;
         }
-        if (n->isExpanded()) {
+        // Items are leaves: asking the view about each of thousands of them
+        // costs a search among its siblings.
+        if (NodeType(n) != kObjItem && n->isExpanded()) {
             for (int i = 0; i < n->childCount(); ++i) {
                 stack.push_back(n->child(i));
             }
@@ -801,7 +803,7 @@ bool CViewTree::MoveNode(int id, int destId) {
     while (!stack.empty()) {
         QTreeWidgetItem* n = stack.back();
         stack.pop_back();
-        if (n->isExpanded()) {
+        if (NodeType(n) != kObjItem && n->isExpanded()) { // items are leaves
             open.push_back(n);
             for (int i = 0; i < n->childCount(); ++i) {
                 stack.push_back(n->child(i));
