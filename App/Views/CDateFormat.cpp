@@ -120,6 +120,7 @@ QString CDateFormat::Format(const QString& format, int32_t time) {
         return QString();
     }
     QString out;
+    out.reserve(format.size() * 2);
     const qsizetype n = format.size();
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = format[i];

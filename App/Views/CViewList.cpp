@@ -16,6 +16,7 @@
 #include "CommandIds.h"
 #include "LangText.h"
 
+#include <QHash>
 #include <QListView>
 #include <QMenu>
 #include <QToolBar>
@@ -157,8 +158,26 @@ void CViewList::OnUpdate(CView*, long, void*) {
     const QString fmt = GetLangText(u"STR_DATEFORMAT");
     const QString yes = GetLangText(u"STR_YES");
     const QString no = GetLangText(u"STR_NO");
+    const QString itemKind = GetLangText(u"STR_ITEM");
     std::vector<Row> rows;
     DataLib& lib = doc->m_dataLib;
+    // Rows share their forms and often their times: each text is made once.
+    QHash<int, QString> formNames;
+    auto formName = [&lib, &formNames](int formId) {
+        auto at = formNames.find(formId);
+        if (at == formNames.end()) {
+            at = formNames.insert(formId, FormName(lib, formId));
+        }
+        return *at;
+    };
+    QHash<int32_t, QString> dates;
+    auto date = [&fmt, &dates](int32_t time) {
+        auto at = dates.find(time);
+        if (at == dates.end()) {
+            at = dates.insert(time, CDateFormat::Format(fmt, time));
+        }
+        return *at;
+    };
     const DLArray<Category*> cats = lib.getChildCategories(m_nCategoryId);
     for (int i = 0; i < cats.getCount(); ++i) {
         Category* c = cats[i];
@@ -168,9 +187,8 @@ void CViewList::OnUpdate(CView*, long, void*) {
         rows.push_back({kObjCategory,
                         name,
                         {name, QString::number(st.totalSize), GetLangText(u"STR_CATEGORY"),
-                         FormName(lib, c->getDefaultForm()), c->getEncrypted() != 0 ? yes : no,
-                         CDateFormat::Format(fmt, c->getDateCreated()),
-                         CDateFormat::Format(fmt, c->getDateLastModified())},
+                         formName(c->getDefaultForm()), c->getEncrypted() != 0 ? yes : no,
+                         date(c->getDateCreated()), date(c->getDateLastModified())},
                         c->getIcon(),
                         c->getId()});
     }
@@ -181,14 +199,13 @@ void CViewList::OnUpdate(CView*, long, void*) {
         DLStatistics st{};
         it->getStatistics(&st);
         const QString name = CStrConv::ToQ(it->getName());
-        rows.push_back(
-            {kObjItem,
-             name,
-             {name, QString::number(st.totalSize), GetLangText(u"STR_ITEM"), FormName(lib, it->getFormId()),
-              it->getLockState() != 0 ? yes : no, CDateFormat::Format(fmt, it->getDateCreated()),
-              CDateFormat::Format(fmt, it->getDateLastModified())},
-             it->getIcon(),
-             it->getId()});
+        rows.push_back({kObjItem,
+                        name,
+                        {name, QString::number(st.totalSize), itemKind, formName(it->getFormId()),
+                         it->getLockState() != 0 ? yes : no, date(it->getDateCreated()),
+                         date(it->getDateLastModified())},
+                        it->getIcon(),
+                        it->getId()});
     }
     std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
         if (a.kind != b.kind) {
