@@ -200,6 +200,39 @@ int DLArchive::writeData(const DLGrowableBuffer& text) {
 }
 
 int DLArchive::writeData(DLBackgroundDeflater& deflated) {
+    const int rc = takeDeflated(deflated);
+    if (rc != DL_OK)
+        return rc;
+    unsigned char tail[F::kHeaderSize - F::kSignatureOffset];
+    F::buildHeaderTail(tail, compressedSize, plainSize, plainChecksum, compressedChecksum);
+    if (!tempFile.write(tail, sizeof tail) || !tempFile.write(deflated.output(), deflated.outputSize()))
+        return fail(DL_ERR_WRITE);
+    return DL_OK;
+}
+
+void DLArchive::startData(DLBackgroundDeflater& deflater) {
+    // The rest of the header takes its place here and its values once the
+    // block is complete.
+    const unsigned char later[F::kHeaderSize - F::kSignatureOffset] = {};
+    dataWriteFailed = !tempFile.write(later, sizeof later);
+    deflater.setSink([this](const unsigned char* data, size_t size) {
+        if (!dataWriteFailed && !tempFile.write(data, size))
+            dataWriteFailed = true;
+    });
+}
+
+int DLArchive::finishData(DLBackgroundDeflater& deflated) {
+    const int rc = takeDeflated(deflated);
+    if (rc != DL_OK)
+        return rc;
+    unsigned char tail[F::kHeaderSize - F::kSignatureOffset];
+    F::buildHeaderTail(tail, compressedSize, plainSize, plainChecksum, compressedChecksum);
+    if (dataWriteFailed || !tempFile.writeAt(F::kSignatureOffset, tail, sizeof tail))
+        return fail(DL_ERR_WRITE);
+    return DL_OK;
+}
+
+int DLArchive::takeDeflated(DLBackgroundDeflater& deflated) {
     const int rc = deflated.wait();
     const size_t n = deflated.inputSize();
     if (n == 0)
@@ -216,11 +249,6 @@ int DLArchive::writeData(DLBackgroundDeflater& deflated) {
     compressedSize = static_cast<int32_t>(deflated.outputSize());
     plainChecksum = deflated.inputChecksum();
     compressedChecksum = deflated.outputChecksum();
-
-    unsigned char tail[F::kHeaderSize - 101];
-    F::buildHeaderTail(tail, compressedSize, plainSize, plainChecksum, compressedChecksum);
-    if (!tempFile.write(tail, sizeof tail) || !tempFile.write(deflated.output(), deflated.outputSize()))
-        return fail(DL_ERR_WRITE);
     return DL_OK;
 }
 

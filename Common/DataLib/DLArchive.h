@@ -16,6 +16,7 @@
 //     ar.createTempFile();                         // exclusive, 0600, beside the target
 //     ar.writeHead();
 //     ar.writeData(text);                          // data.xml without its final line feed
+//                                                  // (or startData, the text, finishData)
 //     std::vector<DLArchiveEntry> entries;         // DLArchive::entryOf(*file) for every File
 //     std::vector<DLArchiveRecord> written;        // one per entry whose state is not 3, in order
 //     ar.writeFiles(entries, written);
@@ -110,6 +111,13 @@ public:
     // `deflated` was given and has deflated meanwhile at the archive's level
     // (F::kXmlLevel); it waits for that first.
     int writeData(DLBackgroundDeflater& deflated);
+    // The same streamed: after writeHead, startData has the deflater's
+    // output written to the temporary file as it is made (the deflater is
+    // then given the text with append() and finish()); finishData waits for
+    // it and puts the sizes and checksums into the header, with the codes of
+    // writeData, a failed write of the block included.
+    void startData(DLBackgroundDeflater& deflater);
+    int finishData(DLBackgroundDeflater& deflated);
     // One record per entry whose state is not 3, in order. `written` receives
     // one DLArchiveRecord per record written (its position in the new file).
     // A failing record is recorded and the others are still written (unless
@@ -156,6 +164,8 @@ public:
 private:
     class Sink;
     struct Buffers;
+    // The deflater's result and the block's sizes and checksums; 40, 41, 46.
+    int takeDeflated(DLBackgroundDeflater& deflated);
     int fileFailed(const DLArchiveEntry& file, int code);
     int openStored(FILE*& stream, int64_t& streamSize);
     int checkStoredRecord(FILE* stream, int64_t streamSize, const DLArchiveEntry& file);
@@ -186,6 +196,7 @@ private:
     uint32_t compressedChecksum = 0;
     int32_t plainSize = 0;
     int32_t compressedSize = 0;
+    bool dataWriteFailed = false; // set on the deflater's thread, read after it ends
     PlatformAtomicFile tempFile;
     DLString path;
     unsigned char reserved[100];

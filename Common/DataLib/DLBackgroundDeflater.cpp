@@ -67,6 +67,69 @@ void DLBackgroundDeflater::offer(const unsigned char* data, size_t size) {
     }
 }
 
+void DLBackgroundDeflater::setSink(Sink sink) {
+    m_sink = std::move(sink);
+}
+
+void DLBackgroundDeflater::append(const unsigned char* data, size_t size) {
+    m_inputSum.add(data, size);
+    while (size > 0) {
+        if (!m_filling) {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            if (m_worker.joinable())
+                m_blockFreed.wait(lock, [this] { return !m_free.empty() || m_workerDone; });
+            if (m_workerDone) {
+                // The worker stopped on a failure that wait() reports: the
+                // rest of the text is only counted.
+                m_handed += size;
+                return;
+            }
+            if (!m_free.empty()) {
+                m_filling = m_free.back();
+                m_free.pop_back();
+            } else {
+                // No worker: wait() deflates every block at the end.
+                m_extraBlocks.push_back(std::make_unique<Block>());
+                m_filling = m_extraBlocks.back().get();
+            }
+            lock.unlock();
+            if (!m_filling->bytes)
+                m_filling->bytes.reset(new unsigned char[m_blockSize]);
+            m_filling->size = 0;
+        }
+        const size_t take = std::min(size, m_blockSize - m_filling->size);
+        std::memcpy(m_filling->bytes.get() + m_filling->size, data, take);
+        m_filling->size += take;
+        data += take;
+        size -= take;
+        if (m_filling->size == m_blockSize) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_handed += m_filling->size;
+            m_queue.push_back(m_filling);
+            m_filling = nullptr;
+            m_ready.notify_one();
+        }
+    }
+}
+
+void DLBackgroundDeflater::finish() {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_filling && m_filling->size > 0) {
+            m_handed += m_filling->size;
+            m_queue.push_back(m_filling);
+        } else if (m_filling) {
+            m_free.push_back(m_filling);
+        }
+        m_filling = nullptr;
+        m_final = nullptr;
+        m_finalSize = m_handed;
+        m_finished = true;
+    }
+    m_ready.notify_one();
+    m_inputChecksum = m_inputSum.value();
+}
+
 void DLBackgroundDeflater::finish(const unsigned char* data, size_t size) {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -102,8 +165,27 @@ void DLBackgroundDeflater::run() {
     } catch (...) {
         m_result = Z_MEM_ERROR;
     }
-    if (m_result == Z_OK)
+    if (m_result == Z_OK && m_sink) {
+        deliver();
+        m_outputChecksum = m_outputSum.value();
+    } else if (m_result == Z_OK) {
         m_outputChecksum = DLChecksum::adler32Signed(m_out, m_outSize);
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_workerDone = true;
+    }
+    m_blockFreed.notify_all();
+}
+
+// Streamed: hands the output made so far to the sink.
+void DLBackgroundDeflater::deliver() {
+    if (m_outSize == 0)
+        return;
+    m_sink(m_out, m_outSize);
+    m_outputSum.add(m_out, m_outSize);
+    m_outDelivered += m_outSize;
+    m_outSize = 0;
 }
 
 int DLBackgroundDeflater::deflateAll() {
@@ -128,15 +210,18 @@ int DLBackgroundDeflater::deflateAll() {
             } else if (m_handed > m_finalSize) {
                 rc = Z_STREAM_ERROR; // the whole text is shorter than what was offered
                 break;
-            } else {
+            } else if (m_final) {
                 rest = m_final + m_handed;
                 restSize = m_finalSize - m_handed;
             }
         }
         if (block) {
             rc = feed(&z, block->bytes.get(), block->size, false);
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_free.push_back(block);
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_free.push_back(block);
+            }
+            m_blockFreed.notify_one();
             if (rc != Z_OK)
                 break;
             continue;
@@ -163,8 +248,10 @@ int DLBackgroundDeflater::feed(void* stream, const unsigned char* data, size_t s
         size -= slice;
         int rc;
         do {
-            if (m_outSize == m_outCapacity) {
-                const size_t room = m_outCapacity ? m_outCapacity * 2 : kFirstRoom;
+            if (m_outSize == m_outCapacity && m_sink && m_outCapacity > 0) {
+                deliver();
+            } else if (m_outSize == m_outCapacity) {
+                const size_t room = m_sink ? kOutPiece : m_outCapacity ? m_outCapacity * 2 : kFirstRoom;
                 auto* grown =
                     static_cast<unsigned char*>(PlatformLargeBlock::reallocate(m_out, m_outCapacity, room));
                 if (!grown) {

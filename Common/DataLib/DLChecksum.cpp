@@ -2,6 +2,9 @@
 
 #include "PlatformCpu.h"
 
+#include <algorithm>
+#include <cstring>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -143,6 +146,28 @@ uint32_t DLChecksum::adler32Signed(const unsigned char* data, size_t size) {
 uint32_t DLChecksum::adler32Signed(uint32_t sum, const unsigned char* data, size_t size) {
     static_assert(kSignedBlock == kBlock);
     return adler<true>(sum & 0xFFFF, sum >> 16, data, size);
+}
+
+void DLChecksum::SignedRunning::add(const unsigned char* data, size_t size) {
+    if (size == 0)
+        return;
+    if (m_heldSize > 0) {
+        const size_t take = std::min(size, kSignedBlock - m_heldSize);
+        std::memcpy(m_held + m_heldSize, data, take);
+        m_heldSize += take;
+        data += take;
+        size -= take;
+        if (m_heldSize < kSignedBlock)
+            return;
+        m_sum = adler32Signed(m_sum, m_held, kSignedBlock);
+        m_heldSize = 0;
+    }
+    const size_t whole = size / kSignedBlock * kSignedBlock;
+    if (whole > 0)
+        m_sum = adler32Signed(m_sum, data, whole);
+    m_heldSize = size - whole;
+    if (m_heldSize > 0)
+        std::memcpy(m_held, data + whole, m_heldSize);
 }
 
 uint32_t DLChecksum::adler32(uint32_t adler32, const unsigned char* data, size_t size) {

@@ -18,4 +18,18 @@ public:
     // zlib's Adler-32 (bytes unsigned), continuing from `adler` (1 to start):
     // the same values as zlib's adler32, computed 16 bytes at a time.
     static uint32_t adler32(uint32_t adler, const unsigned char* data, size_t size);
+
+    // adler32Signed of bytes that arrive in pieces of any size: it holds back
+    // what does not fill a 5552-byte block until the next piece comes.
+    class SignedRunning {
+    public:
+        void add(const unsigned char* data, size_t size);
+        // The checksum of every byte added so far.
+        uint32_t value() const { return adler32Signed(m_sum, m_held, m_heldSize); }
+
+    private:
+        uint32_t m_sum = 1;
+        unsigned char m_held[kSignedBlock];
+        size_t m_heldSize = 0;
+    };
 };

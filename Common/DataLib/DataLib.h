@@ -37,7 +37,6 @@
 #include <unordered_set>
 #include <vector>
 
-class DLBackgroundDeflater;
 class DLLang;
 class KitImage;
 
@@ -147,8 +146,9 @@ public:
     // Reads data.xml text back with the archive's own parser and consistency
     // check and compares the result with the records (kinds, ids, names,
     // value counts, file ids): 0, or 19 with a description naming the first
-    // record that does not read back (DataLibReadBack.cpp). save() calls it
-    // before anything is written, unless checkReadBackOnSave is off.
+    // record that does not read back (DataLibReadBack.cpp). save() makes the
+    // same check, unless checkReadBackOnSave is off, on the text as it writes
+    // it: the new file takes the old one's place only when it passes.
     int checkReadBack(const DLGrowableBuffer& text);
     // Its two passes: the quick one streams the text and says whether it
     // surely reads back as the records are; the full one parses it into
@@ -281,8 +281,9 @@ public:
     bool partiallyRead = false;
 
 private:
-    // buildDataXml, offering the text to `deflater` as it grows (DataLibXml.cpp).
-    DLGrowableBuffer buildDataXml(DLBackgroundDeflater* deflater);
+    friend class DataXmlPieces;
+    // The quick pass over the text as `next` delivers it (XmlReader_ParseStream's source).
+    bool readsBackQuickly(int (*next)(unsigned char*, size_t, size_t*, void*), void* source) const;
     // Enciphers every item marked for locking, noting each one done (DataLibPassword.cpp).
     int encryptItemsMarked(std::vector<Item*>& enciphered);
     // Makes every marked item's kept cipher text current; the first failure
@@ -328,7 +329,7 @@ protected:
 
 private:
     DLIdIndex<Item> m_itemIndex;
-    // The size of the last data.xml text built, to reserve the next one's room.
+    // The size of the last whole data.xml text built, to reserve the next one's room.
     size_t m_lastDataXmlSize = 0;
     DLIdIndex<Category> m_categoryIndex;
     DLIdIndex<File> m_fileIndex;

@@ -3,11 +3,14 @@
 #include "DLArchiveFormat.h"
 #include "DLBackgroundDeflater.h"
 #include "DataLib.h"
+#include "DataXmlPieces.h"
 #include "PlatformAtomicFile.h"
 #include "PlatformSecure.h"
 #include "XmlDataParser.h"
+#include "XmlReader.h"
 
 #include <algorithm>
+#include <cstring>
 #include <ctime>
 #include <unordered_set>
 #include <vector>
@@ -29,6 +32,57 @@ private:
 // beside the archive; nothing else ever removes it. One that nobody has
 // written to for this long is no save still under way.
 constexpr int64_t kLeftoverAgeSeconds = 10 * 60;
+
+// A save builds and deflates data.xml in pieces of about this size.
+constexpr size_t kDataXmlPiece = size_t(64) << 10;
+
+// The data.xml text on its way into the new file: each piece built goes to the
+// deflater (all but the text's final line feed, which is not stored) and is
+// then read from here by the check, an XmlReader_ParseStream source.
+class DataXmlFeed {
+public:
+    DataXmlFeed(DataXmlPieces& pieces, DLBackgroundDeflater* deflater)
+        : m_pieces(pieces), m_deflater(deflater) {}
+
+    static int next(unsigned char* buffer, size_t size, size_t* got, void* source) {
+        auto& self = *static_cast<DataXmlFeed*>(source);
+        while (self.m_left == 0 && !self.m_pieces.complete())
+            self.take();
+        const size_t n = std::min(size, self.m_left);
+        if (n > 0)
+            std::memcpy(buffer, self.m_at, n);
+        self.m_at += n;
+        self.m_left -= n;
+        *got = n;
+        return self.m_left == 0 && self.m_pieces.complete() ? XML_STREAM_END : XML_STREAM_MORE;
+    }
+    // Builds and hands over the rest of the text, which nothing reads.
+    void takeRest() {
+        while (!m_pieces.complete())
+            take();
+        m_left = 0;
+    }
+    // The bytes of text built.
+    size_t built() const { return m_built; }
+
+private:
+    void take() {
+        const DLGrowableBuffer& piece = m_pieces.next();
+        const auto size = static_cast<size_t>(piece.getSize());
+        m_at = piece.getData();
+        m_left = size;
+        m_built += size;
+        // The stored text ends with the closing tag, without the line feed.
+        if (m_deflater && size > 0)
+            m_deflater->append(m_at, m_pieces.complete() ? size - 1 : size);
+    }
+
+    DataXmlPieces& m_pieces;
+    DLBackgroundDeflater* const m_deflater;
+    const unsigned char* m_at = nullptr;
+    size_t m_left = 0;
+    size_t m_built = 0;
+};
 
 void removeLeftoverTempFiles(const DLString& folder, const DLString& fileName) {
     PlatformAtomicFile::removeLeftovers(folder.toUtf8(), fileName.toUtf8(), kLeftoverAgeSeconds);
@@ -211,16 +265,6 @@ int DataLib::save(const DLString& targetFolder, const DLString& targetFileName) 
         }
     }
 
-    DLGrowableBuffer text;
-    // The text is deflated on a second thread while it is built and read
-    // back; the deflater is stopped, or waited for, before the text goes.
-    DLBackgroundDeflater deflater(DLArchiveFormat::kXmlLevel);
-    auto build = [&] {
-        text = buildDataXml(&deflater);
-        // The stored text ends with the closing tag, without the line feed.
-        if (text.getSize() > 0)
-            deflater.finish(text.getData(), static_cast<size_t>(text.getSize() - 1));
-    };
     int code = DL_OK;
     const bool enciphers = isAnythingEncrypted() && hasPassword();
     const bool wasLocked = enciphers && hasLockedItems();
@@ -247,25 +291,16 @@ int DataLib::save(const DLString& targetFolder, const DLString& targetFileName) 
                 lockKept();
             return fail(code, why);
         }
-        build();
-        const int readBack = checkReadBackOnSave ? checkReadBack(text) : DL_OK;
-        if (wasLocked)
-            lockKept(); // a locked archive stays locked
-        if (readBack != DL_OK)
-            return readBack;
     } else {
         checkFiles(true);
-        build();
-        // Never replace an archive with one that would not open as it is now.
-        if (checkReadBackOnSave && (code = checkReadBack(text)) != DL_OK)
-            return code;
     }
-    if (text.getSize() == 0)
-        return fail(DL_ERR_GENERAL);
 
     std::vector<DLArchiveEntry> entries;
     bool readsCurrentFile = false;
     const bool keyHeld = !password.isEmpty() || !newPassword.isEmpty();
+    // The first failure of the file's making; a text that does not read back
+    // is reported before it.
+    int writeCode = DL_OK;
     for (const auto& file : fileList) {
         entries.push_back(DLArchive::entryOf(*file));
         readsCurrentFile = readsCurrentFile || file->state == File::STATE_STORED;
@@ -276,18 +311,50 @@ int DataLib::save(const DLString& targetFolder, const DLString& targetFileName) 
             (file->state == File::STATE_STORED && ((file->encrypted == 0) != (file->storedEncryption == 0) ||
                                                    passwordChanged || filesNeedReencoding || neverSaved));
         if (!keyHeld && rewrite && file->encrypted != 0)
-            return fail(DL_ERR_PASSWORD);
+            writeCode = DL_ERR_PASSWORD;
     }
     std::vector<DLArchiveRecord> written;
     {
         DLArchive writer(DLArchive::settingsOf(*this));
-        if (!neverSaved && readsCurrentFile && (code = writer.checkExists(folder, fileName)) != DL_OK)
-            return fail(code);
-        if ((code = writer.setPath(targetFolder, targetFileName)) != DL_OK ||
-            (code = writer.createTempFile()) != DL_OK || (code = writer.writeHead()) != DL_OK ||
-            (code = writer.writeData(deflater)) != DL_OK ||
-            (code = writer.writeFiles(entries, written)) != DL_OK || (code = writer.commit()) != DL_OK)
-            return fail(code);
+        if (writeCode == DL_OK && !neverSaved && readsCurrentFile)
+            writeCode = writer.checkExists(folder, fileName);
+        if (writeCode == DL_OK && (writeCode = writer.setPath(targetFolder, targetFileName)) == DL_OK &&
+            (writeCode = writer.createTempFile()) == DL_OK)
+            writeCode = writer.writeHead();
+
+        // The text is built a piece at a time and never held whole: a second
+        // thread deflates each piece into the new file while this one reads the
+        // text back (the quick pass of the check). When that pass is not sure,
+        // the full one runs on the text built again. The new file takes the old
+        // one's place only after both the check and the writing succeeded.
+        DLBackgroundDeflater deflater(DLArchiveFormat::kXmlLevel, kDataXmlPiece);
+        const bool writing = writeCode == DL_OK;
+        if (writing)
+            writer.startData(deflater);
+        DataXmlPieces pieces(*this, kDataXmlPiece);
+        DataXmlFeed feed(pieces, writing ? &deflater : nullptr);
+        const bool quicklySure = !checkReadBackOnSave || readsBackQuickly(&DataXmlFeed::next, &feed);
+        feed.takeRest();
+        if (writing) {
+            deflater.finish();
+            writeCode = writer.finishData(deflater);
+        }
+        int readBack = DL_OK;
+        // Never replace an archive with one that would not open as it is now.
+        if (!quicklySure)
+            readBack = checkReadBackFully(buildDataXml());
+        if (wasLocked)
+            lockKept(); // a locked archive stays locked
+        if (readBack != DL_OK)
+            return readBack;
+        if (feed.built() == 0)
+            return fail(DL_ERR_GENERAL);
+        if (writeCode == DL_OK)
+            writeCode = writer.writeFiles(entries, written);
+        if (writeCode == DL_OK)
+            writeCode = writer.commit();
+        if (writeCode != DL_OK)
+            return fail(writeCode);
     }
 
     // The new file is in place: only now do the records take its state.

@@ -161,6 +161,16 @@ public:
           m_itemCount(lib.getItemCount()), m_files(std::move(files)) {}
 
     bool run(const DLGrowableBuffer& text) {
+        return run([&](XmlReader* reader) {
+            return XmlReader_ParseBytes(reader, text.getData(), static_cast<size_t>(text.getSize()), nullptr);
+        });
+    }
+    bool run(XmlStreamFn next, void* source) {
+        return run([&](XmlReader* reader) { return XmlReader_ParseStream(reader, next, source, nullptr); });
+    }
+
+private:
+    template <class Parse> bool run(const Parse& parse) {
         XmlReader* reader = nullptr;
         if (!XmlReader_Create(&reader))
             return false;
@@ -168,13 +178,11 @@ public:
         reader->startElementHandler = &QuickReadBack::onStart;
         reader->endElementHandler = &QuickReadBack::onEnd;
         reader->charactersHandler = &QuickReadBack::onText;
-        const int ok =
-            XmlReader_ParseBytes(reader, text.getData(), static_cast<size_t>(text.getSize()), nullptr);
+        const int ok = parse(reader);
         XmlReader_Free(reader);
         return ok && m_same && finish();
     }
 
-private:
     // The data.xml parser's states and transitions (archive mode).
     enum State : int {
         S_NONE,
@@ -721,14 +729,24 @@ private:
 
 } // namespace
 
-bool DataLib::readsBackQuickly(const DLGrowableBuffer& text) const {
+namespace {
+std::vector<const File*> writtenFiles(const std::vector<std::unique_ptr<File>>& files) {
     std::vector<const File*> written;
-    written.reserve(fileList.size());
-    for (const auto& file : fileList) {
+    written.reserve(files.size());
+    for (const auto& file : files) {
         if (file->state != File::STATE_DELETED)
             written.push_back(file.get());
     }
-    return QuickReadBack(*this, std::move(written)).run(text);
+    return written;
+}
+} // namespace
+
+bool DataLib::readsBackQuickly(const DLGrowableBuffer& text) const {
+    return QuickReadBack(*this, writtenFiles(fileList)).run(text);
+}
+
+bool DataLib::readsBackQuickly(XmlStreamFn next, void* source) const {
+    return QuickReadBack(*this, writtenFiles(fileList)).run(next, source);
 }
 
 int DataLib::checkReadBack(const DLGrowableBuffer& text) {

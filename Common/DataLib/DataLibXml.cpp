@@ -1,61 +1,92 @@
 // The archive's data.xml text.
-#include "DLBackgroundDeflater.h"
-#include "DLXmlWriter.h"
 #include "DataLib.h"
+#include "DataXmlPieces.h"
 
 DLGrowableBuffer DataLib::buildDataXml() {
-    return buildDataXml(nullptr);
+    DataXmlPieces pieces(*this, 0);
+    DLGrowableBuffer text = pieces.next();
+    m_lastDataXmlSize = static_cast<size_t>(text.getSize());
+    return text;
 }
 
-DLGrowableBuffer DataLib::buildDataXml(DLBackgroundDeflater* deflater) {
-    DLGrowableBuffer buffer(10000, 10000);
-    // Room for what the last text took and some more: a large text is then
-    // written into one store that never moves.
-    if (m_lastDataXmlSize > 0)
-        buffer.reserveRoom(m_lastDataXmlSize + m_lastDataXmlSize / 8 + 4096);
-    DLXmlWriter writer;
-    writer.setOutput(&buffer);
-    // What is written before each record is final: the deflater starts on it.
-    const auto offer = [&] {
-        if (deflater)
-            deflater->offer(buffer.getData(), static_cast<size_t>(buffer.getSize()));
-    };
-    writer.setContentState();
-    writer.writeDeclaration();
-    writer.startElement("data");
-    writer.startElement("special");
-    writer.writeAttribute("pcr", getPasswordCheckText());
-    writer.endElement();
+DataXmlPieces::DataXmlPieces(DataLib& lib, size_t pieceSize)
+    : m_lib(lib), m_pieceSize(pieceSize), m_buffer(10000, 10000) {
+    // Room for what the last whole text took and some more: a large text is
+    // then written into one store that never moves.
+    if (pieceSize == 0 && lib.m_lastDataXmlSize > 0)
+        m_buffer.reserveRoom(lib.m_lastDataXmlSize + lib.m_lastDataXmlSize / 8 + 4096);
+    m_writer.setOutput(&m_buffer);
+}
+
+const DLGrowableBuffer& DataXmlPieces::next() {
+    if (m_buffer.getSize() > 0)
+        m_buffer.resize(0);
+    while (m_stage != kDone && (m_pieceSize == 0 || static_cast<size_t>(m_buffer.getSize()) < m_pieceSize))
+        step();
+    return m_buffer;
+}
+
+void DataXmlPieces::step() {
     // Forms first, then categories, then items: the order the reader's add
     // checks need.
-    writer.startElement("forms");
-    for (const auto& form : formList) {
-        offer();
-        form->writeXml(&writer);
+    switch (m_stage) {
+    case kHead:
+        m_writer.setContentState();
+        m_writer.writeDeclaration();
+        m_writer.startElement("data");
+        m_writer.startElement("special");
+        m_writer.writeAttribute("pcr", m_lib.getPasswordCheckText());
+        m_writer.endElement();
+        m_writer.startElement("forms");
+        m_stage = kForms;
+        break;
+    case kForms:
+        if (m_index < m_lib.formList.size()) {
+            m_lib.formList[m_index++]->writeXml(&m_writer);
+            break;
+        }
+        m_writer.endElement();
+        m_writer.startElement("categories");
+        m_stage = kCategories;
+        m_index = 0;
+        break;
+    case kCategories:
+        if (m_index < m_lib.categoryList.size()) {
+            m_lib.categoryList[m_index++]->writeXml(&m_writer);
+            break;
+        }
+        m_writer.endElement();
+        m_writer.startElement("items");
+        m_stage = kItems;
+        m_index = 0;
+        break;
+    case kItems:
+        if (m_index < m_lib.itemList.size()) {
+            m_lib.itemList[m_index++]->writeXml(&m_writer);
+            break;
+        }
+        m_writer.endElement();
+        m_writer.startElement("files");
+        m_stage = kFiles;
+        m_index = 0;
+        break;
+    case kFiles:
+        if (m_index < m_lib.fileList.size()) {
+            File& file = *m_lib.fileList[m_index++];
+            if (file.state != File::STATE_DELETED)
+                file.writeXml(&m_writer);
+            break;
+        }
+        m_writer.endElement();
+        m_stage = kTail;
+        break;
+    case kTail:
+        m_writer.endElement();
+        m_writer.writeNewline();
+        m_writer.resetState();
+        m_stage = kDone;
+        break;
+    case kDone:
+        break;
     }
-    writer.endElement();
-    writer.startElement("categories");
-    for (const auto& category : categoryList) {
-        offer();
-        category->writeXml(&writer);
-    }
-    writer.endElement();
-    writer.startElement("items");
-    for (const auto& item : itemList) {
-        offer();
-        item->writeXml(&writer);
-    }
-    writer.endElement();
-    writer.startElement("files");
-    for (const auto& file : fileList) {
-        offer();
-        if (file->state != File::STATE_DELETED)
-            file->writeXml(&writer);
-    }
-    writer.endElement();
-    writer.endElement();
-    writer.writeNewline();
-    writer.resetState();
-    m_lastDataXmlSize = static_cast<size_t>(buffer.getSize());
-    return buffer;
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -101,4 +102,55 @@ TEST(DLBackgroundDeflater, MisuseFailsAndAbandonedWorkStops) {
     DLBackgroundDeflater badLevel(10);
     badLevel.finish(text.data(), 10);
     EXPECT_EQ(badLevel.wait(), Z_STREAM_ERROR);
+}
+
+// Streamed, the text arrives in pieces of any size and the output leaves in
+// pieces: the same bytes and checksums as compress2 of the whole text. A worker
+// that fails never leaves the builder waiting for a block.
+TEST(DLBackgroundDeflater, StreamedTextGivesTheSameBytesThroughTheSink) {
+    struct Case {
+        size_t textSize, blockSize, piece;
+    } cases[] = {
+        {0, 4096, 1},                                    // the empty stream
+        {1, 1, 1},                                       // one byte
+        {20000, 7, 333},                                 // pieces that cross blocks
+        {3 << 19, 5552 * 3, 100000},                     // more than one slice
+        {3 << 19, DLBackgroundDeflater::kBlockSize, 77}, // many small pieces into large blocks
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.textSize << " bytes, blocks of " << c.blockSize << ", pieces of " << c.piece);
+        const std::vector<unsigned char> text = document(c.textSize);
+        std::vector<unsigned char> out;
+        size_t largest = 0;
+        DLBackgroundDeflater deflater(6, c.blockSize);
+        deflater.setSink([&](const unsigned char* data, size_t size) {
+            out.insert(out.end(), data, data + size);
+            largest = std::max(largest, size);
+        });
+        for (size_t at = 0; at < text.size(); at += c.piece) {
+            // Each piece comes from a copy that is gone right after.
+            const std::vector<unsigned char> piece(
+                text.begin() + static_cast<long>(at),
+                text.begin() + static_cast<long>(std::min(at + c.piece, text.size())));
+            deflater.append(piece.data(), piece.size());
+        }
+        deflater.finish();
+        ASSERT_EQ(deflater.wait(), Z_OK);
+        EXPECT_EQ(out, compressed(text));
+        EXPECT_LE(largest, DLBackgroundDeflater::kOutPiece);
+        EXPECT_EQ(deflater.output(), nullptr);
+        EXPECT_EQ(deflater.outputSize(), out.size());
+        EXPECT_EQ(deflater.inputSize(), text.size());
+        EXPECT_EQ(deflater.inputChecksum(), IndependentArchiveReader::signedAdler(text.data(), text.size()));
+        EXPECT_EQ(deflater.outputChecksum(), IndependentArchiveReader::signedAdler(out.data(), out.size()));
+    }
+
+    const std::vector<unsigned char> text = document(1 << 20);
+    DLBackgroundDeflater badLevel(10, 4096);
+    badLevel.setSink([](const unsigned char*, size_t) {});
+    badLevel.append(text.data(), text.size()); // more blocks than there are: must not wait for ever
+    badLevel.finish();
+    EXPECT_EQ(badLevel.wait(), Z_STREAM_ERROR);
+    EXPECT_EQ(badLevel.inputSize(), text.size());
 }

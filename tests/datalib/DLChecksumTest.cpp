@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -46,5 +47,25 @@ TEST(DLChecksum, VectorPathMatchesReferences) {
         ours = DLChecksum::adler32(ours, noise.data() + at, n);
         ref = adler32(ref, noise.data() + at, static_cast<uInt>(n));
         ASSERT_EQ(ours, static_cast<uint32_t>(ref));
+    }
+}
+
+// The running checksum gives the one-pass value however the bytes are cut.
+TEST(DLChecksum, RunningSignedSumOfPiecesOfAnySize) {
+    std::mt19937 rng(5);
+    std::vector<unsigned char> data(60000);
+    for (auto& c : data)
+        c = static_cast<unsigned char>(rng());
+    for (size_t piece : {size_t(1), size_t(7), size_t(5551), size_t(5552), size_t(5553), size_t(20000)}) {
+        SCOPED_TRACE(piece);
+        DLChecksum::SignedRunning sum;
+        EXPECT_EQ(sum.value(), 1u);
+        for (size_t at = 0; at < data.size(); at += piece) {
+            const size_t n = std::min(piece, data.size() - at);
+            sum.add(data.data() + at, n);
+            if (at == 0)
+                EXPECT_EQ(sum.value(), DLChecksum::adler32Signed(data.data(), n));
+        }
+        EXPECT_EQ(sum.value(), DLChecksum::adler32Signed(data.data(), data.size()));
     }
 }

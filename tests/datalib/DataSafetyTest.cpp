@@ -174,9 +174,35 @@ TEST_F(DataSafetyTest, LargeTextDeflatedWhileBuiltIsWrittenAsZlibMakesItOrNotAtA
     EXPECT_EQ(
         saved.compare(DLArchiveFormat::kHeaderSize, n, reinterpret_cast<const char*>(expected.data()), n), 0);
 
+    // The block goes to the file as it is made: a write that fails half way
+    // through it keeps the old archive and leaves no temporary file.
+    struct Countdown {
+        int writes;
+    } countdown{5}; // the version byte, the reserved block, the header's tail, the block's first piece
+
+    PlatformAtomicFile::setFailureHook(
+        [](PlatformAtomicFile::Step step, void* context) {
+            return step == PlatformAtomicFile::StepWrite && --static_cast<Countdown*>(context)->writes == 0;
+        },
+        &countdown);
+    item(kPlainItem)->setName(u"Changed");
+    EXPECT_EQ(lib.saveCurrent(), 46);
+    PlatformAtomicFile::setFailureHook(nullptr);
+    EXPECT_EQ(countdown.writes, 0);
+    EXPECT_EQ(readAll(dir / "large.arch"), saved);
+    EXPECT_EQ(entries(), 1u);
+
     b.category(100000050, u"Child", kPlainCat, kForm);
     ASSERT_EQ(lib.findCategory(kPlainCat)->setEncrypted(1, false), 0);
     EXPECT_EQ(lib.saveCurrent(), 19);
+    EXPECT_EQ(readAll(dir / "large.arch"), saved);
+    EXPECT_EQ(entries(), 1u);
+    // A text that does not read back is reported before a file that cannot
+    // be made.
+    EXPECT_EQ(lib.saveAs(path("missing/large.arch")), 19);
+    PlatformAtomicFile::setFailureHook([](PlatformAtomicFile::Step, void*) { return true; });
+    EXPECT_EQ(lib.saveCurrent(), 19);
+    PlatformAtomicFile::setFailureHook(nullptr);
     EXPECT_EQ(readAll(dir / "large.arch"), saved);
     EXPECT_EQ(entries(), 1u);
 }

@@ -2,6 +2,7 @@
 // by hand from the layout rules, and write -> read -> write round trips.
 #include "DLXmlWriter.h"
 #include "DataLib.h"
+#include "DataXmlPieces.h"
 #include "DataXmlTestModel.h"
 #include "XmlDataParser.h"
 
@@ -170,6 +171,30 @@ TEST(DataXmlWriter, RoundTripIsByteIdentical) {
     EXPECT_EQ(toString(second.buildDataXml()), written);
     // The check record of a locked archive is written back as it was read.
     EXPECT_NE(written.find("<special pcr=\"luObT3ouGep8sN+pf1cDyA==\"/>"), std::string::npos);
+}
+
+// A save takes the text in pieces of at least the size asked for (but the
+// last): joined, they are the whole text.
+TEST(DataXmlWriter, PiecesJoinedAreTheWholeText) {
+    DataLib lib;
+    DataXmlTestModel::buildRichArchive(lib);
+    const std::string whole = toString(lib.buildDataXml());
+    for (size_t pieceSize : {size_t(1), size_t(100), size_t(1000), whole.size(), whole.size() * 2}) {
+        SCOPED_TRACE(pieceSize);
+        DataXmlPieces pieces(lib, pieceSize);
+        std::string joined;
+        int count = 0;
+        while (!pieces.complete()) {
+            const std::string piece = toString(pieces.next());
+            if (!pieces.complete())
+                EXPECT_GE(piece.size(), pieceSize);
+            joined += piece;
+            ++count;
+        }
+        EXPECT_TRUE(pieces.next().getSize() == 0);
+        EXPECT_EQ(joined, whole);
+        EXPECT_GT(count, pieceSize < whole.size() ? 1 : 0);
+    }
 }
 
 // The values come back exactly, not only the bytes.
