@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QProgressBar>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <utility>
@@ -64,6 +65,22 @@ void CLibProgress::RunWhenIdle(QObject* guard, std::function<void()> fn) {
     WaitingWork().push_back({guard, std::move(fn)});
 }
 
+void CLibProgress::ShowPainted(QWidget* window) {
+    // The work that follows runs on this thread and lets the event loop run
+    // only now and then: until the window manager has mapped the window and
+    // it has been drawn once, its area would stay black. Waiting is short
+    // (the map is a round trip to the display) and bounded.
+    QElapsedTimer waited;
+    waited.start();
+    while (window->windowHandle() != nullptr && !window->windowHandle()->isExposed() &&
+           waited.elapsed() < kMapWaitMs) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+    }
+    window->repaint();
+    // The drawing goes out to the display.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
 CSaveProgressDlg* CLibProgress::Dialog() const {
     return m_pDlg.get();
 }
@@ -77,6 +94,7 @@ void CLibProgress::ShowWindow() {
     m_pDlg = std::make_unique<CSaveProgressDlg>(m_lib, owner, m_text);
     m_pDlg->setWindowModality(Qt::ApplicationModal);
     m_pDlg->Create();
+    ShowPainted(m_pDlg.get());
     // The dialog hands its bar to the library; the callback stays ours.
     m_lib.setProgressContext(this);
 }

@@ -9,8 +9,11 @@
 //     }
 //
 // While one lives:
-//  - the library's progress callback moves the bar and lets the windows
-//    repaint and timers tick; user input waits until the work is over;
+//  - the window is drawn before the work starts; the library's progress
+//    callback moves the bar, and the callback and the library's message
+//    pump (between the steps of a save, and every so many records while
+//    the archive's text is built) let the windows repaint and timers tick;
+//    user input waits until the work is over;
 //  - the window is application-modal, so no other window takes input (it
 //    shows at once for a save, and for other work only once the work has
 //    taken a moment, so that a short unlock does not flash a window);
@@ -38,6 +41,8 @@ public:
     enum class Show { AtOnce, WhenLong };
     // How long work runs before the window of Show::WhenLong appears.
     static constexpr int kShowAfterMs = 300;
+    // How long the window waits at most to be mapped before the work goes on.
+    static constexpr int kMapWaitMs = 1000;
 
     CLibProgress(DataLib& lib, const QString& text, Show show);
     ~CLibProgress();
@@ -55,6 +60,8 @@ public:
 private:
     static int Callback(void* context, int percent, DLString fileName);
     void ShowWindow();
+    // Shows the window mapped and drawn before the work goes on.
+    static void ShowPainted(QWidget* window);
 
     DataLib& m_lib;
     QString m_text;

@@ -5,6 +5,7 @@
 #include "DataLib.h"
 #include "DataXmlPieces.h"
 #include "PlatformAtomicFile.h"
+#include "PlatformMessagePump.h"
 #include "PlatformSecure.h"
 #include "XmlDataParser.h"
 #include "XmlReader.h"
@@ -75,6 +76,9 @@ private:
         // The stored text ends with the closing tag, without the line feed.
         if (m_deflater && size > 0)
             m_deflater->append(m_at, m_pieces.complete() ? size - 1 : size);
+        // A large archive's text takes a while: the windows repaint between
+        // its pieces.
+        PlatformMessagePump::pump();
     }
 
     DataXmlPieces& m_pieces;
@@ -294,6 +298,7 @@ int DataLib::save(const DLString& targetFolder, const DLString& targetFileName) 
     } else {
         checkFiles(true);
     }
+    PlatformMessagePump::pump();
 
     std::vector<DLArchiveEntry> entries;
     bool readsCurrentFile = false;
