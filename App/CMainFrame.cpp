@@ -635,6 +635,13 @@ CMainFrame::RowColors CMainFrame::TreeRowColors(int id, int kind, bool highlight
 
 // ------------------------------------------------------------------- timers
 
+namespace {
+// A modal dialog or a popup is open: code below it may hold record pointers.
+bool HeldByAWindow() {
+    return QApplication::activeModalWidget() != nullptr || QApplication::activePopupWidget() != nullptr;
+}
+} // namespace
+
 void CMainFrame::OnTimer(int nIDEvent) {
     if (nIDEvent != kAutoSaveTimer && nIDEvent != kAutoLockTimer) {
         return;
@@ -642,9 +649,19 @@ void CMainFrame::OnTimer(int nIDEvent) {
     if (m_pDoc == nullptr) {
         return;
     }
+    // The auto-lock is a promise that the archive does not stay open while
+    // nobody is there: the windows open over the frame are closed as with
+    // Cancel, innermost first, each once the one inside it has returned,
+    // and then the archive locks. Never in the middle of a save or of long
+    // work of the data library: that ends first.
+    if (nIDEvent == kAutoLockTimer && HeldByAWindow() && !m_pDoc->IsLibraryWorking() && AutoLockDue()) {
+        m_bLockForced = true;
+        CModalRunner::CancelInnermost();
+    }
     // Never a second save or a lock in the middle of a save, nor while a
     // modal dialog may hold record pointers: the work waits until that ends.
-    if (m_pDoc->IsBusy() || QApplication::activeModalWidget() != nullptr) {
+    // The auto-save waits for the dialogs: what they hold is not finished.
+    if (m_pDoc->IsBusy() || HeldByAWindow()) {
         DeferTimerWork(nIDEvent);
         return;
     }
@@ -658,25 +675,37 @@ void CMainFrame::DeferTimerWork(int nIDEvent) {
     if (m_pDeferRetry == nullptr) {
         m_pDeferRetry = new QTimer(this);
         m_pDeferRetry->setInterval(kDeferRetryMs);
-        connect(m_pDeferRetry, &QTimer::timeout, this, [this] {
-            if (m_deferred.empty()) {
-                m_pDeferRetry->stop();
-                return;
-            }
-            if (m_pDoc->IsBusy() || QApplication::activeModalWidget() != nullptr) {
-                return;
-            }
-            m_pDeferRetry->stop();
-            std::vector<int> work;
-            work.swap(m_deferred);
-            for (int id : work) {
-                RunTimerWork(id);
-            }
-        });
+        connect(m_pDeferRetry, &QTimer::timeout, this, [this] { RetryTimerWork(); });
     }
     if (!m_pDeferRetry->isActive()) {
         m_pDeferRetry->start();
     }
+}
+
+void CMainFrame::RetryTimerWork() {
+    if (m_deferred.empty()) {
+        m_pDeferRetry->stop();
+        return;
+    }
+    if (m_pDoc->IsBusy() || HeldByAWindow()) {
+        if (m_bLockForced && !m_pDoc->IsLibraryWorking()) {
+            CModalRunner::CancelInnermost();
+        }
+        return;
+    }
+    m_pDeferRetry->stop();
+    std::vector<int> work;
+    work.swap(m_deferred);
+    for (int id : work) {
+        RunTimerWork(id);
+    }
+}
+
+bool CMainFrame::AutoLockDue() const {
+    // Only when there is something to lock and the archive holds the
+    // password (otherwise the lock would fail every period).
+    const DataLib& lib = m_pDoc->m_dataLib;
+    return lib.isAnythingEncrypted() && !lib.hasLockedItems() && lib.hasPassword();
 }
 
 void CMainFrame::RunTimerWork(int nIDEvent) {
@@ -709,10 +738,8 @@ void CMainFrame::RunTimerWork(int nIDEvent) {
         SetMessageText(kept);
         return;
     }
-    // Auto-lock: only when there is something to lock and the archive holds
-    // the password (otherwise the lock would fail every period).
-    if (doc.m_dataLib.isAnythingEncrypted() && !doc.m_dataLib.hasLockedItems() &&
-        doc.m_dataLib.hasPassword()) {
+    m_bLockForced = false;
+    if (AutoLockDue()) {
         RunCommand(ID_MENU_VIEW_LOCKUNLOCKARCHIVE);
     }
 }
@@ -721,9 +748,12 @@ void CMainFrame::OnInputEvent(QObject* watched, QEvent* event) {
     CFrameWnd::OnInputEvent(watched, event);
     if (m_pDoc != nullptr && m_pDoc->m_bAutoLock) {
         m_pDoc->ArmAutoLockTimer();
-        // A lock that waited for a save or a dialog is postponed as well: the
-        // user is here.
-        m_deferred.erase(std::remove(m_deferred.begin(), m_deferred.end(), kAutoLockTimer), m_deferred.end());
+        // A lock that waited for a save is postponed as well: the user is
+        // here. One whose windows are being closed goes on.
+        if (!m_bLockForced) {
+            m_deferred.erase(std::remove(m_deferred.begin(), m_deferred.end(), kAutoLockTimer),
+                             m_deferred.end());
+        }
     }
 }
 

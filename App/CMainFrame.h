@@ -160,6 +160,9 @@ private:
     void OnCreateClient();
     void RunTimerWork(int nIDEvent);
     void DeferTimerWork(int nIDEvent);
+    void RetryTimerWork();
+    // The auto-lock has something to lock.
+    bool AutoLockDue() const;
     void OnNextPane(bool bPrevious);
     void OnMenuHovered(QAction* action);
 
@@ -180,6 +183,9 @@ private:
     QMenu* m_pViewItemMenu = nullptr;
     std::vector<int> m_deferred;
     QTimer* m_pDeferRetry = nullptr;
+    // The auto-lock came while windows held the program: they are being
+    // closed, one a retry, and the lock follows; input does not put it off.
+    bool m_bLockForced = false;
 };
 
 extern CMainFrame* g_pMainFrame;

@@ -232,7 +232,9 @@ public:
     private:
         CQuorvaneDoc* m_pDoc;
     };
-    bool IsBusy() const { return m_nBusy > 0 || m_dataLib.saveInProgress || CLibProgress::IsActive(); }
+    bool IsBusy() const { return m_nBusy > 0 || IsLibraryWorking(); }
+    // A save, or other long work of the data library, is under way.
+    bool IsLibraryWorking() const { return m_dataLib.saveInProgress || CLibProgress::IsActive(); }
 
     // Icon lists: index n is icon resource 491 + n.
     const std::vector<QIcon>& ImageList() const { return m_imageList; }

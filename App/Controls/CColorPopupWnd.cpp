@@ -271,6 +271,9 @@ void CColorPopupWnd::End(bool accept) {
         hide();
         QColorDialog dlg(CColorRef::ToQColor(m_initialColour), parentWidget());
         dlg.setObjectName(QStringLiteral("QColorDialog"));
+        // Qt's own dialog, which the auto-lock can close (a native one it
+        // could not).
+        dlg.setOption(QColorDialog::DontUseNativeDialog, true);
         const bool ok = CModalRunner::Run(&dlg) == QDialog::Accepted;
         m_bInColourDialog = false;
         if (ok) {

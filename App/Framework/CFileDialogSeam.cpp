@@ -1,5 +1,7 @@
 #include "CFileDialogSeam.h"
 
+#include "CModalRunner.h"
+
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -61,6 +63,9 @@ bool CFileDialogSeam::RunDialog(const Request& request, QWidget* parent, QString
         return true;
     }
     QFileDialog dlg(parent);
+    // Qt's own dialog, not the desktop's: a native one runs outside this
+    // program's windows, where the auto-lock could not close it.
+    dlg.setOption(QFileDialog::DontUseNativeDialog, true);
     dlg.setAcceptMode(request.bSave ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dlg.setFileMode(request.bSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     // The descriptions already name their patterns.
@@ -73,7 +78,7 @@ bool CFileDialogSeam::RunDialog(const Request& request, QWidget* parent, QString
     if (!request.initialPath.isEmpty() && !fi.isDir()) {
         dlg.selectFile(fi.fileName());
     }
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) {
+    if (CModalRunner::Run(&dlg) != QDialog::Accepted || dlg.selectedFiles().isEmpty()) {
         return false;
     }
     chosenPath = dlg.selectedFiles().constFirst();

@@ -1,7 +1,9 @@
 #include "CModalRunner.h"
 
 #include "AfxTypes.h"
+#include "CDialog.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QPointer>
 
@@ -50,6 +52,41 @@ int CModalRunner::Run(QDialog* dlg) {
         guard->setResult(result);
     }
     return result;
+}
+
+bool CModalRunner::CancelInnermost() {
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+        QPointer<QWidget> guard(popup);
+        popup->close();
+        if (guard && guard->isVisible()) {
+            guard->hide();
+        }
+        return true;
+    }
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr) {
+        return false;
+    }
+    QPointer<QWidget> guard(modal);
+    auto* own = dynamic_cast<CDialog*>(modal);
+    auto* dlg = qobject_cast<QDialog*>(modal);
+    if (own != nullptr) {
+        own->OnCancel();
+    } else if (dlg != nullptr) {
+        dlg->reject();
+    } else {
+        modal->close();
+    }
+    if (guard && guard->isVisible()) {
+        if (own != nullptr) {
+            own->EndDialog(IDCANCEL);
+        } else if (dlg != nullptr) {
+            dlg->done(QDialog::Rejected);
+        } else {
+            guard->hide();
+        }
+    }
+    return true;
 }
 
 void CModalRunner::SetScripted(bool scripted) {

@@ -23,6 +23,16 @@ public:
 
     static int Run(QDialog* dlg);
 
+    // Closes the innermost window that holds the program, as Cancel would:
+    // an open popup (menu, colour popup, drop-down list) first, else the
+    // modal dialog on top. A CDialog goes through its OnCancel (a property
+    // sheet undoes its pages, the forms manager its forms edit); a dialog
+    // that Escape does not end is ended all the same with IDCANCEL; a
+    // message box ends with no button pressed, which its caller reads as
+    // Cancel. Its caller's DoModal returns when the event loop comes back to
+    // it. Works in both modes. False when nothing was open.
+    static bool CancelInnermost();
+
     static void SetScripted(bool scripted);
     static bool IsScripted();
     static void Queue(Script script);
