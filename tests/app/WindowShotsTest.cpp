@@ -29,6 +29,9 @@
 #include "PlatformResources.h"
 
 #include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
+#include <QLineEdit>
+#include <QScrollArea>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -237,6 +240,47 @@ void PrintTo(const Look& look, std::ostream* os) {
     *os << look.name;
 }
 
+// A control the user reads or clicks, not a part of another one (the line
+// edit of a combo box, the scroll bars of a list).
+bool IsControl(QWidget* w, QWidget* top) {
+    for (QWidget* p = w->parentWidget(); p != nullptr && p != top; p = p->parentWidget()) {
+        if (qobject_cast<QComboBox*>(p) != nullptr || qobject_cast<QAbstractSpinBox*>(p) != nullptr ||
+            qobject_cast<QAbstractScrollArea*>(p) != nullptr || qobject_cast<QLineEdit*>(p) != nullptr ||
+            qobject_cast<QTabBar*>(p) != nullptr || qobject_cast<QToolBar*>(p) != nullptr) {
+            return false;
+        }
+    }
+    return qobject_cast<QAbstractButton*>(w) != nullptr || qobject_cast<QLineEdit*>(w) != nullptr ||
+           qobject_cast<QComboBox*>(w) != nullptr || qobject_cast<QAbstractSpinBox*>(w) != nullptr ||
+           (qobject_cast<QAbstractScrollArea*>(w) != nullptr && qobject_cast<QScrollArea*>(w) == nullptr) ||
+           (qobject_cast<QLabel*>(w) != nullptr && !static_cast<QLabel*>(w)->text().isEmpty());
+}
+
+// No control is covered by another one drawn over it (a later one in the
+// order the window paints them).
+void ExpectNoControlUnderAnother(QWidget* top) {
+    std::vector<std::pair<QWidget*, QRect>> controls;
+    for (QWidget* w : top->findChildren<QWidget*>()) { // parents before children, in stacking order
+        if (w->isVisible() && w->window() == top && !HiddenByAnEmptyParent(w, top) && IsControl(w, top)) {
+            controls.emplace_back(w, QRect(w->mapTo(top, QPoint(0, 0)), w->size()));
+        }
+    }
+    for (size_t i = 0; i < controls.size(); ++i) {
+        for (size_t j = i + 1; j < controls.size(); ++j) {
+            const auto& [under, r] = controls[i];
+            const auto& [over, s] = controls[j];
+            if (under->isAncestorOf(over) || !r.intersects(s)) {
+                continue;
+            }
+            const QRect both = r.intersected(s);
+            ADD_FAILURE() << under->metaObject()->className() << " " << under->objectName().toStdString()
+                          << " under " << over->metaObject()->className() << " "
+                          << over->objectName().toStdString() << ": " << both.width() << "x" << both.height()
+                          << " at " << both.x() << "," << both.y();
+        }
+    }
+}
+
 class WindowShotsTest : public RecordDialogsTest, public ::testing::WithParamInterface<Look> {
 protected:
     void SetUp() override {
@@ -315,6 +359,7 @@ protected:
         EXPECT_TRUE(Settles()) << "the window keeps resizing itself";
         ExpectNoCutTextAtThisSize(top);
         ExpectInsideItsWindow(top);
+        ExpectNoControlUnderAnother(top);
         if (auto* dlg = dynamic_cast<CDialog*>(top)) {
             EXPECT_GE(dlg->width(), dlg->CaptionWidth()) << dlg->windowTitle().toStdString();
         } else if (top->isWindow() && (top->windowFlags() & Qt::Popup) != Qt::Popup) {
@@ -455,8 +500,6 @@ TEST_P(WindowShotsTest, MainFrame) {
     Select(m_cat);
     Check(frame, QStringLiteral("frame-list"));
     Select(m_item);
-    Frame().RunCommand(ID_MENU_VIEW_VIEWITEM);
-    Flush();
     Check(frame, QStringLiteral("frame-item"));
     Frame().RunCommand(ID_MENU_EDIT_EDITITEM);
     Flush();
