@@ -12,8 +12,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QGuiApplication>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
@@ -176,4 +176,3 @@ inline bool Exposed(QWidget* w) {
     }
     return false;
 }
-

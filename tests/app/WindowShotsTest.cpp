@@ -30,18 +30,18 @@
 
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
-#include <QLineEdit>
-#include <QScrollArea>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -74,8 +74,7 @@ QString Bare(const QString& text) {
         out += t[i];
     }
     out = out.trimmed();
-    while (out.endsWith(QLatin1Char(':')) || out.endsWith(QLatin1Char('.')) ||
-           out.endsWith(QChar(0x2026))) {
+    while (out.endsWith(QLatin1Char(':')) || out.endsWith(QLatin1Char('.')) || out.endsWith(QChar(0x2026))) {
         out.chop(1);
     }
     return out.trimmed();
@@ -181,8 +180,8 @@ void ExpectNoEnglishLeftovers(const QStringList& texts) {
         const auto hit = leftovers.find(Bare(text));
         if (hit != leftovers.end()) {
             ADD_FAILURE() << "English \"" << text.toStdString() << "\" where the language file has "
-                          << hit->second.toStdString() << " = \""
-                          << GetLangText(hit->second).toStdString() << "\"";
+                          << hit->second.toStdString() << " = \"" << GetLangText(hit->second).toStdString()
+                          << "\"";
         }
     }
 }
@@ -219,7 +218,8 @@ void ExpectInsideItsWindow(QWidget* top) {
         if (!w->isVisible() || w->window() != top || HiddenByAnEmptyParent(w, top)) {
             continue;
         }
-        const std::string what = std::string(w->metaObject()->className()) + " " + w->objectName().toStdString();
+        const std::string what =
+            std::string(w->metaObject()->className()) + " " + w->objectName().toStdString();
         if (QAbstractScrollArea* area = ScrolledIn(w, top)) {
             if (!area->horizontalScrollBar()->isVisible()) {
                 const int left = w->mapTo(area->viewport(), QPoint(0, 0)).x();
@@ -230,9 +230,9 @@ void ExpectInsideItsWindow(QWidget* top) {
             continue;
         }
         const QRect r(w->mapTo(top, QPoint(0, 0)), w->size());
-        EXPECT_TRUE(top->rect().contains(r)) << what << " at " << r.x() << "," << r.y() << " " << r.width()
-                                             << "x" << r.height() << " in " << top->width() << "x"
-                                             << top->height();
+        EXPECT_TRUE(top->rect().contains(r))
+            << what << " at " << r.x() << "," << r.y() << " " << r.width() << "x" << r.height() << " in "
+            << top->width() << "x" << top->height();
     }
 }
 
@@ -306,11 +306,11 @@ protected:
         const struct {
             const char16_t* name;
             int type;
-        } fields[] = {{u"Nummer", Field::TYPE_TEXT},  {u"Art", Field::TYPE_RADIO},
-                      {u"Foto", Field::TYPE_IMAGE},   {u"Notiz", Field::TYPE_TEXT},
-                      {u"PIN", Field::TYPE_PASSWORD}, {u"Aktiv", Field::TYPE_CHECKBOX},
-                      {u"Bank", Field::TYPE_COMBOBOX}, {u"Ort", Field::TYPE_TEXT},
-                      {u"Land", Field::TYPE_TEXT},    {u"Telefon", Field::TYPE_TEXT},
+        } fields[] = {{u"Nummer", Field::TYPE_TEXT},    {u"Art", Field::TYPE_RADIO},
+                      {u"Foto", Field::TYPE_IMAGE},     {u"Notiz", Field::TYPE_TEXT},
+                      {u"PIN", Field::TYPE_PASSWORD},   {u"Aktiv", Field::TYPE_CHECKBOX},
+                      {u"Bank", Field::TYPE_COMBOBOX},  {u"Ort", Field::TYPE_TEXT},
+                      {u"Land", Field::TYPE_TEXT},      {u"Telefon", Field::TYPE_TEXT},
                       {u"Gültig bis", Field::TYPE_TEXT}};
         for (const auto& f : fields) {
             auto* field = new Field(&Lib());
@@ -330,8 +330,7 @@ protected:
         Lib().findItem(m_item)->setFieldValue(m_fields[0], DLString(u"C01X00T47"));
 
         const Look& look = GetParam();
-        Doc().m_strLanguageName =
-            look.german ? QStringLiteral("Deutsch") : COptions::DefaultLanguageName();
+        Doc().m_strLanguageName = look.german ? QStringLiteral("Deutsch") : COptions::DefaultLanguageName();
         Doc().LoadLanguage();
         Doc().ApplyLanguage();
         Doc().m_strSkinName = look.graphite ? QStringLiteral("Graphite") : COptions::NoSkinName();
@@ -452,7 +451,8 @@ protected:
         ASSERT_TRUE(combo->IsListShown());
         CPopupListBox* list = combo->GetList();
         EXPECT_FALSE(list->verticalScrollBar()->isVisible());
-        EXPECT_GE(list->viewport()->height(), list->visualItemRect(list->item(list->count() - 1)).bottom() + 1);
+        EXPECT_GE(list->viewport()->height(),
+                  list->visualItemRect(list->item(list->count() - 1)).bottom() + 1);
         Check(dlg, QStringLiteral("forms-manager-type-list"));
         QTest::keyClick(list, Qt::Key_Escape);
         EXPECT_FALSE(combo->IsListShown());
@@ -527,8 +527,9 @@ TEST_P(WindowShotsTest, DialogsAndPages) {
         {"category-properties", 1, ID_MENU_VIEW_PROPERTIES, {}},
         {"item-properties", 2, ID_MENU_VIEW_PROPERTIES,
          [this](QDialog* d) {
-             OpenChecked(QStringLiteral("item-properties-font"), [d] { Ctl<QPushButton>(d, "btn1072")->click(); },
-                         [this](QDialog* font) { CheckColourPopup(font); });
+             OpenChecked(
+                 QStringLiteral("item-properties-font"), [d] { Ctl<QPushButton>(d, "btn1072")->click(); },
+                 [this](QDialog* font) { CheckColourPopup(font); });
              ShowPage(d, 1);
              Check(d, QStringLiteral("item-properties-sound"));
          }},
@@ -572,20 +573,24 @@ TEST_P(WindowShotsTest, MessageBoxes) {
     } boxes[] = {
         {"new-wallet-save", lang("STR_NEWWALLET_WARNING"), {}, MB_YESNOCANCEL | MB_ICONEXCLAMATION},
         {"open-wallet-save",
-         QStringLiteral("Changes are not saved into archive.\n\nDo you want to save before opening new wallet ?"),
+         QStringLiteral(
+             "Changes are not saved into archive.\n\nDo you want to save before opening new wallet ?"),
          {},
          MB_YESNOCANCEL | MB_ICONEXCLAMATION},
         {"exit-save", lang("STR_MESSAGE_APPEXIT_DATANOTSAVE"), {}, MB_YESNOCANCEL | MB_ICONEXCLAMATION},
         {"delete-record",
-         QStringLiteral("Warning, by deleting items you will loose all data belonging to this item!\n\nReally "
-                        "delete ?"),
+         QStringLiteral(
+             "Warning, by deleting items you will loose all data belonging to this item!\n\nReally "
+             "delete ?"),
          {},
          MB_YESNO | MB_DEFBUTTON2 | MB_ICONWARNING},
         {"confirm-wrong", lang("STR_CONFIRMPASSWORD_WRONG"), {}, MB_OK | MB_ICONEXCLAMATION},
         {"password-change-wrong", lang("STR_PASSWORDCHANGE_WRONG"), {}, MB_OK | MB_ICONEXCLAMATION},
         {"password-wrong", lang("STR_PASSWORD_WRONG"), {}, MB_OK | MB_ICONEXCLAMATION},
         {"item-name-empty", lang("STR_ITEMPROPERTIES_WARNING_ITEMNAME"), {}, MB_OK | MB_ICONEXCLAMATION},
-        {"minutes-empty", lang("STR_ERROR_NOFILL") + QLatin1Char(' ') + lang("STR_AUTOSAVE"), {},
+        {"minutes-empty",
+         lang("STR_ERROR_NOFILL") + QLatin1Char(' ') + lang("STR_AUTOSAVE"),
+         {},
          MB_OK | MB_ICONEXCLAMATION},
         {"sound-error", lang("STR_ERROR_INSWAV"), {}, MB_OK},
         {"open-file-error", lang("STR_ERROR_OPEN_FILE"), {}, MB_OK},
@@ -604,9 +609,10 @@ TEST_P(WindowShotsTest, MessageBoxes) {
          {},
          MB_YESNO | MB_ICONQUESTION},
         {"delete-field",
-         GetLangFormat(QStringLiteral("STR_QUESTION_DEL_FIELD_DEFINTION"), dl(lang("STR_QUESTION_DEL_FIELD1")),
-                       dl(lang("STR_QUESTION_DEL_FIELD2")), DLString(u"Nummer"), dl(lang("STR_QUESTION_DEL_FIELD3")),
-                       1, dl(lang("STR_QUESTION_DEL_FIELD4"))),
+         GetLangFormat(QStringLiteral("STR_QUESTION_DEL_FIELD_DEFINTION"),
+                       dl(lang("STR_QUESTION_DEL_FIELD1")), dl(lang("STR_QUESTION_DEL_FIELD2")),
+                       DLString(u"Nummer"), dl(lang("STR_QUESTION_DEL_FIELD3")), 1,
+                       dl(lang("STR_QUESTION_DEL_FIELD4"))),
          {},
          MB_YESNO | MB_ICONQUESTION},
         {"last-form", lang("STR_ERROR_DELETE_FORM"), {}, MB_OK | MB_ICONEXCLAMATION},
@@ -615,10 +621,13 @@ TEST_P(WindowShotsTest, MessageBoxes) {
                        DLString(u"/home/user/Dokument.pdf"), dl(lang("STR_ERROR_ADDFILE2"))),
          {},
          MB_ICONEXCLAMATION},
-        {"guide-missing", GetLangFormat(QStringLiteral("STR_ERROR_USERSGUIDE_MISSING"), DLString(u"/opt/quorvane/Help/guide.pdf")),
+        {"guide-missing",
+         GetLangFormat(QStringLiteral("STR_ERROR_USERSGUIDE_MISSING"),
+                       DLString(u"/opt/quorvane/Help/guide.pdf")),
          {},
          MB_ICONEXCLAMATION},
-        {"font-size", [] {
+        {"font-size",
+         [] {
              FontDlgTexts texts;
              GetFontDlgTexts(texts);
              return texts.text[0];
@@ -628,8 +637,10 @@ TEST_P(WindowShotsTest, MessageBoxes) {
     for (const auto& b : boxes) {
         SCOPED_TRACE(b.name);
         EXPECT_FALSE(b.text.contains(QLatin1String("-undefined-"))) << b.text.toStdString();
-        OpenMessageBox open([&](QMessageBox* box) { Check(box, QStringLiteral("box-") + QLatin1String(b.name)); });
-        CMessageBox::Show(&Frame(), b.text, b.caption.isEmpty() ? CMessageBox::AppTitle() : b.caption, b.type);
+        OpenMessageBox open(
+            [&](QMessageBox* box) { Check(box, QStringLiteral("box-") + QLatin1String(b.name)); });
+        CMessageBox::Show(&Frame(), b.text, b.caption.isEmpty() ? CMessageBox::AppTitle() : b.caption,
+                          b.type);
         EXPECT_TRUE(open.Seen());
     }
 }
@@ -637,6 +648,8 @@ TEST_P(WindowShotsTest, MessageBoxes) {
 INSTANTIATE_TEST_SUITE_P(Looks, WindowShotsTest,
                          ::testing::Values(Look{"en", false, false}, Look{"de", true, false},
                                            Look{"en_Graphite", false, true}, Look{"de_Graphite", true, true}),
-                         [](const ::testing::TestParamInfo<Look>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Look>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
