@@ -79,29 +79,15 @@ inline void ExpectNoCutTextAtThisSize(QWidget* top) {
     }
 }
 
-// The folder of the pictures taken on a real display: QV_X11_ARTIFACTS, else
-// artifacts/x11.
-inline QString ScreenArtifactDir() {
+// Saves a picture of the whole screen (a real display's, window manager's
+// frames included) as <name>.png in QV_X11_ARTIFACTS (artifacts/x11).
+inline void KeepScreen(QScreen* screen, const QString& name) {
     QString dir = qEnvironmentVariable("QV_X11_ARTIFACTS");
     if (dir.isEmpty()) {
         dir = QStringLiteral(QV_ARTIFACT_DIR "/x11");
     }
     QDir().mkpath(dir);
-    return dir + QLatin1Char('/');
-}
-
-// Saves a picture of the whole screen (a real display's, window manager's
-// frames included) as <name>.png in ScreenArtifactDir().
-inline void KeepScreen(QScreen* screen, const QString& name) {
-    EXPECT_TRUE(screen->grabWindow(0).save(ScreenArtifactDir() + name + QStringLiteral(".png")));
-}
-
-// The same for one window with its frame.
-inline void KeepWindow(QWidget* w, const QString& name) {
-    const QRect f = w->frameGeometry();
-    EXPECT_TRUE(w->screen()
-                    ->grabWindow(0, f.x(), f.y(), f.width(), f.height())
-                    .save(ScreenArtifactDir() + name + QStringLiteral(".png")));
+    EXPECT_TRUE(screen->grabWindow(0).save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
 }
 
 // Saves a picture of the window as artifacts/<name>.png.

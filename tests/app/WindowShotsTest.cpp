@@ -373,7 +373,10 @@ protected:
             const QRect frame = top->frameGeometry();
             EXPECT_TRUE(screen.contains(frame))
                 << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
-            KeepWindow(top, Shot(name));
+            // The whole screen: the window's frame as the window manager
+            // drew it (Qt's idea of it can lag behind), over the windows
+            // it came from.
+            KeepScreen(top->screen(), Shot(name));
         } else {
             SaveShot(top, Shot(name));
         }
