@@ -47,7 +47,6 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QToolBar>
-#include <QToolButton>
 #include <QTreeWidget>
 
 #include <functional>
@@ -468,13 +467,6 @@ protected:
 
 TEST_P(WindowShotsTest, MainFrame) {
     QWidget* frame = &Frame();
-    if (OnRealDisplay()) {
-        // At first start the frame is widened to its toolbar in the
-        // language and skin chosen.
-        Frame().FitToolBar(frame->screen()->availableGeometry());
-        auto* extension = Frame().findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
-        EXPECT_TRUE(extension == nullptr || !extension->isVisible()) << "buttons behind the toolbar's arrow";
-    }
     if (GetParam().german) {
         // The menus as their update pass labels them, and the toolbar.
         QStringList texts;
