@@ -27,7 +27,9 @@ CAboutDlg::CAboutDlg(QWidget* parent) : CDialog(parent) {
     text(QStringLiteral("Quorvane Version "), 41, 7, 70);
     m_pVersion = text(QString(), 111, 7, 60);
     m_pVersion->setObjectName(QStringLiteral("static1084"));
-    text(QStringLiteral("Your private records, kept in one archive."), 41, 20, 190);
+    // Below the OK button's bottom edge (it reaches down to 21), which the
+    // line passes under.
+    text(QStringLiteral("Your private records, kept in one archive."), 41, 21, 190);
     text(QStringLiteral("Contact"), 41, 34, 28);
     m_pMail = new CLinkStatic(QString(), this);
     m_pMail->setObjectName(QStringLiteral("link1083"));

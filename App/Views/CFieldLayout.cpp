@@ -143,7 +143,7 @@ Rows BuildEditRows(const std::vector<EditField>& fields, int placement, int L, i
             row.kind = ValueKind::ImageName;
             row.rowHeight = V + 4;
             row.valueY = valueOffset + y;
-            y += std::max(L, V) + 6;
+            y += std::max(std::max(L, V) + 6, valueOffset + 1 + f.barHeight + 2);
             break;
         case kRadio:
             for (int c = 0; c < f.choices; ++c) {

@@ -45,6 +45,9 @@ struct EditField {
     // and margins above and below together (0: the value size, and 4).
     int lineHeight = 0;
     int chrome = 0;
+    // A picture field's bar of buttons: their height (0: no bar). The row
+    // is as high as the buttons, which start a pixel below its top.
+    int barHeight = 0;
 };
 
 struct Row {

@@ -214,8 +214,13 @@ void CItemFieldsEditDlg::CreateFieldControls() {
     m_pView->m_bSettingTitle = false;
     // Multi-line boxes are as high as their lines in their font, with the
     // frame and margins the style (or skin) gives them, not the value size.
-    bool multiLine = false;
+    bool rebuild = false;
     for (size_t i = 0; i < m_controls.size(); ++i) {
+        if (const QWidget* bar = m_controls[i].bar) {
+            // A picture row makes room for its buttons.
+            specs[static_cast<size_t>(m_rows.rows[i].field)].barHeight = bar->childrenRect().bottom() + 1;
+            rebuild = true;
+        }
         if (auto* edit = qobject_cast<QPlainTextEdit*>(m_controls[i].value)) {
             edit->ensurePolished();
             const QMargins m = edit->contentsMargins();
@@ -223,10 +228,10 @@ void CItemFieldsEditDlg::CreateFieldControls() {
             FieldLayout::EditField& s = specs[static_cast<size_t>(m_rows.rows[i].field)];
             s.lineHeight = LineHeight(edit->font());
             s.chrome = 2 * edit->frameWidth() + m.top() + m.bottom() + 2 * margin;
-            multiLine = true;
+            rebuild = true;
         }
     }
-    if (multiLine) {
+    if (rebuild) {
         m_rows = FieldLayout::BuildEditRows(specs, m_nPlacement, m_nLabelSize, m_nValueSize);
     }
 }

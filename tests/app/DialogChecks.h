@@ -11,12 +11,15 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 // Loads the built-in texts, and the shipped German file when asked, into
 // the global table; the table is emptied again at the end of the scope.
@@ -92,4 +95,70 @@ inline void SaveShot(QWidget* w, const QString& name) {
     QDir().mkpath(QStringLiteral(QV_ARTIFACT_DIR));
     EXPECT_TRUE(
         w->grab().toImage().save(QStringLiteral(QV_ARTIFACT_DIR "/") + name + QStringLiteral(".png")));
+}
+
+// The tests run on the offscreen platform, or under a real X server with a
+// window manager (tests/x11/run_x11_tests.sh).
+inline bool OnRealDisplay() {
+    return QGuiApplication::platformName() != QLatin1String("offscreen");
+}
+
+// Counts the size changes and layout requests of every top-level window.
+class SizeWatch : public QObject {
+public:
+    SizeWatch() {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            w->installEventFilter(this);
+        }
+    }
+    int Count() const { return m_count; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::Resize || e->type() == QEvent::LayoutRequest) {
+            ++m_count;
+        }
+        return QObject::eventFilter(watched, e);
+    }
+
+private:
+    int m_count = 0;
+};
+
+// Runs the event loop until the windows have been quiet (no resize, no layout
+// request) for a quarter of a second; false when they never are. A window
+// that came up properly is quiet within milliseconds; the limit only ends a
+// window that never settles.
+inline bool Settles() {
+    constexpr qint64 kQuietMs = 250;
+    constexpr qint64 kLimitMs = 5000;
+    SizeWatch watch;
+    QElapsedTimer total;
+    total.start();
+    QElapsedTimer quiet;
+    quiet.start();
+    int seen = 0;
+    while (total.elapsed() < kLimitMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (watch.Count() != seen) {
+            seen = watch.Count();
+            quiet.restart();
+        } else if (quiet.elapsed() >= kQuietMs) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Waits until the window manager has mapped the window.
+inline bool Exposed(QWidget* w) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 5000) {
+        if (w->windowHandle() != nullptr && w->windowHandle()->isExposed()) {
+            return true;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return false;
 }

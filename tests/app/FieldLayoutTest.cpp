@@ -225,6 +225,28 @@ TEST(FieldLayout, PictureShrinksByHalfInHalfItsWidth) {
     EXPECT_EQ(r.rows[1].label.y, above.rows[1].labelY - 150);
 }
 
+// A picture row of the edit form is as high as its bar of buttons (they
+// start a pixel below its top): the next field's label and box start below
+// them; a bar lower than the row changes nothing.
+TEST(FieldLayout, APictureRowMakesRoomForItsButtons) {
+    for (const int placement : {kLeft, kAbove}) {
+        const int plain = BuildEditRows({{kImage, 0, 0}, {kText, 1, 0}}, placement, 20, 16).rows[1].valueY;
+        for (const int bar : {0, 10, 40}) {
+            SCOPED_TRACE(testing::Message() << "placement " << placement << ", bar " << bar);
+            const Rows rows = BuildEditRows({{kImage, 0, 0, 0, 0, bar}, {kText, 1, 0}}, placement, 20, 16);
+            const int barBottom = rows.rows[0].valueY + 1 + bar;
+            EXPECT_GE(rows.rows[1].valueY, plain);
+            EXPECT_GT(rows.rows[1].valueY, barBottom);
+            if (placement == kAbove) {
+                EXPECT_GT(rows.rows[1].labelY, barBottom);
+            }
+            if (bar <= 10) {
+                EXPECT_EQ(rows.rows[1].valueY, plain);
+            }
+        }
+    }
+}
+
 TEST(FieldLayout, EditRows) {
     // Text of 3 lines, password of 3 lines, combo, picture name, radio of three
     // choices, radio without choices, an unknown type, check box.

@@ -10,7 +10,7 @@ set -euo pipefail
 
 tests=$1
 artifacts=$2
-filter=${QV_X11_FILTER:-'NestedDialogsTest.*:SaveProgressTest.*'}
+filter=${QV_X11_FILTER:-'NestedDialogsTest.*:SaveProgressTest.*:*/WindowShotsTest.*'}
 
 for tool in Xvfb openbox; do
   if ! command -v "$tool" >/dev/null 2>&1; then
