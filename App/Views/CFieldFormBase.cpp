@@ -88,6 +88,10 @@ void CFieldFormBase::LoadLook() {
         "QLabel#label32840 { color: %2; background: transparent; border: none; padding: 0px; margin: 0px; }"
         "QLineEdit#value32839, QPlainTextEdit#value32839 { color: %3; background: %1; border: none;"
         " padding: 0px; margin: 0px; }"
+        // The choices and check boxes of the edit form stand on the item's
+        // background too: their texts in the value colour, their indicators
+        // as the skin draws them.
+        "QRadioButton#radio32837, QCheckBox#check32835 { color: %3; }"
         "");
     m_pCanvas->setStyleSheet(sheet.arg(m_clrBg.name(), m_clrLabel.name(), m_clrValue.name()));
 }

@@ -28,6 +28,7 @@
 #include "OpenMessageBox.h"
 #include "PlatformResources.h"
 
+#include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QCheckBox>
@@ -499,6 +500,19 @@ TEST_P(WindowShotsTest, MainFrame) {
     Frame().RunCommand(ID_MENU_EDIT_EDITITEM);
     Flush();
     Check(frame, QStringLiteral("frame-item-edit"));
+    // Choices and check boxes stand on the item's background: their texts
+    // keep the item's value colour under any skin.
+    const COLORREF ref = Doc().m_clrItemValue;
+    const QColor value(int(ref & 0xFF), int((ref >> 8) & 0xFF), int((ref >> 16) & 0xFF));
+    for (const char* name : {"radio32837", "check32835"}) {
+        const QList<QAbstractButton*> buttons = frame->findChildren<QAbstractButton*>(QLatin1String(name));
+        ASSERT_FALSE(buttons.isEmpty()) << name;
+        for (QAbstractButton* b : buttons) {
+            b->ensurePolished();
+            EXPECT_EQ(b->palette().color(QPalette::WindowText), value)
+                << name << " " << b->text().toStdString();
+        }
+    }
 }
 
 TEST_P(WindowShotsTest, DialogsAndPages) {
