@@ -5,7 +5,8 @@
 #
 #     run_x11_tests.sh <app_tests binary> <artifact folder>
 #
-# Exits 77 (skipped) when Xvfb or openbox is not installed.
+# Exits 77 (skipped) when Xvfb or openbox is not installed or cannot start
+# on this machine (the log says why).
 set -euo pipefail
 
 tests=$1
@@ -41,8 +42,8 @@ for _ in $(seq 100); do
 done
 if [ ! -s "$scratch/display" ]; then
   cat "$scratch/xvfb.log"
-  echo "Xvfb did not start"
-  exit 1
+  echo "Xvfb did not start: skipped"
+  exit 77
 fi
 export DISPLAY=":$(head -n1 "$scratch/display")"
 
@@ -60,8 +61,8 @@ for _ in $(seq 100); do
 done
 if [ ! -e "$scratch/wm-ready" ]; then
   cat "$scratch/openbox.log"
-  echo "openbox did not start"
-  exit 1
+  echo "openbox did not start: skipped"
+  exit 77
 fi
 
 mkdir -p "$artifacts"
