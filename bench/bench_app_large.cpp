@@ -17,6 +17,7 @@
 //   bench_app_large --prepare FOLDER [items] [categories]
 // The second form only makes the archives and options in FOLDER and prints
 // the command of each side's run, to profile one of them alone.
+#include "BenchRecords.h"
 #include "CAppFolders.h"
 #include "CMainFrame.h"
 #include "CMessageBox.h"
@@ -56,10 +57,7 @@ namespace fs = std::filesystem;
 namespace {
 using Clock = std::chrono::steady_clock;
 
-constexpr int kForm = 300000001, kUser = 400000001, kPassword = 400000002, kUrl = 400000003,
-              kNote = 400000004;
-constexpr int kFields[] = {kUser, kPassword, kUrl, kNote};
-constexpr int kFirstCategory = 100000001, kFirstItem = 200000001;
+using namespace bench_records;
 const char16_t kPw[] = u"bench password";
 
 // Nanoseconds on the monotonic clock, which every process of the machine shares.
@@ -125,37 +123,7 @@ DLString TextOf(int fieldId, int i) {
 void MakeArchive(const fs::path& path, int items, int categories) {
     DataLib lib;
     Check(lib.newArchive(true, DLString(u"English (Default)"), 168, DLString(u"XMLFORMS")), "new");
-    auto* form = new Form(&lib);
-    form->setId(kForm);
-    form->setName(DLString(u"Record"));
-    for (int fieldId : kFields) {
-        auto* field = new Field(&lib);
-        field->setId(fieldId);
-        field->setName(DLString(u"Field"));
-        field->setType(1);
-        form->appendField(field);
-    }
-    Check(lib.addObject(form), "form");
-    for (int c = 0; c < categories; ++c) {
-        auto* category = new Category(&lib);
-        category->setId(kFirstCategory + c);
-        category->setName(DLString(u"Category ") + DLString(c));
-        category->setDefaultForm(kForm);
-        category->setEncrypted(1, false);
-        Check(lib.addObject(category), "category");
-    }
-    for (int i = 0; i < items; ++i) {
-        auto* item = new Item(&lib);
-        item->setId(kFirstItem + i);
-        item->setName(DLString(u"Account ") + DLString(i));
-        item->setCategory(kFirstCategory + i % categories);
-        item->setForm(kForm);
-        item->setLockState(Item::LOCK_PLAIN);
-        for (int fieldId : kFields) {
-            item->addFieldValue(new FieldValue(fieldId, TextOf(fieldId, i)));
-        }
-        Check(lib.addObject(item), "item");
-    }
+    Check(fill(lib, items, categories, TextOf), "records");
     Check(lib.unlock(DLString(kPw)), "password");
     Check(lib.saveAs(DLString(path.c_str())), "save");
 }

@@ -8,6 +8,7 @@
 // to it, are measured in a fresh process of this program (--peak), and set
 // against the UTF-8 size of the item texts; --memory <archive> [password]
 // does that alone for any archive.
+#include "BenchRecords.h"
 #include "DLArchive.h"
 #include "DLByteStore.h"
 #include "DLCrypt.h"
@@ -39,9 +40,7 @@ double cpuSeconds() {
     return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
-constexpr int kForm = 300000001, kUser = 400000001, kPassword = 400000002, kUrl = 400000003,
-              kNote = 400000004;
-constexpr int kFields[] = {kUser, kPassword, kUrl, kNote};
+using namespace bench_records;
 const DLString kPw(u"bench password");
 
 DLString textOf(int fieldId, int i, int round) {
@@ -61,36 +60,7 @@ DLString textOf(int fieldId, int i, int round) {
 }
 
 void fill(DataLib& lib, int items, int categories) {
-    auto* form = new Form(&lib);
-    form->setId(kForm);
-    form->setName(DLString(u"Record"));
-    for (int fieldId : kFields) {
-        auto* field = new Field(&lib);
-        field->setId(fieldId);
-        field->setName(DLString(u"Field"));
-        field->setType(1);
-        form->appendField(field);
-    }
-    lib.addObject(form);
-    for (int c = 0; c < categories; ++c) {
-        auto* category = new Category(&lib);
-        category->setId(100000001 + c);
-        category->setName(DLString(u"Category ") + DLString(c));
-        category->setDefaultForm(kForm);
-        category->setEncrypted(1, false);
-        lib.addObject(category);
-    }
-    for (int i = 0; i < items; ++i) {
-        auto* item = new Item(&lib);
-        item->setId(200000001 + i);
-        item->setName(DLString(u"Account ") + DLString(i));
-        item->setCategory(100000001 + i % categories);
-        item->setForm(kForm);
-        item->setLockState(Item::LOCK_PLAIN);
-        for (int fieldId : kFields)
-            item->addFieldValue(new FieldValue(fieldId, textOf(fieldId, i, 0)));
-        lib.addObject(item);
-    }
+    bench_records::fill(lib, items, categories, [](int fieldId, int i) { return textOf(fieldId, i, 0); });
 }
 
 // The archive writer writing the data.xml text that the library builds, with

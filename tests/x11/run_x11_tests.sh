@@ -31,20 +31,25 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# Waits up to 10 s for the file test [ $1 $2 ] to hold; else prints the log
+# $3 and skips ($4 names the server): one that cannot start on this machine
+# is no fault of the tests.
+wait_or_skip() {
+  for _ in $(seq 100); do
+    [ "$1" "$2" ] && return 0
+    sleep 0.1
+  done
+  cat "$3"
+  echo "$4 did not start: skipped"
+  exit 77
+}
+
 # A free display of our own: Xvfb picks the number and writes it to fd 3.
 exec 3>"$scratch/display"
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$scratch/xvfb.log" 2>&1 &
 xvfb_pid=$!
 exec 3>&-
-for _ in $(seq 100); do
-  [ -s "$scratch/display" ] && break
-  sleep 0.1
-done
-if [ ! -s "$scratch/display" ]; then
-  cat "$scratch/xvfb.log"
-  echo "Xvfb did not start: skipped"
-  exit 77
-fi
+wait_or_skip -s "$scratch/display" "$scratch/xvfb.log" Xvfb
 export DISPLAY=":$(head -n1 "$scratch/display")"
 
 # The window manager and the tests get a home and XDG folders of their own.
@@ -55,15 +60,7 @@ mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 openbox --startup "touch $scratch/wm-ready" >"$scratch/openbox.log" 2>&1 &
 wm_pid=$!
-for _ in $(seq 100); do
-  [ -e "$scratch/wm-ready" ] && break
-  sleep 0.1
-done
-if [ ! -e "$scratch/wm-ready" ]; then
-  cat "$scratch/openbox.log"
-  echo "openbox did not start: skipped"
-  exit 77
-fi
+wait_or_skip -e "$scratch/wm-ready" "$scratch/openbox.log" openbox
 
 mkdir -p "$artifacts"
 here=$(cd "$(dirname "$0")" && pwd)
