@@ -105,6 +105,24 @@ inline bool isWs(Byte b) {
     return kClass.c[b] & C_WS;
 }
 
+// Notes how far a store was written before it is cut back.
+inline void noteUsed(const std::string& store, size_t& used) {
+    if (store.size() > used)
+        used = store.size();
+}
+
+// strchr(terminators, c) != nullptr, for the one or two characters a name
+// may end at.
+inline bool isTerminator(const char* terminators, Byte c) {
+    if (c == 0)
+        return true;
+    for (; *terminators; ++terminators) {
+        if (Byte(*terminators) == c)
+            return true;
+    }
+    return false;
+}
+
 // Control characters XML 1.0 does not allow.
 inline bool isIllegalControl(uint32_t c) {
     return c < 0x20 && c != 0x09 && c != 0x0A && c != 0x0D;
@@ -362,6 +380,10 @@ struct XmlParseState {
     std::string text;                     // character data that needed a copy
     std::unordered_set<std::string> seen; // attribute names of a tag with many attributes
     XmlArray* attributes = nullptr;
+    // How far each store was written in this parse (its largest size): a
+    // secret document's stores are zeroed that far, not through their whole
+    // room.
+    size_t textUsed = 0, tagUsed = 0, namesUsed = 0, nsUsed = 0;
 };
 
 namespace {
@@ -949,6 +971,8 @@ bool Parser::parseContent() {
 
 // What a pull reader that drops consumed lines would still hold after a run.
 void Parser::noteRunEnd(const Byte* runStart, const Byte* runEnd) {
+    if (!r->errorHandler)
+        return; // no position is ever given
     // The run's last line break: its last LF, or a CR after that.
     const auto* last = static_cast<const Byte*>(memrchr(runStart, '\n', runEnd - runStart));
     const Byte* from = last ? last + 1 : runStart;
@@ -982,7 +1006,7 @@ bool Parser::readText() {
         const Byte c = *p;
         if (c == '\r') {
             if (!copied)
-                text.clear(), copied = true;
+                noteUsed(text, st.textUsed), text.clear(), copied = true;
             text.append(reinterpret_cast<const char*>(seg), p - seg);
             text.push_back('\n');
             ++p;
@@ -1006,7 +1030,7 @@ bool Parser::readText() {
         }
         // '&'
         if (!copied)
-            text.clear(), copied = true;
+            noteUsed(text, st.textUsed), text.clear(), copied = true;
         text.append(reinterpret_cast<const char*>(seg), p - seg);
         bool dummy;
         if (!readReference(text, dummy))
@@ -1159,7 +1183,7 @@ bool Parser::readName(const char* terminators, char lastTerminator, const Byte*&
                     return raise(XML_ERR_INVALID_NAME, p);
                 return true;
             }
-            if (std::strchr(terminators, c)) {
+            if (isTerminator(terminators, c)) {
                 if (p == start)
                     return raise(XML_ERR_EXPECTED, p, "Name");
                 if (needStart)
@@ -1197,6 +1221,7 @@ bool Parser::readStartTag() {
         return raise(XML_ERR_TWO_ROOTS, p);
     if (st.elements.size() >= size_t(XML_MAX_DEPTH))
         return raise(XML_ERR_TOO_DEEP, lt);
+    noteUsed(st.tag, st.tagUsed);
     st.tag.clear();
     st.pending.clear();
     for (;;) {
@@ -1476,8 +1501,8 @@ bool Parser::finishStartTag(const Byte* nameStart, const Byte* nameEnd, const By
         out.prefix = (namespaces && !reserved) ? prefix : tag + a.qname + a.qnameLength;
         if (!namespaces)
             out.localName = out.prefix;
-        if (!XmlArray_Append(list, &out))
-            return raise(XML_ERR_NO_MEMORY, p);
+        // The room is there: written in place.
+        reinterpret_cast<XmlAttribute*>(list->items)[list->count++] = out;
     }
 
     const XmlElementEntry& top = st.elements.back();
@@ -1502,6 +1527,7 @@ bool Parser::endElement() {
             return false;
     }
     st.elements.pop_back();
+    noteUsed(st.names, st.namesUsed);
     st.names.resize(e.nameOffset);
     if (st.bindings.size() > e.bindingCount) {
         for (size_t i = st.bindings.size(); i-- > e.bindingCount;) {
@@ -1512,6 +1538,7 @@ bool Parser::endElement() {
             else
                 it->second = b.shadowed;
         }
+        noteUsed(st.nsStrings, st.nsUsed);
         st.nsStrings.resize(st.bindings[e.bindingCount].prefixOffset);
         st.bindings.resize(e.bindingCount);
     }
@@ -1596,6 +1623,7 @@ bool Parser::readComment() {
     }
     ++p;
     if (r->commentHandler) {
+        noteUsed(st.text, st.textUsed);
         appendLines(st.text, textStart, dashes);
         if (stopped(r->commentHandler(r->userData, st.text.data(), int(st.text.size()))))
             return false;
@@ -1619,6 +1647,7 @@ bool Parser::readCData() {
         if (stopped(r->startCDataHandler(r->userData)))
             return false;
         if (r->charactersHandler && close > textStart) {
+            noteUsed(st.text, st.textUsed);
             appendLines(st.text, textStart, close);
             if (stopped(r->charactersHandler(r->userData, st.text.data(), int(st.text.size()))))
                 return false;
@@ -1665,6 +1694,7 @@ bool Parser::readProcessingInstruction() {
     }
     if (r->processingInstructionHandler) {
         std::string targetCopy(target);
+        noteUsed(st.text, st.textUsed);
         appendLines(st.text, dataStart, dataEnd);
         if (stopped(r->processingInstructionHandler(r->userData, targetCopy.c_str(), st.text.c_str())))
             return false;
@@ -1777,16 +1807,17 @@ template <class Container> void wipeAndFree(Container& c) {
     Container().swap(c);
 }
 
-// The same, keeping a store of up to keep bytes (zeroed) for the next parse:
-// a reader that reads many small secret documents in turn then takes its
-// stores once.
-template <class Container> void wipeAndKeep(Container& c, size_t keep) {
-    if (c.capacity() * sizeof(c[0]) > keep) {
+// Zeroes a string written no further than used bytes since it was last
+// zeroed (the rest of its room holds zeros or bytes it never had) and empties
+// it, keeping a store of up to keep bytes for the next parse: a reader that
+// reads many small secret documents in turn then takes its stores once.
+void wipeUsedAndKeep(std::string& c, size_t used, size_t keep) {
+    if (c.capacity() > keep) {
         wipeAndFree(c);
         return;
     }
-    c.resize(c.capacity());
-    PlatformSecure::wipe(c.data(), c.size() * sizeof(c[0]));
+    c.resize(std::max(used, c.size())); // a part past the end is zeroed by the resize
+    PlatformSecure::wipe(c.data(), c.size());
     c.clear();
 }
 
@@ -1797,14 +1828,17 @@ int parseDocument(XmlReader* reader, const Byte* data, size_t size, Converter fo
                   StreamWindow* window = nullptr) {
     Parser parser(reader);
     const bool wipe = reader->options & XML_OPT_WIPE;
+    XmlParseState& st = *reader->state;
+    st.textUsed = st.tagUsed = st.namesUsed = st.nsUsed = 0;
     int ok;
     try {
         if (wipe) {
-            // Copied text never outgrows the document (twice that for Latin-1):
-            // with this room the stores never move, so nothing is left behind.
-            // A store kept from the last document holds only zeros.
-            reader->state->text.reserve(2 * size + 64);
-            reader->state->tag.reserve(2 * size + 64);
+            // Copied text never outgrows the document (twice that for Latin-1),
+            // nor do the names of the open elements and namespaces: with this
+            // room the stores never move, so nothing is left behind. A store
+            // kept from the last document holds only zeros.
+            for (std::string* store : {&st.text, &st.tag, &st.names, &st.nsStrings})
+                store->reserve(2 * size + 64);
         }
         ok = window ? parser.runStream(*window, forced) : parser.run(data, size, forced);
     } catch (const std::bad_alloc&) {
@@ -1821,14 +1855,13 @@ int parseDocument(XmlReader* reader, const Byte* data, size_t size, Converter fo
         ok = 0;
     }
     if (wipe) {
-        XmlParseState& st = *reader->state;
-        wipeAndKeep(st.text, kKeptStore);
-        wipeAndKeep(st.tag, kKeptStore);
-        wipeAndKeep(st.names, kKeptStore);
-        wipeAndKeep(st.nsStrings, kKeptStore);
+        wipeUsedAndKeep(st.text, st.textUsed, kKeptStore);
+        wipeUsedAndKeep(st.tag, st.tagUsed, kKeptStore);
+        wipeUsedAndKeep(st.names, st.namesUsed, kKeptStore);
+        wipeUsedAndKeep(st.nsStrings, st.nsUsed, kKeptStore);
         wipeAndFree(reader->input->owned);
     }
-    resetState(*reader->state);
+    resetState(st);
     return ok;
 }
 

@@ -6,6 +6,7 @@
 #include "DLStringPack.h"
 #include "DataLib.h"
 #include "FieldValue.h"
+#include "XmlReader.h"
 
 #include <gtest/gtest.h>
 
@@ -441,6 +442,56 @@ TEST_F(FreedMemoryTest, PackedTextsAreWipedWhenTheirBlockGoes) {
         else
             EXPECT_GT(g_hits.load(), 0);
     }
+}
+
+// A reader of secret documents keeps its stores from one document to the
+// next: after each one, every part of them it wrote (a text copied for its
+// references, attribute names and values, element names, namespace names,
+// comments, CDATA sections, processing instructions) is zeroed, also when a
+// later document is shorter or one fails part way, so the stores hold no
+// marker when the reader goes.
+TEST_F(FreedMemoryTest, AReaderOfSecretDocumentsZeroesWhatItWroteOfEach) {
+    g_armed = true;
+    {
+        XmlReader* reader = nullptr;
+        ASSERT_TRUE(XmlReader_Create(&reader));
+        reader->options |= XML_OPT_WIPE;
+        reader->charactersHandler = [](void*, const char*, int) { return 0; };
+        reader->commentHandler = [](void*, const char*, int) { return 0; };
+        reader->startCDataHandler = [](void*) { return 0; };
+        reader->processingInstructionHandler = [](void*, const char*, const char*) { return 0; };
+        reader->startElementHandler = [](void*, const char*, const char*, const char*, XmlArray*) {
+            return 0;
+        };
+        reader->endElementHandler = [](void*, const char*, const char*, const char*) { return 0; };
+        // Each document on the stack, "@" standing for the marker.
+        char document[2048];
+        const auto parse = [&](std::string_view shape) {
+            size_t n = 0;
+            for (const char c : shape) {
+                if (c == '@') {
+                    std::memcpy(document + n, kMarker, kMarkerLength);
+                    n += kMarkerLength;
+                } else {
+                    document[n++] = c;
+                }
+            }
+            const int ok = XmlReader_ParseBytes(reader, document, n, nullptr);
+            std::memset(document, 0, sizeof document);
+            return ok;
+        };
+        EXPECT_TRUE(parse("<r a=\"x @ &amp; y\" @=\"1\"><p:@ xmlns:p=\"urn:@\" b=\"@\">"
+                          "<t>a long text &amp; that runs on and on before @ and more of it</t><s>&lt;</s>"
+                          "<!-- @ --><![CDATA[ @ ]]><?pi @ ?></p:@><t a=\"b\"/></r>"));
+        EXPECT_TRUE(parse("<r>&lt;</r>"));
+        EXPECT_FALSE(parse("<r><@ a=\"@\">text &amp; @ and then<!-- @ -- --></@></r>"));
+        EXPECT_FALSE(parse("<r b=\"@ &bad\"/>"));
+        EXPECT_TRUE(parse("<r/>"));
+        XmlReader_Free(reader);
+    }
+    g_armed = false;
+    EXPECT_EQ(g_hits.load(), 0) << "freed blocks held the marker; the last was " << g_lastHitSize.load()
+                                << " bytes long";
 }
 
 // The watch itself: a secret text is wiped, an ordinary one is not.
