@@ -14,6 +14,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -78,8 +79,9 @@ void wipingFree(voidpf, voidpf block) {
     std::free(p);
 }
 
-// zlib's uncompress, step for step, with the wiping allocator.
-int inflateWiping(Bytef* dest, uLongf* destLen, const Bytef* source, uLong sourceLen) {
+// zlib's uncompress, step for step, on a stream set up with the wiping
+// allocator and reset here: the same result as a new stream.
+int inflateWiping(z_stream& z, Bytef* dest, uLongf* destLen, const Bytef* source, uLong sourceLen) {
     Bytef spare[1];
     uLong left, len = sourceLen;
     if (*destLen) {
@@ -89,13 +91,11 @@ int inflateWiping(Bytef* dest, uLongf* destLen, const Bytef* source, uLong sourc
         left = 1;
         dest = spare;
     }
-    z_stream z{};
-    z.zalloc = &wipingAlloc;
-    z.zfree = &wipingFree;
-    z.next_in = const_cast<Bytef*>(source);
-    int rc = inflateInit(&z);
+    int rc = inflateReset(&z);
     if (rc != Z_OK)
         return rc;
+    z.next_in = const_cast<Bytef*>(source);
+    z.avail_in = 0;
     z.next_out = dest;
     z.avail_out = 0;
     do {
@@ -117,7 +117,8 @@ int inflateWiping(Bytef* dest, uLongf* destLen, const Bytef* source, uLong sourc
     else if (z.total_out && rc == Z_BUF_ERROR)
         left = 1;
     const uInt avail = z.avail_out;
-    inflateEnd(&z);
+    z.next_in = nullptr;
+    z.next_out = nullptr;
     PlatformSecure::wipe(spare, sizeof spare);
     return rc == Z_STREAM_END                       ? Z_OK
            : rc == Z_NEED_DICT                      ? Z_DATA_ERROR
@@ -348,14 +349,31 @@ int DLCrypt::uncompressRoom(int n, int plainSize) {
     return static_cast<int>(std::min<long long>(plainSize, maxInflatedSize(n)));
 }
 
-int DLCrypt::inflateSecret(const unsigned char* input, int n, unsigned char* output, int room, int* produced,
-                           int spare) {
+DLCrypt::SecretInflater::SecretInflater() = default;
+
+DLCrypt::SecretInflater::~SecretInflater() {
+    if (m_stream)
+        inflateEnd(m_stream.get()); // every block zlib took is zeroed as it goes
+}
+
+int DLCrypt::SecretInflater::inflate(const unsigned char* input, int n, unsigned char* output, int room,
+                                     int* produced, int spare) {
+    if (!m_stream) {
+        auto z = std::make_unique<z_stream>();
+        z->zalloc = &wipingAlloc;
+        z->zfree = &wipingFree;
+        const int rc = inflateInit(z.get());
+        if (rc != Z_OK)
+            return rc;
+        m_stream = std::move(z);
+    }
+    z_stream& z = *m_stream;
     if (room > 0 && spare > 0) {
         // A stream that ends within the room gives the same bytes whatever
         // the room past them. Anything else (longer than the room, damaged)
         // is inflated again into the exact room, which decides the code.
         uLongf made = static_cast<uLongf>(room) + static_cast<uLongf>(spare);
-        if (inflateWiping(output, &made, input, static_cast<uLong>(n)) == Z_OK &&
+        if (inflateWiping(z, output, &made, input, static_cast<uLong>(n)) == Z_OK &&
             made <= static_cast<uLongf>(room)) {
             *produced = static_cast<int>(made);
             return Z_OK;
@@ -364,9 +382,15 @@ int DLCrypt::inflateSecret(const unsigned char* input, int n, unsigned char* out
     }
     unsigned char spareByte = 0;
     uLongf made = static_cast<uLongf>(room);
-    const int rc = inflateWiping(room > 0 ? output : &spareByte, &made, input, static_cast<uLong>(n));
+    const int rc = inflateWiping(z, room > 0 ? output : &spareByte, &made, input, static_cast<uLong>(n));
     *produced = rc == Z_OK ? static_cast<int>(made) : 0;
     return rc;
+}
+
+int DLCrypt::inflateSecret(const unsigned char* input, int n, unsigned char* output, int room, int* produced,
+                           int spare) {
+    SecretInflater inflater;
+    return inflater.inflate(input, n, output, room, produced, spare);
 }
 
 int DLCrypt::uncompressBuffer(const DLBuffer& input, DLBuffer& output, int plainSize) {

@@ -8,6 +8,9 @@
 #include "DLString.h"
 
 #include <cstdint>
+#include <memory>
+
+struct z_stream_s;
 
 class DLCrypt : public DLErrorHolder {
 public:
@@ -67,6 +70,22 @@ public:
     static int inflateSecret(const unsigned char* input, int n, unsigned char* output, int room,
                              int* produced, int spare = 0);
     static constexpr int kInflateSlack = 258;
+    // inflateSecret for many texts in turn on one thread: one zlib stream,
+    // set up at the first text and reset for each next one (the same results
+    // as a new stream), with every block zlib took zeroed when it goes.
+    // Used and destroyed on the thread that made it.
+    class SecretInflater {
+    public:
+        SecretInflater();
+        ~SecretInflater();
+        SecretInflater(const SecretInflater&) = delete;
+        SecretInflater& operator=(const SecretInflater&) = delete;
+        int inflate(const unsigned char* input, int n, unsigned char* output, int room, int* produced,
+                    int spare = 0);
+
+    private:
+        std::unique_ptr<z_stream_s> m_stream;
+    };
     // The room compressChunk offers zlib for n bytes: (int)(n * 1.1 + 12).
     static int compressChunkRoom(int n);
     // zlib gets compressChunkRoom(length), but never more than destinationRoom.

@@ -127,9 +127,8 @@ void DLItemDecipherer::work() {
 // from (a readying that followed it would stop at once).
 const void* DLItemDecipherer::newestBlock(const Item& item) {
     const void* newest = nullptr;
-    const DLArray<FieldValue*> values = item.getFieldValues();
-    for (int k = 0; k < values.getCount(); ++k) {
-        const DLString text = values[k]->getValue();
+    for (int k = 0; k < item.getFieldValueCount(); ++k) {
+        const DLString& text = item.getFieldValueAt(k)->valueRef();
         if (text.getString())
             newest = std::max<const void*>(newest, text.getString(), std::less<const void*>());
     }
@@ -222,8 +221,8 @@ int DLItemDecipherer::decipherInto(const Job& job, Scratch& scratch, Slot& slot)
     if (room >= 0) {
         try {
             unsigned char* plain = slot.plain.room(static_cast<size_t>(room) + DLCrypt::kInflateSlack);
-            rc = DLCrypt::inflateSecret(compressed, compressedSize, plain, room, &slot.size,
-                                        DLCrypt::kInflateSlack);
+            rc = scratch.inflater.inflate(compressed, compressedSize, plain, room, &slot.size,
+                                          DLCrypt::kInflateSlack);
             if (rc != Z_OK) {
                 slot.plain.wipe(static_cast<size_t>(room));
                 slot.size = 0;

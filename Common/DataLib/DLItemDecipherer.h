@@ -11,6 +11,7 @@
 // back. Without a worker (none could be started, or few items) the calling
 // thread does the work itself in take().
 #include "DLCipherText.h"
+#include "DLCrypt.h"
 #include "DLRijndael.h"
 #include "DLString.h"
 #include "Item.h"
@@ -95,6 +96,7 @@ private:
         bool ready = false;
         SecretStore decoded;
         SecretStore compressed;
+        DLCrypt::SecretInflater inflater;
         std::unique_ptr<XmlDataParser> reader; // without owner
         PlatformThreadHeapGrowth heap;         // a worker's own heap
     };

@@ -17,6 +17,7 @@
 #include <climits>
 #include <cstdio>
 #include <new>
+#include <string_view>
 
 namespace {
 
@@ -486,7 +487,7 @@ int XmlDataParser::startElement(const char* qname, XmlArray* attributes) {
     newState = current;
     StartHandler handler = H_NONE;
     for (const Transition& row : kTransitions) {
-        if (row.from == current && (!row.itemModeOnly || mode == ItemMode) &&
+        if (row.from == current && (!row.itemModeOnly || mode == ItemMode) && qname[0] == row.element[0] &&
             XmlStrCmp(qname, row.element) == 0) {
             newState = row.to;
             handler = row.handler;
@@ -924,13 +925,16 @@ int XmlDataParser::endItemValue(const char* text) {
         return stop(DL_ERR_NO_CURRENT_RECORD, u"FieldValue");
     valueOpen = false;
     itemValues.emplace_back(valueFieldId, DLString());
+    const std::string_view bytes(text);
     try {
-        valueTexts.addUtf8(text);
+        valueTexts.addUtf8(bytes);
     } catch (...) {
         itemValues.pop_back();
         throw;
     }
-    valueTexts.shortenLast(unescapeLineEnds(valueTexts.lastUnits(), valueTexts.lastLength()));
+    // Only a text with an '&' can hold a line-end escape.
+    if (bytes.find('&') != std::string_view::npos)
+        valueTexts.shortenLast(unescapeLineEnds(valueTexts.lastUnits(), valueTexts.lastLength()));
     return 0;
 }
 

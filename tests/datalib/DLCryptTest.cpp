@@ -6,6 +6,7 @@
 #include <openssl/evp.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -317,6 +318,67 @@ TEST(DLCrypt, UncompressBufferRoom) {
     EXPECT_EQ(DL_ERR_ZLIB, crypt.uncompressBuffer(bufferOf(std::string("not zlib at all")), untouched, 100));
     EXPECT_EQ("ZLIB returned: -3", lastDescription(crypt));
     EXPECT_EQ(1, untouched.getSize());
+}
+
+// One inflater for many texts in turn: whatever a text before left in it (a
+// damaged stream, one cut short that needed zlib's window, too little room,
+// no room at all), the next text gives the bytes and the code a new one gives.
+TEST(DLCrypt, ReusedInflaterGivesWhatANewOneGives) {
+    std::string text;
+    for (int i = 0; i < 40; ++i)
+        text += "<field id=\"" + std::to_string(i) + "\">value " + std::to_string(i * 7919) + "</field>\n";
+    DLCrypt crypt;
+    DLBuffer packed;
+    ASSERT_EQ(DL_OK, crypt.compressBuffer(bufferOf(text), packed, 6));
+    const Bytes good = bytesOf(packed);
+    Bytes flipped = good;
+    flipped[flipped.size() / 2] ^= 0x55;
+    const Bytes cut(good.begin(), good.begin() + static_cast<long>(good.size() / 2));
+    Bytes badSum = good;
+    badSum.back() ^= 1;
+    const int size = static_cast<int>(text.size());
+    const struct {
+        const char* name;
+        Bytes input;
+        int room;
+    } cases[] = {
+        {"good", good, size},
+        {"damaged", flipped, size},
+        {"cut short", cut, size},
+        {"check sum", badSum, size},
+        {"too little room", good, size - 1},
+        {"no room", good, 0},
+        {"more room", good, size + 500},
+    };
+    const auto inflateWith = [](DLCrypt::SecretInflater& inflater, const Bytes& input, int room,
+                                std::string& out) {
+        std::vector<unsigned char> store(static_cast<size_t>(room) + DLCrypt::kInflateSlack + 1);
+        int produced = -1;
+        const int rc = inflater.inflate(input.data(), static_cast<int>(input.size()), store.data(), room,
+                                        &produced, room > 0 ? DLCrypt::kInflateSlack : 0);
+        out.assign(reinterpret_cast<const char*>(store.data()), static_cast<size_t>(std::max(produced, 0)));
+        return rc;
+    };
+    for (const auto& before : cases) {
+        for (const auto& after : cases) {
+            SCOPED_TRACE(testing::Message() << before.name << ", then " << after.name);
+            DLCrypt::SecretInflater fresh, reused;
+            std::string expected, got, ignored;
+            const int expectedCode = inflateWith(fresh, after.input, after.room, expected);
+            inflateWith(reused, before.input, before.room, ignored);
+            EXPECT_EQ(expectedCode, inflateWith(reused, after.input, after.room, got));
+            EXPECT_EQ(expected, got);
+        }
+    }
+    // The codes themselves are those of one inflate each.
+    std::string out;
+    DLCrypt::SecretInflater inflater;
+    EXPECT_EQ(Z_OK, inflateWith(inflater, good, size, out));
+    EXPECT_EQ(text, out);
+    EXPECT_EQ(Z_DATA_ERROR, inflateWith(inflater, cut, size, out));
+    EXPECT_EQ(Z_BUF_ERROR, inflateWith(inflater, good, size - 1, out));
+    EXPECT_EQ(Z_OK, inflateWith(inflater, good, size + 500, out));
+    EXPECT_EQ(text, out);
 }
 
 TEST(DLCrypt, ChunkCompression) {
