@@ -128,9 +128,8 @@ void DLItemDecipherer::work() {
 const void* DLItemDecipherer::newestBlock(const Item& item) {
     const void* newest = nullptr;
     for (int k = 0; k < item.getFieldValueCount(); ++k) {
-        const DLString& text = item.getFieldValueAt(k)->valueRef();
-        if (text.getString())
-            newest = std::max<const void*>(newest, text.getString(), std::less<const void*>());
+        if (const void* units = item.getFieldValueAt(k)->compactValue().address())
+            newest = std::max<const void*>(newest, units, std::less<const void*>());
     }
     return newest;
 }

@@ -16,6 +16,7 @@
 
 class DLString;
 class DLStringArena;
+class DLStringCompact;
 class DLStringPack;
 
 // One argument of DLString::format; built implicitly from the supported types.
@@ -111,6 +112,7 @@ public:
 
 private:
     friend class DLStringArena;
+    friend class DLStringCompact;
     friend class DLStringPack;
     // The header is 8 bytes: most texts are short, and every block of them
     // costs its header.

@@ -50,6 +50,8 @@ void DLStringPack::addUtf8(std::string_view bytes) {
                         PlatformSecure::wipe(text.data(), text.capacity() * sizeof(char16_t));
                 }
             } wipe{text, m_secret};
+            for (const char16_t unit : text)
+                m_wide = m_wide || unit > 0xFF;
             std::memcpy(room(text.size()), text.data(), text.size() * sizeof(char16_t));
             m_used += static_cast<int>(text.size());
         }
@@ -108,9 +110,49 @@ std::vector<DLString>& DLStringPack::sealAll() {
     return m_sealed;
 }
 
+std::vector<DLStringCompact>& DLStringPack::sealAllCompact() {
+    m_sealedCompact.clear();
+    if (m_wide) {
+        std::vector<DLString>& texts = sealAll();
+        m_sealedCompact.reserve(texts.size());
+        for (DLString& text : texts)
+            m_sealedCompact.push_back(DLStringCompact::shared(text));
+        texts.clear();
+        return m_sealedCompact;
+    }
+    m_sealedCompact.resize(m_ends.size());
+    size_t total = 0;
+    uint32_t texts = 0;
+    int start = 0;
+    for (const int end : m_ends) {
+        if (end > start) {
+            total += static_cast<size_t>(end - start);
+            ++texts;
+        }
+        start = end;
+    }
+    if (texts > 0) {
+        DLStringCompact::NarrowBlock* block =
+            DLStringCompact::allocateNarrow(static_cast<int>(total), m_secret);
+        block->refs = texts;
+        int at = 0;
+        start = 0;
+        for (size_t i = 0; i < m_ends.size(); ++i) {
+            for (int k = start; k < m_ends[i]; ++k)
+                block->units[at++] = static_cast<unsigned char>(m_units[static_cast<size_t>(k)]);
+            if (m_ends[i] > start)
+                m_sealedCompact[i].adoptNarrow(block, m_ends[i] - start, at);
+            start = m_ends[i];
+        }
+    }
+    clear();
+    return m_sealedCompact;
+}
+
 void DLStringPack::clear() {
     if (m_secret && m_used > 0)
         PlatformSecure::wipe(m_units.data(), static_cast<size_t>(m_used) * sizeof(char16_t));
     m_used = 0;
+    m_wide = false;
     m_ends.clear();
 }

@@ -9,6 +9,7 @@
 // A secret pack zeroes what it gathered when it is cleared, when its room
 // grows and when it goes.
 #include "DLString.h"
+#include "DLStringCompact.h"
 
 #include <cstddef>
 #include <string_view>
@@ -46,6 +47,15 @@ public:
             put(i, std::move(texts[i]));
         texts.clear();
     }
+    // The same for texts kept compact: when every unit gathered fits one
+    // byte, one narrow block of them all (half the memory), else one block
+    // as seal makes it, each text held wide.
+    template <class Put> void sealCompact(Put&& put) {
+        std::vector<DLStringCompact>& texts = sealAllCompact();
+        for (size_t i = 0; i < texts.size(); ++i)
+            put(i, std::move(texts[i]));
+        texts.clear();
+    }
     // Drops every text gathered.
     void clear();
 
@@ -53,10 +63,13 @@ private:
     int lastStart() const { return m_ends.size() > 1 ? m_ends[m_ends.size() - 2] : 0; }
     char16_t* room(size_t n);
     std::vector<DLString>& sealAll();
+    std::vector<DLStringCompact>& sealAllCompact();
 
     bool m_secret;
+    bool m_wide = false;     // a unit above 255 was gathered
     int m_used = 0;          // units gathered
     std::vector<int> m_ends; // end of each text in m_units
     std::vector<char16_t> m_units;
     std::vector<DLString> m_sealed;
+    std::vector<DLStringCompact> m_sealedCompact;
 };

@@ -135,7 +135,7 @@ public:
             const FieldValue& b = *read.getFieldValueAt(i);
             if (a.getFieldId() != b.getFieldId() || a.getFileId() != b.getFileId())
                 return !differs(u"item", saved.getId(), saved.getName(), u"file reference");
-            if (!readsBackAs(a.valueRef(), b.valueRef()))
+            if (!readsBackAs(a.getValue(), b.getValue()))
                 return !differs(u"item", saved.getId(), saved.getName(), u"value text");
         }
         const DLArray<int> savedFiles = saved.getFiles(), readFiles = read.getFiles();
@@ -582,7 +582,7 @@ private:
         if (value.getFieldId() != m_valueFieldId)
             return false;
         unescapeLineEnds(m_text);
-        const DLString& text = value.valueRef();
+        const DLString text = value.getValue();
         const Form* form = formById(saved.getFormId());
         const Field* field = nullptr;
         for (int i = 0; form && !field && i < form->getFieldCount(); ++i) {

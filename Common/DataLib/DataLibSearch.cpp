@@ -34,7 +34,7 @@ int DataLib::search(const DLString& text, DLArray<Item*>* out) {
         }
         for (int fieldId : fieldIds) {
             const FieldValue* value = item->findFieldValue(fieldId);
-            if (value && value->getValue().findNoCase(text, 0) >= 0) {
+            if (value && value->compactValue().findNoCase(text, 0) >= 0) {
                 out->add(item.get());
                 break;
             }

@@ -1,11 +1,15 @@
 #pragma once
 // One item's value for one form field. Owned by its item. Kept at 24 bytes
-// (no virtual members): every item holds one for each filled field.
+// (no virtual members): every item holds one for each filled field. The text
+// is kept compact (one byte a unit where every unit fits, DLStringCompact);
+// getValue gives it as a UTF-16 value.
 #include "DLString.h"
+#include "DLStringCompact.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 class FieldValue {
@@ -14,9 +18,13 @@ public:
     FieldValue(int fieldId, const DLString& text, int fileId = 0)
         : m_valueText(text), m_fieldId(fieldId), m_fileId(fileId) {}
 
-    DLString getValue() const { return m_valueText; }
-    const DLString& valueRef() const { return m_valueText; }
-    void setValue(const DLString& text) { m_valueText = text; }
+    DLString getValue() const { return m_valueText.toString(); }
+    const DLStringCompact& compactValue() const { return m_valueText; }
+    int getValueLength() const { return m_valueText.getLength(); }
+    void setValue(const DLString& text) { m_valueText = DLStringCompact(text); }
+    void setValue(DLStringCompact&& text) { m_valueText = std::move(text); }
+    // The text becomes secret (zeroed when given up), in the form it has.
+    void protectValue() { m_valueText = m_valueText.toSecret(); }
     int getFieldId() const { return m_fieldId; }
     void setFieldId(int id) { m_fieldId = id; }
     // Attached-file record of an image field's picture; 0 when none.
@@ -24,10 +32,11 @@ public:
     void setFileId(int id) { m_fileId = id; }
 
 private:
-    DLString m_valueText;
+    DLStringCompact m_valueText;
     int m_fieldId = 0;
     int m_fileId = 0;
 };
+static_assert(sizeof(FieldValue) == 24);
 
 // An item's values in their order, one pointer while there are none. Values
 // that arrive together (an item read from XML, a copy) share one block made

@@ -70,7 +70,7 @@ int Item::addFieldValue(FieldValue* value) {
     if (findFieldValue(value->getFieldId()))
         return fail(DL_ERR_DUPLICATE_ID);
     if (holdsSecrets())
-        value->setValue(value->getValue().toSecret());
+        value->protectValue();
     m_fieldValues.adopt(value);
     markModified();
     return DL_OK;
@@ -97,7 +97,7 @@ void Item::takeFieldValues(std::vector<FieldValue>& values) {
     values.resize(kept);
     if (holdsSecrets()) {
         for (FieldValue& value : values)
-            value.setValue(value.getValue().toSecret());
+            value.protectValue();
     }
     m_fieldValues.takeAll(values);
     markModified();
@@ -227,9 +227,10 @@ int Item::setEncrypted(int state) {
 void Item::restorePictureNames() {
     for (FieldValue* value : m_fieldValues) {
         // Picture ids are nine digits from 500000000 on: a quick test first.
-        const DLString& text = value->valueRef();
-        if (value->getFileId() != 0 || text.getLength() != 9 || text.view()[0] != u'5')
+        const DLStringCompact& compact = value->compactValue();
+        if (value->getFileId() != 0 || compact.getLength() != 9 || compact.unitAt(0) != u'5')
             continue;
+        const DLString text = compact.toString();
         const File* file = m_owner ? m_owner->lookupFile(text.toInt(10)) : nullptr;
         if (!file || file->type != File::TYPE_PICTURE || file->itemID != m_id ||
             file->itemFieldID != value->getFieldId() || !DLString(file->getId()).equals(text) ||
@@ -246,7 +247,7 @@ void Item::restorePictureNames() {
 
 void Item::protectValues() {
     for (const auto& value : m_fieldValues)
-        value->setValue(value->getValue().toSecret());
+        value->protectValue();
 }
 
 int Item::setEncryptedData(const char* text) {
@@ -449,13 +450,13 @@ int Item::countDataSize(int64_t& size) {
         case Field::TYPE_PASSWORD:
         case Field::TYPE_COMBOBOX:
         case Field::TYPE_RADIO:
-            size += value->getValue().getLength();
+            size += value->getValueLength();
             break;
         case Field::TYPE_CHECKBOX:
             size += 1;
             break;
         case Field::TYPE_IMAGE: {
-            size += value->getValue().getLength();
+            size += value->getValueLength();
             if (const File* file = m_owner->lookupFile(value->getFileId()))
                 size += file->plainSize;
             break;
@@ -509,7 +510,7 @@ void Item::copyContentFrom(const Item& source) {
     std::vector<FieldValue> copies;
     copies.reserve(source.m_fieldValues.size());
     for (const FieldValue* value : source.m_fieldValues)
-        copies.emplace_back(value->getFieldId(), value->getValue(), value->getFileId());
+        copies.push_back(*value);
     m_fieldValues.takeAll(copies);
 }
 

@@ -944,7 +944,8 @@ void XmlDataParser::handOverValues() {
     TrackingOff tracking(owner);
     if (currentItem->holdsSecrets())
         valueTexts.markSecret(); // made secret in one block, not one by one by the item
-    valueTexts.seal([this](size_t i, DLString&& value) { itemValues[i].setValue(value); });
+    valueTexts.sealCompact(
+        [this](size_t i, DLStringCompact&& value) { itemValues[i].setValue(std::move(value)); });
     // A second value for the same field is refused by the item and dropped.
     currentItem->takeFieldValues(itemValues);
 }

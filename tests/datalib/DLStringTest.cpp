@@ -1,5 +1,6 @@
 #include "DLString.h"
 #include "DLStringArena.h"
+#include "DLStringCompact.h"
 #include "DLStringPack.h"
 #include "DLUtf.h"
 
@@ -307,6 +308,123 @@ TEST(DLStringPack, ShortenedAndDroppedTexts) {
     pack.seal([&](size_t, DLString&& value) { values.push_back(std::move(value)); });
     ASSERT_EQ(values.size(), 1u);
     EXPECT_TRUE(values[0].isNull());
+}
+
+// A compact text is the text it was made from in every way a reader sees:
+// units, length, null or not, the secret mark (also on the UTF-16 value it
+// gives back), and what findNoCase finds; narrow exactly when every unit of
+// a non-empty text is below 256.
+TEST(DLStringCompact, HoldsEveryTextAsItWas) {
+    const char16_t withNul[] = {u'a', 0, u'\u00ff', u'B'};
+    const struct Case {
+        DLString text;
+        bool narrow;
+    } cases[] = {
+        {DLString(), false},
+        {DLString(u"x"), true},
+        {DLString(u"user@example.org"), true},
+        {DLString(u"caf\u00e9 \u00ff\u0080"), true},
+        {DLString(withNul, 4), true},
+        {DLString::fromUtf8(std::string(3000, 'L') + "end"), true},
+        {DLString(u"\u0100"), false},
+        {DLString(u"Key \U0001F511 here"), false},
+        {DLString(u"user@example.org").mid(5), true}, // a tail of a shared block
+    };
+    const DLString needles[] = {DLString(u"X"),       DLString(u"EXAMPLE"), DLString(u"\u00c9"),
+                                DLString(u"\u00e9 "), DLString(u"LEND"),    DLString(u"\u0100"),
+                                DLString(u"here"),    DLString(),           DLString(withNul + 1, 2)};
+    for (const bool secret : {false, true}) {
+        for (size_t c = 0; c < std::size(cases); ++c) {
+            SCOPED_TRACE(::testing::Message() << (secret ? "secret " : "plain ") << c);
+            const DLString text = secret ? cases[c].text.toSecret() : cases[c].text;
+            const DLStringCompact compact(text);
+            EXPECT_EQ(compact.isNarrow(), cases[c].narrow);
+            EXPECT_EQ(compact.isNull(), text.isNull());
+            EXPECT_EQ(compact.getLength(), text.getLength());
+            EXPECT_EQ(compact.isSecret(), text.isSecret());
+            EXPECT_EQ(compact.address() == nullptr, text.isNull());
+            for (int i = 0; i < text.getLength(); ++i)
+                ASSERT_EQ(compact.unitAt(i), text[i]) << i;
+            const DLString back = compact.toString();
+            EXPECT_EQ(u(back), u(text));
+            EXPECT_EQ(back.isNull(), text.isNull());
+            EXPECT_EQ(back.isSecret(), text.isSecret());
+            if (!back.isNull())
+                EXPECT_EQ(back.getString()[back.getLength()], u'\0');
+            for (const DLString& needle : needles) {
+                for (int start : {-1, 0, 1, 3, text.getLength() - 1, text.getLength()})
+                    EXPECT_EQ(compact.findNoCase(needle, start), text.findNoCase(needle, start))
+                        << u(needle).size() << " from " << start;
+            }
+            // Copies share the text; a secret copy keeps the form and the units.
+            DLStringCompact copy = compact;
+            const DLStringCompact hidden = compact.toSecret();
+            copy = DLStringCompact(DLString(u"other"));
+            EXPECT_EQ(u(compact.toString()), u(text));
+            EXPECT_EQ(u(hidden.toString()), u(text));
+            EXPECT_EQ(hidden.isSecret(), !text.isNull());
+            EXPECT_EQ(hidden.isNarrow(), compact.isNarrow());
+            EXPECT_TRUE(hidden.toString().isSecret() || text.isNull());
+        }
+    }
+}
+
+// A pack sealed compact gives every text as fromUtf8 does: all of them in one
+// narrow block when every unit fits a byte, else all held wide; texts outlive
+// the others of their block, and a cut text is what was kept of it.
+TEST(DLStringPack, CompactSealGivesEachTextNarrowOrWide) {
+    const std::string longText(3000, 'x');
+    const struct Case {
+        std::vector<std::string> texts;
+        bool narrow;
+    } cases[] = {
+        {{"user@example.org", "", "caf\xC3\xA9 \xC3\xBF", longText, "z"}, true},
+        {{"plain", "one \xC4\x80 wide", ""}, false},
+        {{"bad \xC3 and \xFF bytes", "\xF0\x9F\x94\x91"}, false},
+        {{"", ""}, true},
+    };
+    for (const bool secret : {false, true}) {
+        for (size_t c = 0; c < std::size(cases); ++c) {
+            SCOPED_TRACE(::testing::Message() << (secret ? "secret " : "plain ") << c);
+            DLStringPack pack(secret);
+            std::vector<DLStringCompact> values;
+            for (const std::string& text : cases[c].texts)
+                pack.addUtf8(text);
+            pack.sealCompact([&](size_t i, DLStringCompact&& value) {
+                EXPECT_EQ(i, values.size());
+                values.push_back(std::move(value));
+            });
+            EXPECT_EQ(pack.size(), 0u);
+            ASSERT_EQ(values.size(), cases[c].texts.size());
+            auto check = [&](size_t i) {
+                SCOPED_TRACE(i);
+                const DLString expected = DLString::fromUtf8(cases[c].texts[i]);
+                EXPECT_EQ(u(values[i].toString()), u(expected));
+                EXPECT_EQ(values[i].isNull(), expected.isNull());
+                EXPECT_EQ(values[i].isNarrow(), cases[c].narrow && !expected.isNull());
+                EXPECT_EQ(values[i].isSecret(), secret && !expected.isNull());
+            };
+            for (size_t i = 0; i < values.size(); ++i)
+                check(i);
+            for (size_t i = 0; i + 1 < values.size(); ++i)
+                values[i].release(); // the last text outlives the others of its block
+            check(values.size() - 1);
+        }
+    }
+    // A text cut short in the pack.
+    DLStringPack pack(true);
+    pack.addUtf8("abcdef");
+    pack.shortenLast(3);
+    pack.addUtf8("caf\xC3\xA9");
+    pack.addUtf8("");
+    std::vector<DLStringCompact> values;
+    pack.sealCompact([&](size_t, DLStringCompact&& value) { values.push_back(std::move(value)); });
+    ASSERT_EQ(values.size(), 3u);
+    EXPECT_EQ(u(values[0].toString()), u"abc");
+    EXPECT_EQ(u(values[1].toString()), u"caf\u00e9");
+    EXPECT_TRUE(values[2].isNull());
+    EXPECT_TRUE(values[0].isNarrow() && values[1].isNarrow() && values[0].isSecret());
+    EXPECT_EQ(values[0].findNoCase(DLString(u"BC")), 1);
 }
 
 // Names laid out side by side in shared blocks: each is the text fromUtf8

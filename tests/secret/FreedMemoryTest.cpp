@@ -3,6 +3,7 @@
 // operator delete, which is why it is a program of its own) while an archive
 // goes through its whole life with a marker text in a value of an encrypted
 // item and in the passwords.
+#include "DLStringCompact.h"
 #include "DLStringPack.h"
 #include "DataLib.h"
 #include "FieldValue.h"
@@ -343,7 +344,8 @@ TEST_F(FreedMemoryTest, AfterALockOnlyTheFilesPasswordStaysAndAfterClosingNothin
         }
         ASSERT_EQ(lib.saveAs(archive), 0);
         const MemoryScan unlocked = scanMemory();
-        EXPECT_GE(unlocked.utf16, 2) << "unlocked: the password and the item's value";
+        // The value is held one byte a unit (its ASCII bytes are its UTF-8 form).
+        EXPECT_GE(unlocked.utf16 + unlocked.utf8, 2) << "unlocked: the password and the item's value";
 
         ASSERT_EQ(lib.encryptPendingItems(false), 0); // Ctrl+L and the auto-lock
         ASSERT_TRUE(lib.hasLockedItems());
@@ -398,49 +400,68 @@ TEST_F(FreedMemoryTest, SecretsAreWipedWhenWorkersUnlockManyItems) {
 // (copies and tails outliving the record, a text replaced, the room grown and
 // a text cut short); an ordinary pack is not, which shows the watch sees it.
 TEST_F(FreedMemoryTest, PackedTextsAreWipedWhenTheirBlockGoes) {
-    for (const bool secret : {true, false}) {
-        SCOPED_TRACE(secret ? "secret" : "plain");
-        g_report = secret;
-        g_hits = 0;
-        g_armed = true;
-        {
-            DLString copy, tail;
+    for (const bool compact : {false, true}) {
+        for (const bool secret : {true, false}) {
+            SCOPED_TRACE(::testing::Message()
+                         << (secret ? "secret" : "plain") << (compact ? " compact" : ""));
+            g_report = secret;
+            g_hits = 0;
+            g_armed = true;
             {
-                DLStringPack pack(secret);
-                std::vector<DLString> values;
-                values.reserve(4);
-                // The inputs on the stack: only what the pack makes reaches the heap.
-                char input[6000];
-                auto text = [&](size_t spaces, const char* after) {
-                    std::memset(input, ' ', spaces);
-                    std::memcpy(input + spaces, kMarker, kMarkerLength);
-                    const size_t n = std::strlen(after);
-                    std::memcpy(input + spaces + kMarkerLength, after, n);
-                    return std::string_view(input, spaces + kMarkerLength + n);
-                };
-                pack.addUtf8("before");
-                pack.addUtf8(text(0, " and more"));
-                pack.shortenLast(static_cast<int>(kMarkerLength) + 2);
-                pack.addUtf8(text(5000, "")); // grows the room
-                pack.addUtf8(text(0, "-cut"));
-                pack.shortenLast(3);
-                pack.seal([&](size_t, DLString&& value) { values.push_back(std::move(value)); });
-                ASSERT_EQ(values.size(), 4u);
-                copy = values[1];
-                tail = values[2].mid(4000);
-                values[1] = DLString(u"replaced");
-                pack.addUtf8(text(0, "")); // gathered and never sealed
-                std::memset(input, 0, sizeof input);
+                DLString copy, tail;
+                DLStringCompact compactCopy;
+                {
+                    DLStringPack pack(secret);
+                    std::vector<DLString> values;
+                    std::vector<DLStringCompact> compacts;
+                    values.reserve(4);
+                    compacts.reserve(4);
+                    // The inputs on the stack: only what the pack makes reaches the heap.
+                    char input[6000];
+                    auto text = [&](size_t spaces, const char* after) {
+                        std::memset(input, ' ', spaces);
+                        std::memcpy(input + spaces, kMarker, kMarkerLength);
+                        const size_t n = std::strlen(after);
+                        std::memcpy(input + spaces + kMarkerLength, after, n);
+                        return std::string_view(input, spaces + kMarkerLength + n);
+                    };
+                    pack.addUtf8("before");
+                    pack.addUtf8(text(0, " and more"));
+                    pack.shortenLast(static_cast<int>(kMarkerLength) + 2);
+                    pack.addUtf8(text(5000, "")); // grows the room
+                    pack.addUtf8(text(0, "-cut"));
+                    pack.shortenLast(3);
+                    if (compact) {
+                        // Held narrow; the UTF-16 values they give are copies of their own.
+                        pack.sealCompact(
+                            [&](size_t, DLStringCompact&& value) { compacts.push_back(std::move(value)); });
+                        ASSERT_EQ(compacts.size(), 4u);
+                        EXPECT_TRUE(compacts[1].isNarrow());
+                        for (const DLStringCompact& value : compacts)
+                            values.push_back(value.toString());
+                        compactCopy = compacts[1];
+                        compacts[1] = DLStringCompact(DLString(u"replaced"));
+                    } else {
+                        pack.seal([&](size_t, DLString&& value) { values.push_back(std::move(value)); });
+                    }
+                    ASSERT_EQ(values.size(), 4u);
+                    copy = values[1];
+                    tail = values[2].mid(4000);
+                    values[1] = DLString(u"replaced");
+                    pack.addUtf8(text(0, "")); // gathered and never sealed
+                    std::memset(input, 0, sizeof input);
+                }
+                EXPECT_EQ(copy.getLength(), static_cast<int>(kMarkerLength) + 2);
+                EXPECT_EQ(tail.getLength(), 1000 + static_cast<int>(kMarkerLength));
+                EXPECT_EQ(compactCopy.getLength(), compact ? static_cast<int>(kMarkerLength) + 2 : 0);
             }
-            EXPECT_EQ(copy.getLength(), static_cast<int>(kMarkerLength) + 2);
-            EXPECT_EQ(tail.getLength(), 1000 + static_cast<int>(kMarkerLength));
+            g_armed = false;
+            g_report = true;
+            if (secret)
+                EXPECT_EQ(g_hits.load(), 0) << "the last was " << g_lastHitSize.load() << " bytes long";
+            else
+                EXPECT_GT(g_hits.load(), 0);
         }
-        g_armed = false;
-        g_report = true;
-        if (secret)
-            EXPECT_EQ(g_hits.load(), 0) << "the last was " << g_lastHitSize.load() << " bytes long";
-        else
-            EXPECT_GT(g_hits.load(), 0);
     }
 }
 
