@@ -231,8 +231,11 @@ int XmlDataParser::parseArchive(DLDataXmlStream& stream) {
     // The cipher texts of locked items, most of such an archive's text, go
     // to the archive's store of large blocks, not to the heap: the records
     // take about half of the text there (a large page asked for and not
-    // filled would be held whole).
-    heapGrowth = PlatformHeapGrowth(stream.plainSize() > 0 ? static_cast<size_t>(stream.plainSize()) / 2 : 0);
+    // filled would be held whole). Locked records alone take about a
+    // quarter: asked for in steps of that, room made present and never
+    // filled stays small.
+    const size_t plain = stream.plainSize() > 0 ? static_cast<size_t>(stream.plainSize()) : 0;
+    heapGrowth = PlatformHeapGrowth(plain / 2, plain / 4);
     // The store gives them large pages where the rest of the text will
     // surely fill them.
     owner->cipherStore.followSource(stream.delivered(), static_cast<size_t>(std::max(stream.plainSize(), 0)));

@@ -29,7 +29,7 @@ void populate(uintptr_t from, uintptr_t to) {
 #endif
 } // namespace
 
-PlatformHeapGrowth::PlatformHeapGrowth(size_t expected) {
+PlatformHeapGrowth::PlatformHeapGrowth(size_t expected, size_t step) : m_step(step < kLarge ? kLarge : step) {
 #if defined(QV_HEAP_GROWTH)
     m_end = heapEnd();
     if (m_end != 0)
@@ -50,6 +50,7 @@ PlatformHeapGrowth::PlatformHeapGrowth(PlatformHeapGrowth&& other) noexcept {
 PlatformHeapGrowth& PlatformHeapGrowth::operator=(PlatformHeapGrowth&& other) noexcept {
     if (this != &other) {
         std::free(m_filler);
+        m_step = other.m_step;
         m_remaining = other.m_remaining;
         m_end = other.m_end;
         m_largeFrom = other.m_largeFrom;
@@ -68,7 +69,8 @@ void PlatformHeapGrowth::reserve(size_t expected, bool align) {
     // Large pages are only asked for on the whole 2 MiB parts inside the
     // room, which the blocks will surely fill (a large page is held whole
     // once touched).
-    const size_t n = expected < kMost ? expected : kMost;
+    const size_t most = m_step < kMost ? m_step : kMost;
+    const size_t n = expected < most ? expected : most;
     m_remaining = expected - n;
     if (n < kLarge)
         return;

@@ -21,8 +21,11 @@ public:
     static constexpr size_t kLarge = size_t(2) << 20;
 
     // expected: about how many bytes of small blocks will be made; under
-    // kLarge nothing is asked for ahead.
-    explicit PlatformHeapGrowth(size_t expected = 0);
+    // kLarge nothing is asked for ahead. step: the most asked for at once
+    // (not under kLarge); the rest is asked for as the room before is used
+    // up, so that a forecast that proves high costs no more than a step of
+    // room made present and never filled.
+    explicit PlatformHeapGrowth(size_t expected = 0, size_t step = SIZE_MAX);
     // Gives back the block that aligned the room (see reserve).
     ~PlatformHeapGrowth();
     PlatformHeapGrowth(PlatformHeapGrowth&& other) noexcept;
@@ -46,6 +49,7 @@ private:
     // align: the first room may start the blocks at a 2 MiB boundary.
     void reserve(size_t expected, bool align);
 
+    size_t m_step = SIZE_MAX;
     size_t m_remaining = 0;
     uintptr_t m_end = 0;
     uintptr_t m_largeFrom = 0;

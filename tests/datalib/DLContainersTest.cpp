@@ -358,13 +358,22 @@ TEST(PlatformLargeBlock, ReallocateKeepsTheBytesAcrossTheMappedSize) {
 
 TEST(PlatformHeapGrowth, PrefaultAndLargePagesLeaveEveryByteOfTheHeap) {
     // Small blocks well past the room asked for ahead (none, under and over a
-    // large page, several), each filled before the next prefault; every byte
-    // must read back, and the heap must serve blocks of every size after.
-    for (const size_t expected : {size_t(0), size_t(1) << 20, size_t(3) << 20, size_t(9) << 20}) {
-        SCOPED_TRACE(expected);
+    // large page, several, and several asked for in steps as the room before
+    // is used up), each filled before the next prefault; every byte must
+    // read back, and the heap must serve blocks of every size after.
+    const struct {
+        size_t expected, step;
+    } cases[] = {{0, SIZE_MAX},
+                 {size_t(1) << 20, SIZE_MAX},
+                 {size_t(3) << 20, SIZE_MAX},
+                 {size_t(9) << 20, SIZE_MAX},
+                 {size_t(9) << 20, size_t(2) << 20},
+                 {size_t(9) << 20, 1000}};
+    for (const auto& [expected, step] : cases) {
+        SCOPED_TRACE(::testing::Message() << expected << " in steps of " << step);
         // Moved in, as a parser takes it: what aligned its room moves along.
         PlatformHeapGrowth heap;
-        heap = PlatformHeapGrowth(expected);
+        heap = PlatformHeapGrowth(expected, step);
         std::vector<std::unique_ptr<unsigned char[]>> blocks;
         const size_t count = (expected + (size_t(2) << 20)) / 200;
         for (size_t b = 0; b < count; ++b) {
