@@ -440,6 +440,23 @@ private:
     bool readText();
     bool readReference(std::string& out, bool& ws);
     bool readName(const char* terminators, char lastTerminator, const Byte*& colon);
+    // readName for the common name, ASCII name characters up to white space
+    // or a terminator, without the call; any other goes to readName.
+    bool readNameQuick(const char* terminators, char lastTerminator, const Byte*& colon) {
+        const Byte* q = p;
+        if (q < end && (kClass.c[*q] & C_NAME_START)) {
+            ++q;
+            while (q < end && (kClass.c[*q] & C_NAME))
+                ++q;
+            if (q < end && *q < 0x80 && *q != ':' &&
+                ((kClass.c[*q] & C_WS) || isTerminator(terminators, *q))) {
+                p = q;
+                colon = nullptr;
+                return true;
+            }
+        }
+        return readName(terminators, lastTerminator, colon);
+    }
     bool readStartTag();
     bool readAttributeValue(uint32_t& offset);
     bool readEndTag();
@@ -1214,7 +1231,7 @@ bool Parser::readStartTag() {
     ++p;
     const Byte* nameStart = p;
     const Byte* colon;
-    if (!readName("/>", '>', colon))
+    if (!readNameQuick("/>", '>', colon))
         return false;
     const Byte* nameEnd = p;
     if (rootSeen && st.elements.empty())
@@ -1250,7 +1267,7 @@ bool Parser::readStartTag() {
             return raise(XML_ERR_WHITESPACE_REQUIRED, p);
         const Byte* attrStart = p;
         const Byte* attrColon;
-        if (!readName("=", '=', attrColon))
+        if (!readNameQuick("=", '=', attrColon))
             return false;
         XmlPendingAttribute a{};
         a.qname = uint32_t(st.tag.size());
@@ -1550,7 +1567,7 @@ bool Parser::readEndTag() {
     p += 2;
     const Byte* nameStart = p;
     const Byte* colon;
-    if (!readName(">", '>', colon))
+    if (!readNameQuick(">", '>', colon))
         return false;
     const Byte* nameEnd = p;
     while (p < end && isWs(*p))
