@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <string_view>
 
@@ -133,13 +134,26 @@ DLString text(const char* utf8) {
     return DLString::fromUtf8(utf8);
 }
 
-// The font attributes of a nameFont or valueFont element.
-DLFont readFont(XmlArray* attributes) {
+// Whether text holds exactly the characters of the ASCII text utf8.
+bool sameAscii(const DLString& text, const char* utf8) {
+    const std::u16string_view units = text.view();
+    size_t i = 0;
+    for (; i < units.size(); ++i) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        if (c == 0 || c >= 0x80 || units[i] != c)
+            return false;
+    }
+    return utf8[i] == 0;
+}
+
+// The font attributes of a nameFont or valueFont element. A face named as
+// face is shares its text (most records keep the face they had).
+DLFont readFont(XmlArray* attributes, const DLString& face = DLString()) {
     DLFont font;
     for (int i = 0; i < attributeCount(attributes); ++i) {
         const XmlAttribute* a = attributeAt(attributes, i);
         if (named(a, "name"))
-            font.name = text(a->value);
+            font.name = !face.isNull() && sameAscii(face, a->value) ? face : text(a->value);
         else if (named(a, "size"))
             font.size = XmlDataParser::parseInt(a->value);
         else if (named(a, "color"))
@@ -168,20 +182,30 @@ void readBackground(Form* target, XmlArray* attributes) {
 
 // Turns the writer's line-end escapes of an item value back into CR and LF.
 // A value's line ends are written as "&rnl;" (CR) and "&nnl;" (LF); gives
-// the length after they are turned back, in place.
-int unescapeLineEnds(char16_t* units, int length) {
-    int at = 0;
-    while (at < length && units[at] != u'&')
-        ++at;
-    int out = at;
-    for (int i = at; i < length;) {
-        if (units[i] == u'&' && length - i >= 5 && (units[i + 1] == u'r' || units[i + 1] == u'n') &&
-            units[i + 2] == u'n' && units[i + 3] == u'l' && units[i + 4] == u';') {
-            units[out++] = units[i + 1] == u'r' ? u'\r' : u'\n';
+// the length after they are turned back, in place. The escapes are ASCII,
+// which no byte of a longer UTF-8 sequence is: the text's characters come
+// out as from the same work on them.
+size_t unescapeLineEnds(char* bytes, size_t length) {
+    const auto nextAmpersand = [&](size_t from) {
+        const void* at = from < length ? std::memchr(bytes + from, '&', length - from) : nullptr;
+        return at ? static_cast<size_t>(static_cast<const char*>(at) - bytes) : length;
+    };
+    size_t i = nextAmpersand(0);
+    size_t out = i;
+    while (i < length) {
+        // bytes[i] is an '&'.
+        if (length - i >= 5 && (bytes[i + 1] == 'r' || bytes[i + 1] == 'n') && bytes[i + 2] == 'n' &&
+            bytes[i + 3] == 'l' && bytes[i + 4] == ';') {
+            bytes[out++] = bytes[i + 1] == 'r' ? '\r' : '\n';
             i += 5;
         } else {
-            units[out++] = units[i++];
+            bytes[out++] = bytes[i++];
         }
+        const size_t next = nextAmpersand(i);
+        if (out != i)
+            std::memmove(bytes + out, bytes + i, next - i);
+        out += next - i;
+        i = next;
     }
     return out;
 }
@@ -483,10 +507,8 @@ int XmlDataParser::outOfMemory(int line) {
 }
 
 int XmlDataParser::startElement(const char* qname, XmlArray* attributes) {
-    const int32_t* top = stateStack->count > 0
-                             ? static_cast<const int32_t*>(XmlArray_Get(stateStack, stateStack->count - 1))
-                             : nullptr;
-    const int32_t current = top ? *top : S_NONE;
+    const auto* states = reinterpret_cast<const int32_t*>(stateStack->items);
+    const int32_t current = stateStack->count > 0 ? states[stateStack->count - 1] : S_NONE;
     newState = current;
     StartHandler handler = H_NONE;
     for (const Transition& row : kTransitions) {
@@ -556,7 +578,9 @@ int XmlDataParser::startElement(const char* qname, XmlArray* attributes) {
     }
     // Pushed also when the handler failed: the parse stops anyway.
     const int32_t pushed = newState;
-    if (!XmlArray_Append(stateStack, &pushed))
+    if (stateStack->count < stateStack->capacity)
+        reinterpret_cast<int32_t*>(stateStack->items)[stateStack->count++] = pushed;
+    else if (!XmlArray_Append(stateStack, &pushed))
         return outOfMemory(__LINE__);
     return result;
 }
@@ -564,11 +588,12 @@ int XmlDataParser::startElement(const char* qname, XmlArray* attributes) {
 int XmlDataParser::endElement() {
     if (stateStack->count == 0)
         return 0;
-    newState = *static_cast<const int32_t*>(XmlArray_Get(stateStack, stateStack->count - 1));
-    XmlArray_Remove(stateStack, stateStack->count - 1);
+    // Popped in place: the stack keeps its room for the next element.
+    newState = reinterpret_cast<const int32_t*>(stateStack->items)[--stateStack->count];
     if (!XmlTextBuffer_Terminate(&textAccumulator))
         return outOfMemory(__LINE__);
-    const char* text = reinterpret_cast<const char*>(textAccumulator.data);
+    // The text is this parser's own: a value's escapes are turned back in it.
+    char* text = reinterpret_cast<char*>(textAccumulator.data);
 
     int result = 0;
     switch (newState) {
@@ -718,7 +743,8 @@ int XmlDataParser::startItemFont(XmlArray* attributes, bool nameFont) {
         return stop(DL_ERR_NO_ATTRIBUTES,
                     nameFont ? u"No name font attributes for Item" : u"No value font attributes for Item");
     TrackingOff tracking(owner);
-    DLFont font = readFont(attributes);
+    DLFont font =
+        readFont(attributes, (nameFont ? currentItem->getNameFont() : currentItem->getValueFont()).name);
     if (owner)
         shareDefaultFace(font);
     if (nameFont)
@@ -794,7 +820,8 @@ int XmlDataParser::startFormFont(XmlArray* attributes, bool nameFont) {
         return stop(DL_ERR_NO_CURRENT_RECORD, u"Form");
     if (attributeCount(attributes) == 0)
         return stop(DL_ERR_NO_ATTRIBUTES, u"No attributes 2 for Form");
-    DLFont font = readFont(attributes);
+    DLFont font =
+        readFont(attributes, (nameFont ? currentForm->getNameFont() : currentForm->getValueFont()).name);
     if (owner)
         shareDefaultFace(font);
     if (nameFont)
@@ -921,23 +948,19 @@ int XmlDataParser::startFileRecord(XmlArray* attributes) {
 
 // ---- end handlers ----
 
-int XmlDataParser::endItemValue(const char* text) {
+int XmlDataParser::endItemValue(char* text) {
     if (!currentItem)
         return stop(DL_ERR_NO_CURRENT_RECORD, u"Item");
     if (!valueOpen)
         return stop(DL_ERR_NO_CURRENT_RECORD, u"FieldValue");
     valueOpen = false;
     itemValues.emplace_back(valueFieldId, DLString());
-    const std::string_view bytes(text);
     try {
-        valueTexts.addUtf8(bytes);
+        valueTexts.addUtf8(std::string_view(text, unescapeLineEnds(text, std::strlen(text))));
     } catch (...) {
         itemValues.pop_back();
         throw;
     }
-    // Only a text with an '&' can hold a line-end escape.
-    if (bytes.find('&') != std::string_view::npos)
-        valueTexts.shortenLast(unescapeLineEnds(valueTexts.lastUnits(), valueTexts.lastLength()));
     return 0;
 }
 

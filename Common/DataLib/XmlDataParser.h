@@ -103,7 +103,7 @@ private:
     int startSpecial(XmlArray* attributes);
     int startFileRecord(XmlArray* attributes);
 
-    int endItemValue(const char* text);
+    int endItemValue(char* text);
     // Gives the values read so far to the current item, in one block.
     void handOverValues();
     DLString recordName(const char* utf8);

@@ -348,6 +348,11 @@ TEST(XmlDataParser, ParseIntIsStrtolOnInt32) {
         {"-99999999999999999999", INT_MIN},
         {"0x10", 0},
         {"007", 7},
+        {"123456789", 123456789},
+        {"999999999x", 999999999},
+        {"1234567890", 1234567890},
+        {"00000000000042", 42},
+        {"400000001", 400000001},
     };
     for (const auto& row : rows)
         EXPECT_EQ(XmlDataParser::parseInt(row.text), row.value) << row.text;
@@ -413,6 +418,8 @@ TEST_F(ItemMode, LineEndEscapesInValues) {
         {"&amp;amp;", u"&amp;"},
         {"caf\xC3\xA9&amp;rnl;", u"caf\u00e9\r"},
         {"&amp;rnl;", u"\r"},
+        {"\xE2\x82\xAC&amp;nnl;\xF0\x9F\x98\x80&amp;rnl;&amp;rnl;x&amp;y&amp;",
+         u"\u20ac\n\U0001F600\r\rx&y&"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.xml);
