@@ -120,28 +120,25 @@ std::vector<DLStringCompact>& DLStringPack::sealAllCompact() {
         texts.clear();
         return m_sealedCompact;
     }
+    // The texts lie one after the other in the room, as they will in the
+    // block: its units are the room's, narrowed, each text ending where it
+    // ends there.
     m_sealedCompact.resize(m_ends.size());
-    size_t total = 0;
     uint32_t texts = 0;
     int start = 0;
     for (const int end : m_ends) {
-        if (end > start) {
-            total += static_cast<size_t>(end - start);
-            ++texts;
-        }
+        texts += end > start ? 1 : 0;
         start = end;
     }
     if (texts > 0) {
-        DLStringCompact::NarrowBlock* block =
-            DLStringCompact::allocateNarrow(static_cast<int>(total), m_secret);
+        DLStringCompact::NarrowBlock* block = DLStringCompact::allocateNarrow(m_used, m_secret);
         block->refs = texts;
-        int at = 0;
+        for (int k = 0; k < m_used; ++k)
+            block->units[k] = static_cast<unsigned char>(m_units[static_cast<size_t>(k)]);
         start = 0;
         for (size_t i = 0; i < m_ends.size(); ++i) {
-            for (int k = start; k < m_ends[i]; ++k)
-                block->units[at++] = static_cast<unsigned char>(m_units[static_cast<size_t>(k)]);
             if (m_ends[i] > start)
-                m_sealedCompact[i].adoptNarrow(block, m_ends[i] - start, at);
+                m_sealedCompact[i].adoptNarrow(block, m_ends[i] - start, m_ends[i]);
             start = m_ends[i];
         }
     }
