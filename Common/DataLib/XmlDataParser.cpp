@@ -146,8 +146,8 @@ bool sameAscii(const DLString& text, const char* utf8) {
     return utf8[i] == 0;
 }
 
-// The font attributes of a nameFont or valueFont element. A face named as
-// face is shares its text (most records keep the face they had).
+// The font attributes of a nameFont or valueFont element. A face of the
+// same name as face shares its text (most records keep the face they had).
 DLFont readFont(XmlArray* attributes, const DLString& face = DLString()) {
     DLFont font;
     for (int i = 0; i < attributeCount(attributes); ++i) {
