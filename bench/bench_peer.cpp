@@ -134,21 +134,47 @@ Entry richEntryOf(int i, const char* lineBreak) {
     return e;
 }
 
+// The escape of an XML-special character of a value or an attribute; null
+// for any other character.
+const char* xmlEscapeOf(char c) {
+    switch (c) {
+    case '&':
+        return "&amp;";
+    case '<':
+        return "&lt;";
+    case '>':
+        return "&gt;";
+    case '"':
+        return "&quot;";
+    default:
+        return nullptr;
+    }
+}
+
 std::string xmlEscaped(const std::string& s) {
     std::string out;
     for (char c : s) {
-        if (c == '&')
-            out += "&amp;";
-        else if (c == '<')
-            out += "&lt;";
-        else if (c == '>')
-            out += "&gt;";
-        else if (c == '"')
-            out += "&quot;";
+        const char* escape = xmlEscapeOf(c);
+        if (escape)
+            out += escape;
         else
             out += c;
     }
     return out;
+}
+
+// The same text as xmlEscaped gives, written to out.
+void writeXmlEscaped(const std::string& s, FILE* out) {
+    size_t from = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        const char* escape = xmlEscapeOf(s[i]);
+        if (escape == nullptr)
+            continue;
+        std::fwrite(s.data() + from, 1, i - from, out);
+        std::fputs(escape, out);
+        from = i + 1;
+    }
+    std::fwrite(s.data() + from, 1, s.size() - from, out);
 }
 
 // A KeePass UUID: 16 bytes in Base64, made from a number.
@@ -294,17 +320,25 @@ int main(int argc, char** argv) {
     if (command == "export" && argc == 3) {
         openUnlocked(lib, argv[2]);
         const std::vector<int> fields = fieldsOf(lib);
-        std::string out = "<items>\n";
+        // Written as it is made, as an export to a file or a pipe is: the
+        // whole text is never held.
+        static char buffer[1 << 16];
+        std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+        std::fputs("<items>\n", stdout);
         for (int i = 0; i < lib.getItemCount(); ++i) {
             const Item* item = lib.getItemAt(i);
-            out += "<item name=\"" + xmlEscaped(item->getName().toUtf8()) + "\">";
-            for (int field : fields)
-                out += "<value>" + xmlEscaped(item->getFieldText(field).toUtf8()) + "</value>";
-            out += "</item>\n";
+            std::fputs("<item name=\"", stdout);
+            writeXmlEscaped(item->getName().toUtf8(), stdout);
+            std::fputs("\">", stdout);
+            for (int field : fields) {
+                std::fputs("<value>", stdout);
+                writeXmlEscaped(item->getFieldText(field).toUtf8(), stdout);
+                std::fputs("</value>", stdout);
+            }
+            std::fputs("</item>\n", stdout);
         }
-        out += "</items>\n";
-        std::fwrite(out.data(), 1, out.size(), stdout);
-        return 0;
+        std::fputs("</items>\n", stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
     }
     std::fprintf(stderr,
                  "usage: bench_peer make <folder> <entries> [short|rich] | list <archive> | search <archive> "
