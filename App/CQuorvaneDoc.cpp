@@ -32,6 +32,8 @@
 #include <QTreeWidgetItemIterator>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <functional>
 
 CQuorvaneDoc* g_pDoc = nullptr;
@@ -41,6 +43,31 @@ constexpr int kCodeCannotOpen = 33;
 
 QString Q(const char16_t* s) {
     return QString::fromUtf16(s);
+}
+
+// Sorts ids in a time that follows their number: three passes of 11, 11 and
+// 10 bits on the values with the sign bit flipped (an archive of 100,000
+// items has as many ids to sort before its tree is first drawn).
+void SortIds(std::vector<int>& ids) {
+    if (ids.size() < 4096) {
+        std::sort(ids.begin(), ids.end());
+        return;
+    }
+    std::vector<int> other(ids.size());
+    for (const int shift : {0, 11, 22}) {
+        std::array<size_t, 2049> starts{};
+        auto digit = [shift](int id) { return ((static_cast<uint32_t>(id) ^ 0x80000000u) >> shift) & 2047u; };
+        for (const int id : ids) {
+            ++starts[digit(id) + 1];
+        }
+        for (size_t b = 1; b < starts.size(); ++b) {
+            starts[b] += starts[b - 1];
+        }
+        for (const int id : ids) {
+            other[starts[digit(id)]++] = id;
+        }
+        ids.swap(other);
+    }
 }
 } // namespace
 
@@ -502,7 +529,7 @@ void CQuorvaneDoc::RefreshEncryptedIds() {
 bool CQuorvaneDoc::IsEncryptedItemId(int id) const {
     if (!m_bEncryptedIdsSorted) {
         m_encryptedIdsSorted = m_encryptedItemIds;
-        std::sort(m_encryptedIdsSorted.begin(), m_encryptedIdsSorted.end());
+        SortIds(m_encryptedIdsSorted);
         m_bEncryptedIdsSorted = true;
     }
     return std::binary_search(m_encryptedIdsSorted.begin(), m_encryptedIdsSorted.end(), id);

@@ -7,7 +7,8 @@
 // time. The peak memory of open + unlock, and what a save after one edit adds
 // to it, are measured in a fresh process of this program (--peak), and set
 // against the UTF-8 size of the item texts; --memory <archive> [password]
-// does that alone for any archive.
+// does that alone for any archive, and --open <archive> [rounds] times the
+// open of a fresh process, as the program's start makes it.
 #include "BenchRecords.h"
 #include "DLArchive.h"
 #include "DLByteStore.h"
@@ -21,6 +22,7 @@
 #include <ctime>
 #include <filesystem>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -226,6 +228,53 @@ int main(int argc, char** argv) {
             std::printf(" %ld", ownPeak());
         }
         std::printf("\n");
+        return 0;
+    }
+    if (argc > 2 && std::string(argv[1]) == "--open-once") {
+        // One open in a fresh process, as the program's start makes it.
+        // Prints: seconds, processor seconds, minor page faults, peak KiB.
+        rusage before{};
+        getrusage(RUSAGE_SELF, &before);
+        const auto t = Clock::now();
+        const double cpu = cpuSeconds();
+        DataLib lib;
+        const int code = lib.open(DLString(argv[2]));
+        const double took = seconds(t), tookCpu = cpuSeconds() - cpu;
+        rusage after{};
+        getrusage(RUSAGE_SELF, &after);
+        std::printf("%f %f %ld %ld %d\n", took, tookCpu, after.ru_minflt - before.ru_minflt, ownPeak(), code);
+        std::fflush(stdout);
+        std::_Exit(code == 0 ? 0 : 1); // the archive's teardown is not measured
+    }
+    if (argc > 2 && std::string(argv[1]) == "--open") {
+        // bench_datalib --open <archive> [rounds]: the open of a fresh
+        // process (the program's start), medians of the rounds.
+        const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
+        std::vector<double> wall, cpu, faults, peak;
+        for (int round = 0; round < rounds; ++round) {
+            const std::string command = "'" + std::string(argv[0]) + "' --open-once '" + argv[2] + "'";
+            FILE* out = popen(command.c_str(), "r");
+            double w = 0, c = 0;
+            long f = 0, p = 0;
+            int code = -1;
+            if (!out || std::fscanf(out, "%lf %lf %ld %ld %d", &w, &c, &f, &p, &code) != 5 || code != 0) {
+                std::printf("the open failed (code %d)\n", code);
+                return 1;
+            }
+            pclose(out);
+            wall.push_back(w);
+            cpu.push_back(c);
+            faults.push_back(double(f));
+            peak.push_back(double(p));
+        }
+        const auto median = [](std::vector<double> v) {
+            std::sort(v.begin(), v.end());
+            return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+        };
+        std::printf(
+            "open in a fresh process: %.3f s  (processor time %.3f s, %.0f page faults, peak %.1f MB; "
+            "medians of %d)\n",
+            median(wall), median(cpu), median(faults), median(peak) * 1024 / 1e6, rounds);
         return 0;
     }
     if (argc > 2 && std::string(argv[1]) == "--memory") {

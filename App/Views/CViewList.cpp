@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 const char16_t* const kColumnKeys[7] = {u"STR_LIST_COLUMN_NAME",      u"STR_LIST_COLUMN_DATASIZE",
@@ -179,10 +180,13 @@ void CViewList::OnUpdate(CView*, long, void*) {
         return *at;
     };
     const DLArray<Category*> cats = lib.getChildCategories(m_nCategoryId);
+    // All of them in one look at the items: the root of a large archive lists
+    // a few categories holding every item.
+    std::vector<DLStatistics> stats;
+    Category::getStatistics(cats, stats);
     for (int i = 0; i < cats.getCount(); ++i) {
         Category* c = cats[i];
-        DLStatistics st{};
-        c->getStatistics(&st);
+        const DLStatistics& st = stats[static_cast<size_t>(i)];
         const QString name = CStrConv::ToQ(c->getName());
         rows.push_back({kObjCategory,
                         name,

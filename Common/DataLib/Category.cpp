@@ -85,22 +85,62 @@ int Category::setEncrypted(int state, bool recursive) {
     return DL_OK;
 }
 
-void Category::walkStatistics(int categoryId, int budget) {
+void Category::walkCategories(int categoryId, int budget, int listed, Reached& reached, int& subcategories) {
     if (budget < 0) {
         fail(DL_ERR_TOO_DEEP);
         return;
     }
-    const DLArray<Item*> items = m_owner->getCategoryItems(categoryId);
-    for (Item* item : items) {
-        DLStatistics stats;
-        if (item->getStatistics(&stats) == DL_OK)
-            m_statTotalSize += stats.totalSize;
-        ++m_statItems;
-    }
+    reached[categoryId].push_back(listed);
     const DLArray<Category*> children = m_owner->getChildCategories(categoryId);
     for (Category* child : children) {
-        walkStatistics(child->getId(), budget - 1);
-        ++m_statSubcategories;
+        walkCategories(child->getId(), budget - 1, listed, reached, subcategories);
+        ++subcategories;
+    }
+}
+
+void Category::getStatistics(const DLArray<Category*>& categories, std::vector<DLStatistics>& out) {
+    const auto n = static_cast<size_t>(categories.getCount());
+    out.assign(n, DLStatistics{});
+    if (n == 0)
+        return;
+    DataLib* owner = categories[0]->m_owner;
+    for (Category* c : categories) {
+        if (!c->m_owner || c->m_owner != owner) {
+            // Not all of one archive: each on its own.
+            for (size_t i = 0; i < n; ++i)
+                categories[static_cast<int>(i)]->getStatistics(&out[i]);
+            return;
+        }
+    }
+    // Which of the listed categories reach each category of their subtrees,
+    // once a visit (a parent cycle is walked until the depth budget ends it):
+    // the items are then looked at once for all of them, not once a category.
+    Reached reached;
+    for (size_t i = 0; i < n; ++i) {
+        Category* c = categories[static_cast<int>(i)];
+        out[i].totalSize = 0;
+        out[i].items = 0;
+        out[i].subcategories = 0;
+        // The depth budget also ends the walk on a parent cycle.
+        c->walkCategories(c->m_id, 5, static_cast<int>(i), reached, out[i].subcategories);
+    }
+    for (int k = 0; k < owner->getItemCount() && !reached.empty(); ++k) {
+        Item* item = owner->getItemAt(k);
+        const auto at = reached.find(item->getCategoryId());
+        if (at == reached.end())
+            continue;
+        for (const int i : at->second) {
+            DLStatistics stats;
+            if (item->getStatistics(&stats) == DL_OK)
+                out[static_cast<size_t>(i)].totalSize += stats.totalSize;
+            ++out[static_cast<size_t>(i)].items;
+        }
+    }
+    for (size_t i = 0; i < n; ++i) {
+        Category* c = categories[static_cast<int>(i)];
+        c->m_statTotalSize = out[i].totalSize;
+        c->m_statItems = out[i].items;
+        c->m_statSubcategories = out[i].subcategories;
     }
 }
 
@@ -109,16 +149,15 @@ int Category::getStatistics(DLStatistics* out) {
         fail(DL_ERR_NO_OWNER);
         return DL_ERR_GENERAL;
     }
-    m_statTotalSize = 0;
-    m_statSubcategories = 0;
-    m_statItems = 0;
-    // The depth budget also ends the walk on a parent cycle.
-    walkStatistics(m_id, 5);
+    DLArray<Category*> one;
+    one.add(this);
+    std::vector<DLStatistics> stats;
+    getStatistics(one, stats);
     if (!out)
         return fail(DL_ERR_NULL_OUTPUT);
-    out->totalSize = m_statTotalSize;
-    out->items = m_statItems;
-    out->subcategories = m_statSubcategories;
+    out->totalSize = stats[0].totalSize;
+    out->items = stats[0].items;
+    out->subcategories = stats[0].subcategories;
     out->uses = -1;
     return DL_OK;
 }

@@ -1,7 +1,11 @@
 #pragma once
 // A node of the category tree.
+#include "DLArray.h"
 #include "DLObject.h"
 #include "DLStatistics.h"
+
+#include <unordered_map>
+#include <vector>
 
 class DLXmlWriter;
 
@@ -34,6 +38,9 @@ public:
     // Sizes and counts of the whole subtree: 0; 43 for a null out (counted
     // anyway); 20 without owner.
     int getStatistics(DLStatistics* out);
+    // out[i] as categories[i]->getStatistics gives it, the archive's items
+    // looked at once for all of them (a list of many categories).
+    static void getStatistics(const DLArray<Category*>& categories, std::vector<DLStatistics>& out);
 
     // data.xml element (written by the XML layer: CategoryXml.cpp).
     int writeXml(DLXmlWriter* writer);
@@ -41,7 +48,9 @@ public:
 private:
     bool isStored() const;
     bool hasProtectedParent() const;
-    void walkStatistics(int categoryId, int budget);
+    // Category id -> the listed categories (by index) whose walk reaches it.
+    using Reached = std::unordered_map<int, std::vector<int>>;
+    void walkCategories(int categoryId, int budget, int listed, Reached& reached, int& subcategories);
 
     int m_parentCategory = 0;
     int m_icon = 1;

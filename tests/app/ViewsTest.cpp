@@ -38,6 +38,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -202,6 +203,22 @@ TEST_F(ViewsTest, EncryptedIdsFollowEachRefresh) {
     Doc().RefreshEncryptedIds();
     EXPECT_TRUE(Doc().IsEncryptedItemId(plain));
     EXPECT_FALSE(Doc().IsEncryptedItemId(locked));
+    // Thousands of ids (a large archive's) are sorted another way: each is
+    // found, and no other id of the range.
+    std::set<int> many{plain};
+    for (int i = 0; i < 5000; ++i) {
+        many.insert(AddItem(u"many", 0, u"", Item::LOCK_PENDING));
+    }
+    const int protectedCategory = AddCategory(u"protected", 0, 1);
+    Doc().RefreshEncryptedIds();
+    EXPECT_TRUE(Doc().IsEncryptedItemId(protectedCategory));
+    int wrong = 0;
+    for (int id = 200000000; id < 200000000 + DataLib::kIdRange; ++id) {
+        wrong += Doc().IsEncryptedItemId(id) != (many.count(id) != 0);
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_FALSE(Doc().IsEncryptedItemId(0));
+    EXPECT_FALSE(Doc().IsEncryptedItemId(-200000001));
 }
 
 TEST_F(ViewsTest, TreeShowsSixLevelsBelowTheRoot) {

@@ -676,6 +676,74 @@ TEST_F(RecordsFixture, CategoryStatisticsSumPastTwoGigabytes) {
     EXPECT_EQ(stats.totalSize, 2 * (2000000000LL + 5));
 }
 
+// The list's way (all its categories at once) gives each category what it
+// gives alone: subtrees, the depth limit, a parent cycle, an unlocked and a
+// locked item, a category listed twice; a list of another archive's or of no
+// archive's categories is taken one by one.
+TEST_F(RecordsFixture, CategoryStatisticsOfSeveralAtOnceAreEachOnesOwn) {
+    constexpr int kA = 100000002, kA1 = 100000003, kB = 100000004, kX = 100000020, kY = 100000021;
+    ASSERT_EQ(lib.addObject(makeCategory(kA, kTop, 0)), 0);
+    ASSERT_EQ(lib.addObject(makeCategory(kA1, kA, 0)), 0);
+    ASSERT_EQ(lib.addObject(makeCategory(kB, kTop, 0)), 0);
+    // Seven levels below B: the walk stops at the sixth.
+    int parent = kB;
+    for (int level = 0; level < 7; ++level) {
+        ASSERT_EQ(lib.addObject(makeCategory(100000010 + level, parent, 0)), 0);
+        parent = 100000010 + level;
+    }
+    ASSERT_EQ(lib.addObject(makeCategory(kX, 0, 0)), 0);
+    ASSERT_EQ(lib.addObject(makeCategory(kY, kX, 0)), 0);
+    lib.findCategory(kX)->setParent(kY);
+    int id = 200000001;
+    for (const int category : {kTop, kA, kA1, kA1, kB, 100000012, 100000016, kX, kY}) {
+        Item* item = addItem(id, category);
+        item->setFieldValue(kText, DLString(u"value ") + DLString(id));
+        ++id;
+    }
+    addItem(id++, kA, Item::LOCK_LOCKED);
+
+    DLArray<Category*> listed;
+    for (const int category : {kTop, kA, kB, kX, kY, kA})
+        listed.add(lib.findCategory(category));
+    std::vector<DLStatistics> together;
+    Category::getStatistics(listed, together);
+    ASSERT_EQ(together.size(), 6u);
+    for (int i = 0; i < listed.getCount(); ++i) {
+        DLStatistics alone;
+        ASSERT_EQ(listed[i]->getStatistics(&alone), 0);
+        SCOPED_TRACE(listed[i]->getId());
+        EXPECT_EQ(together[static_cast<size_t>(i)].totalSize, alone.totalSize);
+        EXPECT_EQ(together[static_cast<size_t>(i)].items, alone.items);
+        EXPECT_EQ(together[static_cast<size_t>(i)].subcategories, alone.subcategories);
+        EXPECT_EQ(together[static_cast<size_t>(i)].uses, -1);
+    }
+    // Items down to the fourth level below B (the level below it is counted as
+    // a subcategory, then the walk stops), none of the cycle's.
+    EXPECT_EQ(together[0].items, 7);
+    EXPECT_EQ(together[0].subcategories, 8);
+    EXPECT_EQ(together[1].items, 4);
+    EXPECT_GT(together[3].items, 2); // the cycle is walked round until the limit
+
+    DataLib other;
+    Category loose(nullptr);
+    auto* foreign = new Category(&other);
+    foreign->setId(kTop);
+    foreign->setName(u"Elsewhere");
+    DLArray<Category*> mixed;
+    mixed.add(lib.findCategory(kA));
+    mixed.add(foreign);
+    mixed.add(&loose);
+    std::vector<DLStatistics> each;
+    Category::getStatistics(mixed, each);
+    ASSERT_EQ(each.size(), 3u);
+    EXPECT_EQ(each[0].items, 4);
+    EXPECT_EQ(each[1].items, 0);
+    EXPECT_EQ(each[2].items, -1); // no archive: nothing counted
+    delete foreign;
+    Category::getStatistics(DLArray<Category*>(), each);
+    EXPECT_TRUE(each.empty());
+}
+
 TEST_F(RecordsFixture, StoredRecordIdChangesKeepLookUpsRight) {
     Item* first = addItem(200000001, kTop);
     addItem(200000002, kTop);
