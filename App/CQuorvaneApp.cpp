@@ -4,6 +4,7 @@
 
 #include "CMainFrame.h"
 #include "CQuorvaneDoc.h"
+#include "CResources.h"
 #include "CView.h"
 #include "CommandIds.h"
 #include "PlatformMessagePump.h"
@@ -33,6 +34,10 @@ CQuorvaneApp::~CQuorvaneApp() {
 }
 
 bool CQuorvaneApp::InitInstance() {
+    // The icons and toolbar images are drawn on a second thread meanwhile:
+    // the frame needs them first after the language is loaded, the views
+    // after the archive is open.
+    CResources::PrepareImages();
     // OLE, COM, 3-D controls and the registry key of the framework have no
     // counterpart here.
     m_skin.SetStartMode(0);

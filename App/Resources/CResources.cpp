@@ -7,15 +7,18 @@
 #include <QSvgRenderer>
 
 #include <array>
+#include <future>
+#include <system_error>
+#include <vector>
 
 namespace {
 const std::array<const char*, CResources::kIconCount> kIconNames = {
 #include "IconNames.inc"
 };
 
-QPixmap Disabled(const QPixmap& src) {
+QImage Disabled(const QImage& src) {
     // Grey, lighter and half transparent, like the system's disabled images.
-    QImage img = src.toImage().convertToFormat(QImage::Format_ARGB32);
+    QImage img = src.convertToFormat(QImage::Format_ARGB32);
     for (int y = 0; y < img.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
         for (int x = 0; x < img.width(); ++x) {
@@ -24,12 +27,127 @@ QPixmap Disabled(const QPixmap& src) {
             line[x] = qRgba(g, g, g, qAlpha(p) / 2);
         }
     }
-    return QPixmap::fromImage(img);
+    return img;
+}
+
+QImage RenderSvgImage(const QString& resourcePath, QSize size) {
+    QSvgRenderer renderer(resourcePath);
+    if (!renderer.isValid() || size.isEmpty()) {
+        return {};
+    }
+    QImage img(size, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    renderer.render(&p);
+    p.end();
+    return img;
+}
+
+QString ToolbarPath(int index) {
+    return QStringLiteral(":/toolbar/tb_%1.svg").arg(index, 2, 10, QLatin1Char('0'));
+}
+
+constexpr int kIconSizes[] = {16, 32};
+
+quint64 IconKey(int index, int size) {
+    return (quint64(index) << 32) | quint32(size);
+}
+
+// Pictures drawn once, by icon index and size, and by toolbar image (twice
+// the index, one more when disabled).
+QHash<quint64, QPixmap>& IconCache() {
+    static QHash<quint64, QPixmap> cache;
+    return cache;
+}
+QHash<int, QPixmap>& ToolbarCache() {
+    static QHash<int, QPixmap> cache;
+    return cache;
+}
+
+// What PrepareImages draws on its thread: every toolbar image, then every
+// icon in both sizes.
+struct Prepared {
+    std::vector<QImage> toolbar;            // by toolbar cache key
+    std::vector<std::vector<QImage>> icons; // by size, then index
+};
+std::future<Prepared>& PreparedImages() {
+    static std::future<Prepared> images;
+    return images;
+}
+
+Prepared Prepare() {
+    Prepared out;
+    for (int i = 0; i < CResources::kToolbarImageCount; ++i) {
+        out.toolbar.push_back(RenderSvgImage(ToolbarPath(i), CResources::kToolbarImageSize));
+        out.toolbar.push_back(Disabled(out.toolbar.back()));
+    }
+    for (const int size : kIconSizes) {
+        out.icons.emplace_back();
+        for (int i = 0; i < CResources::kIconCount; ++i) {
+            out.icons.back().push_back(RenderSvgImage(CResources::IconPath(i), QSize(size, size)));
+        }
+    }
+    return out;
+}
+
+// Takes over what the thread drew (waiting for it), as pixmaps, which only
+// the application's thread may make.
+void TakePrepared() {
+    std::future<Prepared>& images = PreparedImages();
+    if (!images.valid()) {
+        return;
+    }
+    const Prepared p = images.get();
+    for (size_t k = 0; k < p.toolbar.size(); ++k) {
+        if (!p.toolbar[k].isNull()) {
+            ToolbarCache().insert(static_cast<int>(k), QPixmap::fromImage(p.toolbar[k]));
+        }
+    }
+    for (size_t s = 0; s < p.icons.size(); ++s) {
+        for (size_t i = 0; i < p.icons[s].size(); ++i) {
+            if (!p.icons[s][i].isNull()) {
+                IconCache().insert(IconKey(static_cast<int>(i), kIconSizes[s]),
+                                   QPixmap::fromImage(p.icons[s][i]));
+            }
+        }
+    }
+}
+
+// Pixmaps must not outlive the application object: drop them as it goes
+// (after the drawing thread, if it still runs).
+void ClearCaches() {
+    if (PreparedImages().valid()) {
+        PreparedImages().wait();
+        PreparedImages() = {};
+    }
+    IconCache().clear();
+    ToolbarCache().clear();
+}
+
+void RegisterCleanup() {
+    static const bool registered = [] {
+        qAddPostRoutine(ClearCaches);
+        return true;
+    }();
+    (void)registered;
 }
 } // namespace
 
 void CResources::Init() {
     Q_INIT_RESOURCE(app);
+}
+
+void CResources::PrepareImages() {
+    RegisterCleanup();
+    if (PreparedImages().valid() || !ToolbarCache().isEmpty()) {
+        return;
+    }
+    try {
+        PreparedImages() = std::async(std::launch::async, Prepare);
+    } catch (const std::system_error&) {
+        // No thread: each picture is drawn when it is first asked for.
+    }
 }
 
 QString CResources::IconPath(int index) {
@@ -47,44 +165,22 @@ QString CResources::IconName(int index) {
 }
 
 QPixmap CResources::RenderSvg(const QString& resourcePath, QSize size) {
-    QSvgRenderer renderer(resourcePath);
-    if (!renderer.isValid() || size.isEmpty()) {
-        return {};
-    }
-    QImage img(size, QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
-    renderer.render(&p);
-    p.end();
-    return QPixmap::fromImage(img);
+    return QPixmap::fromImage(RenderSvgImage(resourcePath, size));
 }
-
-namespace {
-QHash<quint64, QPixmap>& IconCache() {
-    static QHash<quint64, QPixmap> cache;
-    return cache;
-}
-
-// Pixmaps must not outlive the application object: drop them as it goes.
-void ClearIconCache() {
-    IconCache().clear();
-}
-} // namespace
 
 QPixmap CResources::IconPixmap(int index, int size) {
-    static const bool cleanupRegistered = [] {
-        qAddPostRoutine(ClearIconCache);
-        return true;
-    }();
-    (void)cleanupRegistered;
-    QHash<quint64, QPixmap>& cache = IconCache();
+    RegisterCleanup();
     const QString path = IconPath(index);
     if (path.isEmpty() || size <= 0) {
         return {};
     }
-    const quint64 key = (quint64(index) << 32) | quint32(size);
+    QHash<quint64, QPixmap>& cache = IconCache();
+    const quint64 key = IconKey(index, size);
     auto it = cache.constFind(key);
+    if (it == cache.constEnd() && PreparedImages().valid()) {
+        TakePrepared();
+        it = cache.constFind(key);
+    }
     if (it != cache.constEnd()) {
         return *it;
     }
@@ -107,9 +203,21 @@ QPixmap CResources::ToolbarImage(int index, bool disabled) {
     if (index < 0 || index >= kToolbarImageCount) {
         return {};
     }
-    const QPixmap normal = RenderSvg(
-        QStringLiteral(":/toolbar/tb_%1.svg").arg(index, 2, 10, QLatin1Char('0')), kToolbarImageSize);
-    return disabled ? Disabled(normal) : normal;
+    RegisterCleanup();
+    QHash<int, QPixmap>& cache = ToolbarCache();
+    const int key = index * 2 + (disabled ? 1 : 0);
+    auto it = cache.constFind(key);
+    if (it == cache.constEnd() && PreparedImages().valid()) {
+        TakePrepared();
+        it = cache.constFind(key);
+    }
+    if (it != cache.constEnd()) {
+        return *it;
+    }
+    const QImage normal = RenderSvgImage(ToolbarPath(index), kToolbarImageSize);
+    const QPixmap pm = QPixmap::fromImage(disabled ? Disabled(normal) : normal);
+    cache.insert(key, pm);
+    return pm;
 }
 
 QPixmap CResources::ToolbarStrip(bool disabled) {

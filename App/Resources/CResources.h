@@ -33,6 +33,11 @@ public:
 
     // Registers the compiled-in resources; call once before anything below.
     static void Init();
+    // Starts drawing every icon and toolbar image on a second thread, for
+    // the first look-ups to take over (the window needs them only once the
+    // archive is open); nothing when they are drawn already. Needs the
+    // application object.
+    static void PrepareImages();
 
     static QString IconPath(int index); // empty for an index out of range
     static QString IconName(int index);

@@ -66,6 +66,39 @@ TEST_F(IconsTest, AllIconsRenderAtBothSizesIntoOneSheet) {
     EXPECT_FALSE(CResources::FrameIcon().isNull());
 }
 
+// Drawn ahead on a second thread (as the program's start does), every icon
+// and toolbar image is the picture drawn when asked for.
+TEST_F(IconsTest, PicturesDrawnAheadAreThoseDrawnWhenAsked) {
+    CResources::PrepareImages();
+    auto same = [](const QPixmap& a, const QPixmap& b) {
+        return a.toImage().convertToFormat(QImage::Format_ARGB32) ==
+               b.toImage().convertToFormat(QImage::Format_ARGB32);
+    };
+    for (int i = 0; i < CResources::kIconCount; ++i) {
+        for (const int size : {16, 32}) {
+            EXPECT_TRUE(same(CResources::IconPixmap(i, size),
+                             CResources::RenderSvg(CResources::IconPath(i), QSize(size, size))))
+                << i << " " << size;
+        }
+    }
+    for (int i = 0; i < CResources::kToolbarImageCount; ++i) {
+        const QPixmap normal =
+            CResources::RenderSvg(QStringLiteral(":/toolbar/tb_%1.svg").arg(i, 2, 10, QLatin1Char('0')),
+                                  CResources::kToolbarImageSize);
+        EXPECT_TRUE(same(CResources::ToolbarImage(i, false), normal)) << i;
+        // Disabled: grey, lighter and half transparent.
+        QImage grey = normal.toImage().convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < grey.height(); ++y) {
+            for (int x = 0; x < grey.width(); ++x) {
+                const QRgb p = grey.pixel(x, y);
+                const int g = 128 + qGray(p) / 2;
+                grey.setPixel(x, y, qRgba(g, g, g, qAlpha(p) / 2));
+            }
+        }
+        EXPECT_TRUE(same(CResources::ToolbarImage(i, true), QPixmap::fromImage(grey))) << i;
+    }
+}
+
 TEST_F(IconsTest, OutOfRangeIndicesGiveNothing) {
     for (int i : {-1, CResources::kIconCount, 100000}) {
         EXPECT_TRUE(CResources::IconPixmap(i, 16).isNull()) << i;
