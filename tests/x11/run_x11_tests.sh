@@ -58,6 +58,10 @@ export XDG_CONFIG_HOME="$HOME/.config" XDG_CACHE_HOME="$HOME/.cache" XDG_DATA_HO
 export XDG_RUNTIME_DIR="$scratch/run"
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
+# No session bus, and an address that says so: without one the D-Bus library
+# forks to launch a bus, and under the sanitizers a fork taken while another
+# thread allocates can leave the forked child hung in the allocator's lock.
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$XDG_RUNTIME_DIR/no-bus"
 openbox --startup "touch $scratch/wm-ready" >"$scratch/openbox.log" 2>&1 &
 wm_pid=$!
 wait_or_skip -e "$scratch/wm-ready" "$scratch/openbox.log" openbox
