@@ -1,11 +1,11 @@
 #include "CSoundPlayer.h"
 
-#include <QAudioFormat>
-#include <QAudioSink>
+#include "CAudioOutput.h"
+
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
-#include <QMediaDevices>
+#include <QLibrary>
 
 #include <cstring>
 
@@ -13,6 +13,7 @@ namespace {
 struct State {
     bool scripted = false;
     std::vector<CSoundPlayer::Request> log;
+    QString modulePath; // empty: beside the program
 };
 
 State& S() {
@@ -32,6 +33,19 @@ quint16 Le16(const char* p) {
     const auto* u = reinterpret_cast<const unsigned char*>(p);
     return quint16(u[0] | (u[1] << 8));
 }
+
+// The audio module's entry point, loaded at the first sound and kept for the
+// rest of the run; null when the module is missing (no sound, as without an
+// audio device).
+QvStartAudioFn AudioModule() {
+    static const QvStartAudioFn start = [] {
+        QLibrary module(S().modulePath.isEmpty()
+                            ? QCoreApplication::applicationDirPath() + QStringLiteral("/quorvane_audio")
+                            : S().modulePath);
+        return reinterpret_cast<QvStartAudioFn>(module.resolve("QvStartAudio"));
+    }();
+    return start;
+}
 } // namespace
 
 CSoundPlayer& CSoundPlayer::Instance() {
@@ -45,7 +59,7 @@ CSoundPlayer::~CSoundPlayer() {
     // At exit the audio system may already be gone with the application object:
     // leave the sink alone then rather than stop it.
     if (QCoreApplication::instance() == nullptr) {
-        (void)m_sink.release();
+        (void)m_output.release();
         (void)m_buffer.release();
     }
 }
@@ -133,34 +147,22 @@ bool CSoundPlayer::Start(QByteArray bytes) {
     if (!ParseWav(bytes, info)) {
         return false;
     }
-    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-    if (device.isNull()) {
+    const QvStartAudioFn start = AudioModule();
+    if (start == nullptr) {
         return false;
     }
-    QAudioFormat format;
-    format.setSampleRate(info.sampleRate);
-    format.setChannelCount(info.channels);
-    switch (info.bitsPerSample) {
-    case 8:
-        format.setSampleFormat(QAudioFormat::UInt8);
-        break;
-    case 16:
-        format.setSampleFormat(QAudioFormat::Int16);
-        break;
-    default:
-        format.setSampleFormat(info.formatTag == 3 ? QAudioFormat::Float : QAudioFormat::Int32);
-        break;
-    }
-    if (!device.isFormatSupported(format)) {
+    auto buffer = std::make_unique<QBuffer>();
+    buffer->setData(bytes.mid(info.dataOffset, info.dataSize));
+    buffer->open(QIODevice::ReadOnly);
+    bool started = false;
+    std::unique_ptr<CAudioOutput> output(start(buffer.get(), info, &started));
+    if (output == nullptr) {
         return false;
     }
     m_bytes = std::move(bytes);
-    m_buffer = std::make_unique<QBuffer>();
-    m_buffer->setData(m_bytes.mid(info.dataOffset, info.dataSize));
-    m_buffer->open(QIODevice::ReadOnly);
-    m_sink = std::make_unique<QAudioSink>(device, format);
-    m_sink->start(m_buffer.get());
-    return m_sink->error() == QAudio::NoError;
+    m_buffer = std::move(buffer);
+    m_output = std::move(output);
+    return started;
 }
 
 void CSoundPlayer::Stop() {
@@ -168,16 +170,20 @@ void CSoundPlayer::Stop() {
         S().log.push_back({Request::Stop, {}, 0});
         return;
     }
-    if (m_sink) {
-        m_sink->stop();
-        m_sink.reset();
+    if (m_output) {
+        m_output->Stop();
+        m_output.reset();
     }
     m_buffer.reset();
     m_bytes.clear();
 }
 
 bool CSoundPlayer::IsPlaying() const {
-    return m_sink && m_sink->state() == QAudio::ActiveState;
+    return m_output && m_output->IsPlaying();
+}
+
+void CSoundPlayer::SetAudioModulePath(const QString& path) {
+    S().modulePath = path;
 }
 
 void CSoundPlayer::SetScripted(bool scripted) {

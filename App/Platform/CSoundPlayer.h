@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-class QAudioSink;
+class CAudioOutput;
 class QBuffer;
 
 class CSoundPlayer {
@@ -42,6 +42,10 @@ public:
     // Checks every size and offset; false for anything not playable.
     static bool ParseWav(const QByteArray& bytes, WavInfo& info);
 
+    // The audio module (see CAudioOutput.h) is looked for beside the program;
+    // tests, whose programs live elsewhere, name it here before the first sound.
+    static void SetAudioModulePath(const QString& path);
+
     static void SetScripted(bool scripted);
     static bool IsScripted();
     static const std::vector<Request>& Log();
@@ -54,5 +58,5 @@ private:
 
     QByteArray m_bytes; // the sound being played; owned here
     std::unique_ptr<QBuffer> m_buffer;
-    std::unique_ptr<QAudioSink> m_sink;
+    std::unique_ptr<CAudioOutput> m_output;
 };

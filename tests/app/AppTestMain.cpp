@@ -2,6 +2,7 @@
 // platform, 96 dpi, a fixed font, UTC.
 
 #include "CResources.h"
+#include "CSoundPlayer.h"
 
 #include <gtest/gtest.h>
 
@@ -60,6 +61,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Quorvane"));
     QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
     CResources::Init();
+    // The sound player's audio module, which the program finds beside itself.
+    CSoundPlayer::SetAudioModulePath(QStringLiteral(QV_AUDIO_MODULE));
     WatchModalWindows(app);
     return RUN_ALL_TESTS();
 }

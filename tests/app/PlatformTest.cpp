@@ -156,6 +156,25 @@ TEST_F(PlatformTest, RealPlayerStaysQuietOnBadInputAndWithoutDevice) {
     CSoundPlayer::SetScripted(true);
 }
 
+// The program starts without the audio system's libraries: a sound played
+// for real brings them, through the audio module.
+TEST_F(PlatformTest, AudioLibrariesComeWithTheFirstSound) {
+    auto loaded = [] {
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libQt6Multimedia");
+    };
+    EXPECT_FALSE(loaded());
+    CSoundPlayer::SetScripted(false);
+    const QByteArray junk(64, 'x');
+    CSoundPlayer::Instance().PlayMemory(junk.constData(), junk.size());
+    EXPECT_FALSE(loaded()) << "nothing playable: nothing loaded";
+    const QByteArray wav = Wav(1, 1, 8000, 16, QByteArray(160, 0));
+    CSoundPlayer::Instance().PlayMemory(wav.constData(), wav.size());
+    CSoundPlayer::Instance().Stop();
+    CSoundPlayer::SetScripted(true);
+    EXPECT_TRUE(loaded());
+}
+
 TEST_F(PlatformTest, SkinEngineLoadsActivatesAndClears) {
     CSkinDispatch skin;
     const QString dir = QStringLiteral(QV_SOURCE_DIR "/runtime/Skins");
