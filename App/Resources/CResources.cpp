@@ -125,6 +125,21 @@ void ClearCaches() {
     ToolbarCache().clear();
 }
 
+// The cached picture, else the one drawn ahead, else draw()'s, kept.
+template <class Key, class Draw> QPixmap Cached(QHash<Key, QPixmap>& cache, Key key, Draw draw) {
+    auto it = cache.constFind(key);
+    if (it == cache.constEnd() && PreparedImages().valid()) {
+        TakePrepared();
+        it = cache.constFind(key);
+    }
+    if (it != cache.constEnd()) {
+        return *it;
+    }
+    const QPixmap pm = draw();
+    cache.insert(key, pm);
+    return pm;
+}
+
 void RegisterCleanup() {
     static const bool registered = [] {
         qAddPostRoutine(ClearCaches);
@@ -174,19 +189,7 @@ QPixmap CResources::IconPixmap(int index, int size) {
     if (path.isEmpty() || size <= 0) {
         return {};
     }
-    QHash<quint64, QPixmap>& cache = IconCache();
-    const quint64 key = IconKey(index, size);
-    auto it = cache.constFind(key);
-    if (it == cache.constEnd() && PreparedImages().valid()) {
-        TakePrepared();
-        it = cache.constFind(key);
-    }
-    if (it != cache.constEnd()) {
-        return *it;
-    }
-    QPixmap pm = RenderSvg(path, QSize(size, size));
-    cache.insert(key, pm);
-    return pm;
+    return Cached(IconCache(), IconKey(index, size), [&] { return RenderSvg(path, QSize(size, size)); });
 }
 
 QIcon CResources::Icon(int index) {
@@ -204,20 +207,10 @@ QPixmap CResources::ToolbarImage(int index, bool disabled) {
         return {};
     }
     RegisterCleanup();
-    QHash<int, QPixmap>& cache = ToolbarCache();
-    const int key = index * 2 + (disabled ? 1 : 0);
-    auto it = cache.constFind(key);
-    if (it == cache.constEnd() && PreparedImages().valid()) {
-        TakePrepared();
-        it = cache.constFind(key);
-    }
-    if (it != cache.constEnd()) {
-        return *it;
-    }
-    const QImage normal = RenderSvgImage(ToolbarPath(index), kToolbarImageSize);
-    const QPixmap pm = QPixmap::fromImage(disabled ? Disabled(normal) : normal);
-    cache.insert(key, pm);
-    return pm;
+    return Cached(ToolbarCache(), index * 2 + (disabled ? 1 : 0), [&] {
+        const QImage normal = RenderSvgImage(ToolbarPath(index), kToolbarImageSize);
+        return QPixmap::fromImage(disabled ? Disabled(normal) : normal);
+    });
 }
 
 QPixmap CResources::ToolbarStrip(bool disabled) {
