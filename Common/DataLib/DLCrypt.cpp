@@ -368,6 +368,20 @@ int DLCrypt::SecretInflater::inflate(const unsigned char* input, int n, unsigned
         m_stream = std::move(z);
     }
     z_stream& z = *m_stream;
+    if (room > 0) {
+        // Most streams take the quick way; whatever it does not answer for
+        // goes through zlib as before, which decides.
+        if (!m_tables)
+            m_tables = std::make_unique<DLInflate::Tables>();
+        size_t made = 0;
+        if (DLInflate::decodeZlib(input, static_cast<size_t>(n), output,
+                                  static_cast<size_t>(room) + static_cast<size_t>(std::max(spare, 0)), &made,
+                                  *m_tables) &&
+            made <= static_cast<size_t>(room)) {
+            *produced = static_cast<int>(made);
+            return Z_OK;
+        }
+    }
     if (room > 0 && spare > 0) {
         // A stream that ends within the room gives the same bytes whatever
         // the room past them. Anything else (longer than the room, damaged)

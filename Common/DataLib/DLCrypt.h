@@ -5,6 +5,7 @@
 #include "DLBuffer.h"
 #include "DLErrorHolder.h"
 #include "DLGrowableBuffer.h"
+#include "DLInflate.h"
 #include "DLString.h"
 
 #include <cstdint>
@@ -85,6 +86,7 @@ public:
 
     private:
         std::unique_ptr<z_stream_s> m_stream;
+        std::unique_ptr<DLInflate::Tables> m_tables; // the quick way (DLInflate)
     };
     // The room compressChunk offers zlib for n bytes: (int)(n * 1.1 + 12).
     static int compressChunkRoom(int n);

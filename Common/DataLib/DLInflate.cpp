@@ -1,0 +1,476 @@
+#include "DLInflate.h"
+
+#include "PlatformSecure.h"
+
+#include <zlib.h>
+
+#include <array>
+#include <bit>
+#include <cstring>
+#include <iterator>
+
+namespace {
+
+// A table entry: bits 0-3 the code's length (after the root bits, in a
+// second-level table), bits 4-7 the extra bits of a length or distance (or
+// the index bits of a second-level table), bits 8-10 its kind, bits 16-31
+// its value (a literal byte, a base length or distance, or where a
+// second-level table starts).
+constexpr uint32_t kLiteral = 0u << 8;
+constexpr uint32_t kBase = 1u << 8; // a length or a distance
+constexpr uint32_t kEnd = 2u << 8;
+constexpr uint32_t kSub = 3u << 8;
+constexpr uint32_t kInvalid = 4u << 8; // symbols 286, 287 and distances 30, 31
+constexpr uint32_t kKindMask = 7u << 8;
+
+constexpr uint32_t entry(uint32_t kind, uint32_t value, uint32_t extra) {
+    return kind | (value << 16) | (extra << 4);
+}
+
+constexpr uint16_t kLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                      31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+constexpr uint8_t kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                      2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+constexpr uint16_t kDistanceBase[30] = {1,    2,    3,    4,    5,    7,    9,    13,    17,    25,
+                                        33,   49,   65,   97,   129,  193,  257,  385,   513,   769,
+                                        1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+constexpr uint8_t kDistanceExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
+                                        6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+// Each byte with its bits in the reverse order.
+constexpr auto kReversedByte = [] {
+    std::array<uint8_t, 256> r{};
+    for (int b = 0; b < 256; ++b) {
+        int v = 0;
+        for (int i = 0; i < 8; ++i)
+            v |= ((b >> i) & 1) << (7 - i);
+        r[size_t(b)] = uint8_t(v);
+    }
+    return r;
+}();
+// The order in which a dynamic block gives the code-length code's lengths.
+constexpr uint8_t kLengthOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+
+uint32_t literalEntry(int symbol) {
+    if (symbol < 256)
+        return entry(kLiteral, uint32_t(symbol), 0);
+    if (symbol == 256)
+        return entry(kEnd, 0, 0);
+    if (symbol < 286)
+        return entry(kBase, kLengthBase[symbol - 257], kLengthExtra[symbol - 257]);
+    return entry(kInvalid, 0, 0);
+}
+uint32_t distanceEntry(int symbol) {
+    return symbol < 30 ? entry(kBase, kDistanceBase[symbol], kDistanceExtra[symbol]) : entry(kInvalid, 0, 0);
+}
+uint32_t lengthCodeEntry(int symbol) {
+    return entry(kLiteral, uint32_t(symbol), 0);
+}
+
+// Fills table (room for `capacity` entries) for the code lengths of
+// symbols 0..count-1: a root table of 2^rootBits entries, then one
+// second-level table for each root entry that longer codes share. False for
+// a set that is over-subscribed, incomplete or empty (zlib takes a few of
+// the incomplete ones; those go to zlib), or that needs more room. *used
+// tells how many entries were written.
+template <uint32_t (*entryOf)(int)>
+bool buildTable(const uint8_t* lengths, int count, int rootBits, uint32_t* table, size_t capacity,
+                size_t* used) {
+    uint16_t perLength[16] = {};
+    for (int s = 0; s < count; ++s)
+        ++perLength[lengths[s]];
+    perLength[0] = 0;
+    int left = 1;
+    for (int len = 1; len <= 15; ++len) {
+        left <<= 1;
+        left -= perLength[len];
+        if (left < 0)
+            return false; // over-subscribed
+    }
+    if (left != 0)
+        return false; // incomplete, or no codes at all
+    int maxLength = 15;
+    while (perLength[maxLength] == 0)
+        --maxLength;
+
+    // The symbols in the order of their codes: by length, then by symbol.
+    uint16_t offset[16];
+    offset[1] = 0;
+    for (int len = 1; len < 15; ++len)
+        offset[len + 1] = uint16_t(offset[len] + perLength[len]);
+    uint16_t sorted[288];
+    for (int s = 0; s < count; ++s) {
+        if (lengths[s] != 0)
+            sorted[offset[lengths[s]]++] = uint16_t(s);
+    }
+    const int codes = offset[15];
+
+    const uint32_t rootSize = 1u << rootBits;
+    const uint32_t rootMask = rootSize - 1;
+    // Each length's first code (canonical codes: by length, then symbol).
+    uint32_t firstCode[16];
+    uint32_t c = 0;
+    for (int len = 1; len <= 15; ++len) {
+        c = (c + perLength[len - 1]) << 1;
+        firstCode[len] = c;
+    }
+    // The stream sends a code's first bit first, so tables are indexed by
+    // codes bit-reversed.
+    const auto reversed = [](uint32_t code, int len) {
+        return ((uint32_t(kReversedByte[code & 255]) << 8) | kReversedByte[code >> 8]) >> (16 - len);
+    };
+    int k = 0;
+    // The codes up to rootBits long, a length at a time: each is written
+    // once into the first 2^len entries, which then repeat (a code of len
+    // bits fills every entry whose low len bits are its own). The entries
+    // of longer codes' prefixes are written last.
+    for (int len = 1; len <= rootBits; ++len) {
+        for (int end = k + perLength[len]; k < end; ++k)
+            table[reversed(firstCode[len]++, len)] = entryOf(sorted[k]) | uint32_t(len);
+        if (len < rootBits)
+            std::memcpy(table + (size_t(1) << len), table, sizeof(uint32_t) << len);
+    }
+    size_t next = rootSize; // where the next second-level table goes
+    uint32_t subPrefix = UINT32_MAX;
+    size_t subStart = 0;
+    int subBits = 0;
+    uint16_t remaining[16];
+    std::memcpy(remaining, perLength, sizeof remaining);
+    for (; k < codes; ++k) {
+        const int symbol = sorted[k];
+        const int len = lengths[symbol];
+        const uint32_t code = reversed(firstCode[len]++, len);
+        const uint32_t prefix = code & rootMask;
+        if (prefix != subPrefix) {
+            // A new second-level table, deep enough for the codes that
+            // share this prefix: they follow in order and fill it.
+            subBits = len - rootBits;
+            int room = 1 << subBits;
+            while (subBits + rootBits < maxLength) {
+                room -= remaining[subBits + rootBits];
+                if (room <= 0)
+                    break;
+                ++subBits;
+                room <<= 1;
+            }
+            subStart = next;
+            next += size_t(1) << subBits;
+            if (next > capacity)
+                return false;
+            subPrefix = prefix;
+            table[prefix] = entry(kSub, uint32_t(subStart), uint32_t(subBits)) | uint32_t(rootBits);
+        }
+        const int subLength = len - rootBits;
+        const uint32_t payload = entryOf(symbol) | uint32_t(subLength);
+        for (uint32_t i = code >> rootBits; i < (1u << subBits); i += 1u << subLength)
+            table[subStart + i] = payload;
+        --remaining[len];
+    }
+    *used = next;
+    return true;
+}
+
+// The fixed code of block type 1, built once.
+struct FixedTables {
+    uint32_t literal[1u << DLInflate::Tables::kLiteralRootBits];
+    uint32_t distance[1u << DLInflate::Tables::kDistanceRootBits];
+    FixedTables() {
+        uint8_t lengths[288];
+        std::memset(lengths, 8, 144);
+        std::memset(lengths + 144, 9, 112);
+        std::memset(lengths + 256, 7, 24);
+        std::memset(lengths + 280, 8, 8);
+        size_t used = 0;
+        buildTable<literalEntry>(lengths, 288, DLInflate::Tables::kLiteralRootBits, literal,
+                                 std::size(literal), &used);
+        std::memset(lengths, 5, 32);
+        buildTable<distanceEntry>(lengths, 32, DLInflate::Tables::kDistanceRootBits, distance,
+                                  std::size(distance), &used);
+    }
+};
+
+const FixedTables& fixedTables() {
+    static const FixedTables tables;
+    return tables;
+}
+
+// The input, least significant bit first. Past the input's end it reads
+// zero bytes and counts them; a stream that ends in them is short.
+class Bits {
+public:
+    Bits(const unsigned char* at, const unsigned char* end) : m_at(at), m_end(end) {}
+
+    // At least n <= 56 bits in the buffer; false far past the input's end
+    // (each bit read there is a sure failure, and reading must stop).
+    bool ensure(unsigned n) { return m_count >= n || fill(); }
+    uint32_t peek(unsigned n) const { return uint32_t(m_buffer & ((uint64_t(1) << n) - 1)); }
+    void drop(unsigned n) {
+        m_buffer >>= n;
+        m_count -= n;
+    }
+    uint32_t take(unsigned n) {
+        const uint32_t v = peek(n);
+        drop(n);
+        return v;
+    }
+    // To the next byte boundary; the byte the stream goes on at, or null
+    // when the stream ran past the input's end.
+    const unsigned char* align() {
+        drop(m_count & 7);
+        const size_t held = m_count >> 3;
+        if (m_padding > held)
+            return nullptr;
+        return m_at - (held - m_padding);
+    }
+    // Goes on reading at `at` (after a stored block).
+    void restart(const unsigned char* at) {
+        m_at = at;
+        m_buffer = 0;
+        m_count = 0;
+        m_padding = 0;
+    }
+
+private:
+    // Tops the buffer up to 56 bits or more. Eight bytes at once while
+    // they last: the bits above the count are then the input's next bits,
+    // which a later fill writes again unchanged.
+    bool fill() {
+        if (m_end - m_at >= 8) {
+            uint64_t word;
+            std::memcpy(&word, m_at, 8);
+            if constexpr (std::endian::native == std::endian::big)
+                word = __builtin_bswap64(word);
+            m_buffer |= word << m_count;
+            m_at += (63 - m_count) >> 3;
+            m_count |= 56;
+            return true;
+        }
+        const Tail tail = fillTail(m_buffer, m_at, m_end, m_count, m_padding);
+        m_buffer = tail.buffer;
+        m_at = tail.at;
+        m_count = tail.count;
+        m_padding = tail.padding;
+        return m_padding <= 16;
+    }
+    // The last bytes one at a time, then zero bytes. Out of line and by
+    // value, so that a decoder's copy of the reader stays in registers
+    // (its address never escapes while it writes bytes).
+    struct Tail {
+        uint64_t buffer;
+        const unsigned char* at;
+        unsigned count;
+        size_t padding;
+    };
+    [[gnu::noinline]] static Tail fillTail(uint64_t buffer, const unsigned char* at, const unsigned char* end,
+                                           unsigned count, size_t padding) {
+        while (count < 56) {
+            if (at < end)
+                buffer |= uint64_t(*at++) << count;
+            else
+                ++padding;
+            count += 8;
+        }
+        return Tail{buffer, at, count, padding};
+    }
+
+    const unsigned char* m_at;
+    const unsigned char* m_end;
+    uint64_t m_buffer = 0;
+    unsigned m_count = 0;
+    size_t m_padding = 0;
+};
+
+// Reads a dynamic block's code lengths and builds its tables.
+bool readDynamicTables(Bits& reader, DLInflate::Tables& t) {
+    Bits in = reader; // in registers while the lengths are written (see decodeBlock)
+    if (!in.ensure(14))
+        return false;
+    const int literals = int(in.take(5)) + 257;
+    const int distances = int(in.take(5)) + 1;
+    const int lengthCodes = int(in.take(4)) + 4;
+    if (literals > 286 || distances > 30)
+        return false;
+    uint8_t codeLengths[19] = {};
+    for (int i = 0; i < lengthCodes; ++i) {
+        if (!in.ensure(3))
+            return false;
+        codeLengths[kLengthOrder[i]] = uint8_t(in.take(3));
+    }
+    size_t used = 0;
+    if (!buildTable<lengthCodeEntry>(codeLengths, 19, 7, t.lengths, std::size(t.lengths), &used))
+        return false;
+
+    uint8_t lengths[286 + 30];
+    const int total = literals + distances;
+    int i = 0;
+    while (i < total) {
+        if (!in.ensure(7 + 7)) // a code and its extra bits
+            return false;
+        const uint32_t e = t.lengths[in.peek(7)];
+        in.drop(e & 15);
+        const int symbol = int(e >> 16);
+        if (symbol < 16) {
+            lengths[i++] = uint8_t(symbol);
+            continue;
+        }
+        int repeat;
+        uint8_t value = 0;
+        if (symbol == 16) {
+            if (i == 0)
+                return false;
+            value = lengths[i - 1];
+            repeat = 3 + int(in.take(2));
+        } else if (symbol == 17) {
+            repeat = 3 + int(in.take(3));
+        } else {
+            repeat = 11 + int(in.take(7));
+        }
+        if (repeat > total - i)
+            return false;
+        std::memset(lengths + i, value, size_t(repeat));
+        i += repeat;
+    }
+    if (lengths[256] == 0)
+        return false; // no end-of-block code
+    reader = in;
+    return buildTable<literalEntry>(lengths, literals, DLInflate::Tables::kLiteralRootBits, t.literal,
+                                    DLInflate::Tables::kLiteralEntries, &t.literalUsed) &&
+           buildTable<distanceEntry>(lengths + literals, distances, DLInflate::Tables::kDistanceRootBits,
+                                     t.distance, DLInflate::Tables::kDistanceEntries, &t.distanceUsed);
+}
+
+// One Huffman block's symbols up to its end-of-block code.
+bool decodeBlock(Bits& reader, const uint32_t* literal, const uint32_t* distance, unsigned char* start,
+                 unsigned char*& out, unsigned char* end) {
+    // Bytes written through `at` could alias the reader as far as the
+    // compiler knows: a copy of it whose address is never taken stays in
+    // registers. A failed block needs no copy back.
+    Bits in = reader;
+    constexpr unsigned kLiteralBits = DLInflate::Tables::kLiteralRootBits;
+    constexpr unsigned kDistanceBits = DLInflate::Tables::kDistanceRootBits;
+    unsigned char* at = out;
+    for (;;) {
+        // 48 bits hold the longest length code with its extra bits (15 + 5)
+        // and the longest distance code with its own (15 + 13); or three
+        // literals.
+        if (!in.ensure(48))
+            return false;
+        uint32_t e = literal[in.peek(kLiteralBits)];
+        if ((e & kKindMask) == kLiteral) {
+            in.drop(e & 15);
+            if (at == end)
+                return false;
+            *at++ = static_cast<unsigned char>(e >> 16);
+            e = literal[in.peek(kLiteralBits)];
+            if ((e & kKindMask) != kLiteral)
+                continue;
+            in.drop(e & 15);
+            if (at == end)
+                return false;
+            *at++ = static_cast<unsigned char>(e >> 16);
+            e = literal[in.peek(kLiteralBits)];
+            if ((e & kKindMask) != kLiteral)
+                continue;
+            in.drop(e & 15);
+            if (at == end)
+                return false;
+            *at++ = static_cast<unsigned char>(e >> 16);
+            continue;
+        }
+        if ((e & kKindMask) == kSub) {
+            in.drop(kLiteralBits);
+            e = literal[(e >> 16) + in.peek((e >> 4) & 15)];
+        }
+        in.drop(e & 15);
+        if ((e & kKindMask) != kBase) {
+            if ((e & kKindMask) == kLiteral) {
+                if (at == end)
+                    return false;
+                *at++ = static_cast<unsigned char>(e >> 16);
+                continue;
+            }
+            out = at;
+            reader = in;
+            return (e & kKindMask) == kEnd;
+        }
+        const size_t length = (e >> 16) + in.take((e >> 4) & 15);
+        e = distance[in.peek(kDistanceBits)];
+        if ((e & kKindMask) == kSub) {
+            in.drop(kDistanceBits);
+            e = distance[(e >> 16) + in.peek((e >> 4) & 15)];
+        }
+        in.drop(e & 15);
+        if ((e & kKindMask) != kBase)
+            return false;
+        const size_t dist = (e >> 16) + in.take((e >> 4) & 15);
+        if (dist > size_t(at - start) || length > size_t(end - at))
+            return false;
+        const unsigned char* from = at - dist;
+        if (dist >= length) {
+            std::memcpy(at, from, length);
+        } else if (dist == 1) {
+            std::memset(at, *from, length);
+        } else {
+            for (size_t k = 0; k < length; ++k)
+                at[k] = from[k];
+        }
+        at += length;
+    }
+}
+
+} // namespace
+
+DLInflate::Tables::~Tables() {
+    PlatformSecure::wipe(this, sizeof *this);
+}
+
+bool DLInflate::decodeZlib(const unsigned char* input, size_t n, unsigned char* output, size_t room,
+                           size_t* produced, Tables& tables) {
+    // The header: deflate with a window of at most 32 KiB, the check bits
+    // right, no preset dictionary.
+    if (n < 2 || (input[0] & 15) != 8 || (input[0] >> 4) > 7 || ((input[0] << 8) | input[1]) % 31 != 0 ||
+        (input[1] & 0x20) != 0)
+        return false;
+    Bits in(input + 2, input + n);
+    unsigned char* out = output;
+    unsigned char* const end = output + room;
+    bool last = false;
+    while (!last) {
+        if (!in.ensure(3))
+            return false;
+        last = in.take(1) != 0;
+        const uint32_t type = in.take(2);
+        if (type == 0) {
+            const unsigned char* at = in.align();
+            if (!at || size_t(input + n - at) < 4)
+                return false;
+            const size_t length = size_t(at[0]) | (size_t(at[1]) << 8);
+            if ((length ^ (size_t(at[2]) | (size_t(at[3]) << 8))) != 0xFFFF)
+                return false;
+            at += 4;
+            if (length > size_t(input + n - at) || length > size_t(end - out))
+                return false;
+            std::memcpy(out, at, length);
+            out += length;
+            in.restart(at + length);
+        } else if (type == 1) {
+            const FixedTables& fixed = fixedTables();
+            if (!decodeBlock(in, fixed.literal, fixed.distance, output, out, end))
+                return false;
+        } else if (type == 2) {
+            if (!readDynamicTables(in, tables) ||
+                !decodeBlock(in, tables.literal, tables.distance, output, out, end))
+                return false;
+        } else {
+            return false;
+        }
+    }
+    const unsigned char* at = in.align();
+    if (!at || size_t(input + n - at) < 4)
+        return false;
+    const uint32_t check = (uint32_t(at[0]) << 24) | (uint32_t(at[1]) << 16) | (uint32_t(at[2]) << 8) | at[3];
+    const size_t made = size_t(out - output);
+    if (adler32_z(1, output, made) != check)
+        return false;
+    *produced = made;
+    return true;
+}

@@ -1,0 +1,53 @@
+#pragma once
+// A quick way through the small zlib streams of locked items. Each item is
+// a stream of its own, a few hundred bytes with one Huffman block, and zlib
+// spends more on setting up each block's tables and on its general-purpose
+// state machine than on the bytes themselves. This decoder reads a whole
+// stream held in memory into an output held in memory, and answers only for
+// streams it reads to the end without a doubt: well formed, every code set
+// complete, every distance inside what was written, the Adler-32 check right
+// and every byte inside the room. For anything else (a damaged stream, a
+// preset dictionary, an output longer than the room, the rare code sets
+// that zlib takes though they are incomplete) it gives up, and the caller
+// hands the stream to zlib, whose answer stands. So wherever this decoder
+// answers, zlib would have given the same bytes.
+//
+// It writes only into the output, never past the bytes it answers for, and
+// into its tables (and a block's code lengths on the stack), which tell how
+// often a text used which bytes: the tables are zeroed when they go, as
+// zlib's state is.
+#include <cstddef>
+#include <cstdint>
+
+namespace DLInflate {
+
+// The decoding tables of one block, kept from stream to stream by a thread
+// that decodes many. Zeroed when destroyed.
+struct Tables {
+    Tables() = default;
+    ~Tables();
+    Tables(const Tables&) = delete;
+    Tables& operator=(const Tables&) = delete;
+
+    // A root table of 2^10 entries for literals and lengths and one of 2^8
+    // for distances, each followed by the second-level tables of the longer
+    // codes; room enough for any complete code set.
+    static constexpr int kLiteralRootBits = 10;
+    static constexpr int kDistanceRootBits = 8;
+    static constexpr size_t kLiteralEntries = 2048;
+    static constexpr size_t kDistanceEntries = 1024;
+    uint32_t literal[kLiteralEntries];
+    uint32_t distance[kDistanceEntries];
+    uint32_t lengths[128]; // the code-length code: 7 bits, one level
+    size_t literalUsed = 0, distanceUsed = 0;
+};
+
+// The zlib stream (header, deflate blocks, Adler-32) at the start of
+// input[0, n) into output[0, room). True, with *produced set, when the
+// stream was read to its end as described above; bytes after the stream's
+// end are ignored, as zlib ignores them. False otherwise: output may then
+// hold part of the text, which the caller wipes or overwrites.
+bool decodeZlib(const unsigned char* input, size_t n, unsigned char* output, size_t room, size_t* produced,
+                Tables& tables);
+
+} // namespace DLInflate
