@@ -33,10 +33,22 @@ unsigned char* DLByteStore::room(size_t n) {
         m_block = block;
         m_used = 0;
         m_decided = 0;
+        m_present = 0;
         m_total += size;
     }
     if (m_used + n > m_decided)
         decideParts(m_used + n);
+    if (m_used + n > m_present && m_block->size() >= PlatformLargeBlock::kMapped) {
+        // The pages the bytes are about to fill, and kAhead after them inside
+        // the part whose pages are chosen, are made present in one call
+        // rather than faulted one by one; no more than kAhead is made
+        // present that the bytes may never fill.
+        const size_t to = std::min(m_used + n + kAhead, m_decided);
+        const size_t from = std::max(m_present, m_used);
+        if (to > from)
+            PlatformLargeBlock::makePresent(m_block->bytes() + from, to - from);
+        m_present = std::max(to, m_used + n);
+    }
     return m_block->bytes() + m_used;
 }
 
@@ -79,6 +91,7 @@ void DLByteStore::clear() {
     m_block = nullptr;
     m_used = 0;
     m_decided = 0;
+    m_present = 0;
     m_total = 0;
     m_kept = 0;
 }

@@ -9,8 +9,9 @@
 // large page is held whole once touched, so the store asks for one only on
 // a 2 MiB part that the bytes still to come will surely fill, as forecast
 // from how far their source has come (followSource). Parts it is not sure
-// of, and every part without a source to follow, get small pages, and what
-// is never filled is never touched: the memory held follows the bytes.
+// of, and every part without a source to follow, get small pages, made
+// present a little ahead of the bytes in one call each, and what is never
+// filled past that is never touched: the memory held follows the bytes.
 #include "DLBuffer.h"
 #include "DLSharedBytes.h"
 
@@ -50,6 +51,8 @@ public:
     static constexpr size_t kFirstBlock = size_t(64) << 10;
     static constexpr size_t kSmallPart = size_t(512) << 10;
     static constexpr size_t kLargeBlock = size_t(4) << 20;
+    // How far ahead of the bytes a mapped block's pages are made present.
+    static constexpr size_t kAhead = size_t(64) << 10;
 
 private:
     // Asks for large pages on the parts of a mapped block from m_decided up
@@ -59,6 +62,7 @@ private:
     DLSharedBytes* m_block = nullptr; // the block being filled, one reference
     size_t m_used = 0;
     size_t m_decided = 0; // the block's bytes up to here have their pages chosen
+    size_t m_present = 0; // and up to here were made present
     size_t m_total = 0;   // bytes of all blocks made since the last clear
     size_t m_kept = 0;    // bytes added since the last clear
     const size_t* m_sourceDone = nullptr;

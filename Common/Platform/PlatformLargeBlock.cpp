@@ -63,6 +63,20 @@ void PlatformLargeBlock::useLargePages(void* p, size_t n) {
 #endif
 }
 
+void PlatformLargeBlock::makePresent(void* p, size_t n) {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    static const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto from = (reinterpret_cast<uintptr_t>(p) + page - 1) & ~(page - 1);
+    const auto to = (reinterpret_cast<uintptr_t>(p) + n) & ~(page - 1);
+    // Fails harmlessly on kernels without it (before 5.14).
+    if (to > from)
+        madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+#else
+    (void)p;
+    (void)n;
+#endif
+}
+
 void PlatformLargeBlock::release(void* p, size_t n) {
     if (!p)
         return;

@@ -20,6 +20,11 @@ public:
     // Asks for large pages on the whole 2 MiB parts of [p, p + n) of a
     // mapped block, before they are touched.
     static void useLargePages(void* p, size_t n);
+    // Makes the whole small pages of [p, p + n) of a mapped block present in
+    // one call, as if they had been written (their contents do not change),
+    // for a part about to be filled. Pages given large pages must be chosen
+    // first.
+    static void makePresent(void* p, size_t n);
     // p and n as allocate gave and was asked.
     static void release(void* p, size_t n);
     // A block of newSize (> 0) bytes holding the first min(oldSize, newSize)
