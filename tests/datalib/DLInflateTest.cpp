@@ -371,11 +371,13 @@ TEST(DLInflate, RoundTripsOfZlibOutput) {
     Bytes farRepeat = random32k;
     farRepeat.insert(farRepeat.end(), random32k.begin(), random32k.end());
     // Symbol counts 1, 1, 2, 3, 5, ... shuffled: deep Huffman trees, cut to
-    // 15-bit codes.
+    // 15-bit codes; the rarest last, so that a byte less room refuses a
+    // literal of a long code.
     Bytes skewed;
     for (int s = 0, a = 1, b = 1; s < 22; ++s, std::swap(a, b), b += a)
         skewed.insert(skewed.end(), size_t(a), uint8_t('A' + s));
     std::shuffle(skewed.begin(), skewed.end(), rng);
+    std::iter_swap(std::find(skewed.begin(), skewed.end(), 'A'), skewed.end() - 1);
     Bytes mixed = randomBytes(rng, 20000);
     mixed.insert(mixed.end(), words.begin(), words.begin() + 20000);
     mixed.insert(mixed.end(), 20000, 'z');
