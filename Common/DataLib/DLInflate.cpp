@@ -356,24 +356,15 @@ bool decodeBlock(Bits& reader, const uint32_t* literal, const uint32_t* distance
             return false;
         uint32_t e = literal[in.peek(kLiteralBits)];
         if ((e & kKindMask) == kLiteral) {
-            in.drop(e & 15);
-            if (at == end)
-                return false;
-            *at++ = static_cast<unsigned char>(e >> 16);
-            e = literal[in.peek(kLiteralBits)];
-            if ((e & kKindMask) != kLiteral)
-                continue;
-            in.drop(e & 15);
-            if (at == end)
-                return false;
-            *at++ = static_cast<unsigned char>(e >> 16);
-            e = literal[in.peek(kLiteralBits)];
-            if ((e & kKindMask) != kLiteral)
-                continue;
-            in.drop(e & 15);
-            if (at == end)
-                return false;
-            *at++ = static_cast<unsigned char>(e >> 16);
+            // Up to three literals on the bits at hand.
+            int taken = 0;
+            do {
+                in.drop(e & 15);
+                if (at == end)
+                    return false;
+                *at++ = static_cast<unsigned char>(e >> 16);
+                e = literal[in.peek(kLiteralBits)];
+            } while (++taken < 3 && (e & kKindMask) == kLiteral);
             continue;
         }
         if ((e & kKindMask) == kSub) {
