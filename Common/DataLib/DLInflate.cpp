@@ -71,10 +71,10 @@ uint32_t lengthCodeEntry(int symbol) {
 // second-level table for each root entry that longer codes share. False for
 // a set that is over-subscribed, incomplete or empty (zlib takes a few of
 // the incomplete ones; those go to zlib), or that needs more room. *used
-// tells how many entries were written.
+// tells how many entries were written; sorted is room for count symbols.
 template <uint32_t (*entryOf)(int)>
 bool buildTable(const uint8_t* lengths, int count, int rootBits, uint32_t* table, size_t capacity,
-                size_t* used) {
+                size_t* used, uint16_t* sorted) {
     uint16_t perLength[16] = {};
     for (int s = 0; s < count; ++s)
         ++perLength[lengths[s]];
@@ -97,7 +97,6 @@ bool buildTable(const uint8_t* lengths, int count, int rootBits, uint32_t* table
     offset[1] = 0;
     for (int len = 1; len < 15; ++len)
         offset[len + 1] = uint16_t(offset[len] + perLength[len]);
-    uint16_t sorted[288];
     for (int s = 0; s < count; ++s) {
         if (lengths[s] != 0)
             sorted[offset[lengths[s]]++] = uint16_t(s);
@@ -180,11 +179,12 @@ struct FixedTables {
         std::memset(lengths + 256, 7, 24);
         std::memset(lengths + 280, 8, 8);
         size_t used = 0;
+        uint16_t order[288];
         buildTable<literalEntry>(lengths, 288, DLInflate::Tables::kLiteralRootBits, literal,
-                                 std::size(literal), &used);
+                                 std::size(literal), &used, order);
         std::memset(lengths, 5, 32);
         buildTable<distanceEntry>(lengths, 32, DLInflate::Tables::kDistanceRootBits, distance,
-                                  std::size(distance), &used);
+                                  std::size(distance), &used, order);
     }
 };
 
@@ -296,10 +296,10 @@ bool readDynamicTables(Bits& reader, DLInflate::Tables& t) {
         codeLengths[kLengthOrder[i]] = uint8_t(in.take(3));
     }
     size_t used = 0;
-    if (!buildTable<lengthCodeEntry>(codeLengths, 19, 7, t.lengths, std::size(t.lengths), &used))
+    if (!buildTable<lengthCodeEntry>(codeLengths, 19, 7, t.lengths, std::size(t.lengths), &used, t.order))
         return false;
 
-    uint8_t lengths[286 + 30];
+    uint8_t* const lengths = t.codeLengths;
     const int total = literals + distances;
     int i = 0;
     while (i < total) {
@@ -333,9 +333,10 @@ bool readDynamicTables(Bits& reader, DLInflate::Tables& t) {
         return false; // no end-of-block code
     reader = in;
     return buildTable<literalEntry>(lengths, literals, DLInflate::Tables::kLiteralRootBits, t.literal,
-                                    DLInflate::Tables::kLiteralEntries, &t.literalUsed) &&
+                                    DLInflate::Tables::kLiteralEntries, &t.literalUsed, t.order) &&
            buildTable<distanceEntry>(lengths + literals, distances, DLInflate::Tables::kDistanceRootBits,
-                                     t.distance, DLInflate::Tables::kDistanceEntries, &t.distanceUsed);
+                                     t.distance, DLInflate::Tables::kDistanceEntries, &t.distanceUsed,
+                                     t.order);
 }
 
 // One Huffman block's symbols up to its end-of-block code.

@@ -13,9 +13,8 @@
 // answers, zlib would have given the same bytes.
 //
 // It writes only into the output, never past the bytes it answers for, and
-// into its tables (and a block's code lengths on the stack), which tell how
-// often a text used which bytes: the tables are zeroed when they go, as
-// zlib's state is.
+// into its tables, which tell how often a text used which bytes: they are
+// zeroed when they go, as zlib's state is.
 #include <cstddef>
 #include <cstdint>
 
@@ -39,6 +38,9 @@ struct Tables {
     uint32_t literal[kLiteralEntries];
     uint32_t distance[kDistanceEntries];
     uint32_t lengths[128]; // the code-length code: 7 bits, one level
+    // A block's code lengths, and its symbols in the order of their codes.
+    uint8_t codeLengths[286 + 30];
+    uint16_t order[288];
     size_t literalUsed = 0, distanceUsed = 0;
 };
 
