@@ -128,8 +128,12 @@ protected:
             EXPECT_TRUE(Settles()) << "after the inner window closed";
             return int(IDCANCEL);
         });
-        Frame().RunCommand(command);
-        EXPECT_TRUE(outerSeen);
+        const bool enabled = Frame().IsCommandEnabled(command);
+        const int pane = Doc().m_nFocusPane, type = Doc().m_nCurrentType, current = Doc().m_nCurrentId;
+        const bool ran = Frame().RunCommand(command);
+        EXPECT_TRUE(outerSeen) << "enabled " << enabled << ", ran " << ran << ", pane " << pane << ", type "
+                               << type << ", current " << current << ", busy " << Doc().IsBusy() << ", modal "
+                               << (QApplication::activeModalWidget() != nullptr);
         EXPECT_EQ(CModalRunner::PendingScripts(), 0);
         CModalRunner::Reset();
     }

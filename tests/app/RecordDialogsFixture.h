@@ -79,9 +79,13 @@ protected:
         Refill();
         QTreeWidgetItem* n = Tree().FindNodeById(id);
         ASSERT_NE(n, nullptr);
+        // The focus first, as a click gives it: the tree takes its node as
+        // the current record only when it has the focus. (Whichever pane
+        // the window's first focus went to, which varies with the machine's
+        // load, would otherwise keep the record it had.)
+        Doc().m_nFocusPane = kPaneTree;
         Tree().setCurrentItem(n);
         Tree().OnSelectionChanged(n);
-        Doc().m_nFocusPane = kPaneTree;
         Flush();
     }
     // The forms' names in the order a sorted box shows them.
