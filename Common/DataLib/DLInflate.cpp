@@ -70,11 +70,11 @@ uint32_t lengthCodeEntry(int symbol) {
 // symbols 0..count-1: a root table of 2^rootBits entries, then one
 // second-level table for each root entry that longer codes share. False for
 // a set that is over-subscribed, incomplete or empty (zlib takes a few of
-// the incomplete ones; those go to zlib), or that needs more room. *used
-// tells how many entries were written; sorted is room for count symbols.
+// the incomplete ones; those go to zlib), or that needs more room. sorted
+// is room for count symbols.
 template <uint32_t (*entryOf)(int)>
 bool buildTable(const uint8_t* lengths, int count, int rootBits, uint32_t* table, size_t capacity,
-                size_t* used, uint16_t* sorted) {
+                uint16_t* sorted) {
     uint16_t perLength[16] = {};
     for (int s = 0; s < count; ++s)
         ++perLength[lengths[s]];
@@ -164,7 +164,6 @@ bool buildTable(const uint8_t* lengths, int count, int rootBits, uint32_t* table
             table[subStart + i] = payload;
         --remaining[len];
     }
-    *used = next;
     return true;
 }
 
@@ -178,13 +177,12 @@ struct FixedTables {
         std::memset(lengths + 144, 9, 112);
         std::memset(lengths + 256, 7, 24);
         std::memset(lengths + 280, 8, 8);
-        size_t used = 0;
         uint16_t order[288];
         buildTable<literalEntry>(lengths, 288, DLInflate::Tables::kLiteralRootBits, literal,
-                                 std::size(literal), &used, order);
+                                 std::size(literal), order);
         std::memset(lengths, 5, 32);
         buildTable<distanceEntry>(lengths, 32, DLInflate::Tables::kDistanceRootBits, distance,
-                                  std::size(distance), &used, order);
+                                  std::size(distance), order);
     }
 };
 
@@ -295,8 +293,7 @@ bool readDynamicTables(Bits& reader, DLInflate::Tables& t) {
             return false;
         codeLengths[kLengthOrder[i]] = uint8_t(in.take(3));
     }
-    size_t used = 0;
-    if (!buildTable<lengthCodeEntry>(codeLengths, 19, 7, t.lengths, std::size(t.lengths), &used, t.order))
+    if (!buildTable<lengthCodeEntry>(codeLengths, 19, 7, t.lengths, std::size(t.lengths), t.order))
         return false;
 
     uint8_t* const lengths = t.codeLengths;
@@ -333,10 +330,9 @@ bool readDynamicTables(Bits& reader, DLInflate::Tables& t) {
         return false; // no end-of-block code
     reader = in;
     return buildTable<literalEntry>(lengths, literals, DLInflate::Tables::kLiteralRootBits, t.literal,
-                                    DLInflate::Tables::kLiteralEntries, &t.literalUsed, t.order) &&
+                                    DLInflate::Tables::kLiteralEntries, t.order) &&
            buildTable<distanceEntry>(lengths + literals, distances, DLInflate::Tables::kDistanceRootBits,
-                                     t.distance, DLInflate::Tables::kDistanceEntries, &t.distanceUsed,
-                                     t.order);
+                                     t.distance, DLInflate::Tables::kDistanceEntries, t.order);
 }
 
 // One Huffman block's symbols up to its end-of-block code.

@@ -41,7 +41,6 @@ struct Tables {
     // A block's code lengths, and its symbols in the order of their codes.
     uint8_t codeLengths[286 + 30];
     uint16_t order[288];
-    size_t literalUsed = 0, distanceUsed = 0;
 };
 
 // The zlib stream (header, deflate blocks, Adler-32) at the start of

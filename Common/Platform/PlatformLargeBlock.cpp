@@ -10,6 +10,14 @@
 #endif
 
 namespace {
+#if defined(__linux__) && (defined(MADV_HUGEPAGE) || defined(MADV_POPULATE_WRITE))
+// The whole units (a power of two bytes) inside [p, p + n): false when none.
+bool wholeUnits(const void* p, size_t n, uintptr_t unit, uintptr_t& from, uintptr_t& to) {
+    from = (reinterpret_cast<uintptr_t>(p) + unit - 1) & ~(unit - 1);
+    to = (reinterpret_cast<uintptr_t>(p) + n) & ~(unit - 1);
+    return to > from;
+}
+#endif
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
 constexpr size_t kLarge = size_t(2) << 20;
 
@@ -53,9 +61,8 @@ void* PlatformLargeBlock::allocate(size_t n, bool largePages) {
 
 void PlatformLargeBlock::useLargePages(void* p, size_t n) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-    const auto from = (reinterpret_cast<uintptr_t>(p) + kLarge - 1) & ~uintptr_t(kLarge - 1);
-    const auto to = (reinterpret_cast<uintptr_t>(p) + n) & ~uintptr_t(kLarge - 1);
-    if (to > from)
+    uintptr_t from = 0, to = 0;
+    if (wholeUnits(p, n, kLarge, from, to))
         madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
 #else
     (void)p;
@@ -66,10 +73,9 @@ void PlatformLargeBlock::useLargePages(void* p, size_t n) {
 void PlatformLargeBlock::makePresent(void* p, size_t n) {
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
     static const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-    const auto from = (reinterpret_cast<uintptr_t>(p) + page - 1) & ~(page - 1);
-    const auto to = (reinterpret_cast<uintptr_t>(p) + n) & ~(page - 1);
+    uintptr_t from = 0, to = 0;
     // Fails harmlessly on kernels without it (before 5.14).
-    if (to > from)
+    if (wholeUnits(p, n, page, from, to))
         madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
 #else
     (void)p;
