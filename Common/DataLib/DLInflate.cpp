@@ -75,10 +75,22 @@ uint32_t lengthCodeEntry(int symbol) {
 template <uint32_t (*entryOf)(int)>
 bool buildTable(const uint8_t* lengths, int count, int rootBits, uint32_t* table, size_t capacity,
                 uint16_t* sorted) {
-    uint16_t perLength[16] = {};
-    for (int s = 0; s < count; ++s)
-        ++perLength[lengths[s]];
+    // Counted four ways at once: one count would wait on its own last store
+    // whenever lengths repeat, as they mostly do.
+    uint16_t counts[4][16] = {};
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        ++counts[0][lengths[i]];
+        ++counts[1][lengths[i + 1]];
+        ++counts[2][lengths[i + 2]];
+        ++counts[3][lengths[i + 3]];
+    }
+    for (; i < count; ++i)
+        ++counts[0][lengths[i]];
+    uint16_t perLength[16];
     perLength[0] = 0;
+    for (int len = 1; len <= 15; ++len)
+        perLength[len] = uint16_t(counts[0][len] + counts[1][len] + counts[2][len] + counts[3][len]);
     int left = 1;
     for (int len = 1; len <= 15; ++len) {
         left <<= 1;

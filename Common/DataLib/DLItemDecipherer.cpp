@@ -67,6 +67,10 @@ void DLItemDecipherer::start(const DLString& password, int workers) {
     for (size_t i = 0; i < std::min(m_count, m_slotCount); ++i)
         m_slots[i].input = m_source(i);
     workers = static_cast<int>(std::min<size_t>(static_cast<size_t>(std::max(workers, 0)), m_count));
+    // A step readied ahead (64 KiB) holds a hundred-odd items of a few
+    // hundred bytes; set before any worker reads it.
+    constexpr size_t kItemsLeftPerThread = 128;
+    m_readyWhileLeft = kItemsLeftPerThread * static_cast<size_t>(workers + 1);
     for (int i = 0; i < workers; ++i) {
         try {
             m_threads.emplace_back(&DLItemDecipherer::work, this);
@@ -162,11 +166,10 @@ void DLItemDecipherer::decipher(size_t i, Scratch& scratch) {
             slot.item.reset();
         }
         // A thread's heap is readied by steps made present at once, as long
-        // as enough items are left to fill what is readied ahead: a worker's
-        // own heap grows so; the calling thread's blocks come from the
-        // process's heap, also from room left free inside it.
-        constexpr size_t kItemsLeft = 1024;
-        if (slot.item && m_count - i > kItemsLeft) {
+        // as enough items are left for each thread to fill what is readied
+        // ahead: a worker's own heap grows so; the calling thread's blocks
+        // come from the process's heap, also from room left free inside it.
+        if (slot.item && m_count - i > m_readyWhileLeft) {
             if (&scratch != &m_own)
                 scratch.heap.readyAhead(newestBlock(*slot.item));
             else

@@ -131,6 +131,7 @@ private:
     size_t m_slotCount = 1;
     Scratch m_own;
     PlatformHeapGrowth m_ownHeap; // the calling thread's
+    size_t m_readyWhileLeft = 0;  // heaps are readied while more jobs than this are left
     std::mutex m_mutex;
     std::condition_variable m_done;
     std::condition_variable m_room;
