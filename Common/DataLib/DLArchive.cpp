@@ -594,8 +594,10 @@ int DLArchive::writeFileRecord(const DLArchiveEntry& file, Buffers& buf, DLArchi
     return DL_OK;
 }
 
-// An unchanged record is copied chunk by chunk without decoding; its chunk
-// lengths and stored checksum are checked on the way.
+// An unchanged record is copied byte for byte in blocks, without decoding
+// and without judging its chunks: bytes damaged on disk since they were
+// written stay exactly as damaged as they were, and never keep the rest of
+// the archive from being saved (its header must still be this record's).
 int DLArchive::copyFileRecord(const DLArchiveEntry& file, Buffers& buf, DLArchiveRecord& record) {
     FILE* old = nullptr;
     int64_t oldSize = 0;
@@ -611,23 +613,18 @@ int DLArchive::copyFileRecord(const DLArchiveEntry& file, Buffers& buf, DLArchiv
     if (!tempFile.write(header, sizeof header))
         return fail(DL_ERR_WRITE);
     addProgress(F::kRecordHeaderSize, file.name);
-    const bool enciphered = file.storedEncryption != 0;
     int64_t remaining = file.storedSize;
-    uint32_t storedSum = 1;
     while (remaining > 0) {
-        unsigned char lengthBytes[4];
-        int32_t length = 0;
-        if (const int rc = readChunk(old, enciphered, remaining, lengthBytes, buf, length); rc != DL_OK)
-            return rc;
-        storedSum = adler(storedSum, buf.chunk.data(), length);
-        if (!tempFile.write(lengthBytes, 4) || !tempFile.write(buf.chunk.data(), static_cast<size_t>(length)))
+        const size_t block = static_cast<size_t>(std::min<int64_t>(remaining, F::kPieceSize));
+        if (!readExact(old, buf.chunk.data(), block))
+            return fail(DL_ERR_READ);
+        if (!tempFile.write(buf.chunk.data(), block))
             return fail(DL_ERR_WRITE);
-        addProgress(4 + static_cast<int64_t>(length), file.name);
+        remaining -= static_cast<int64_t>(block);
+        addProgress(static_cast<int64_t>(block), file.name);
         if (remaining > 0)
             PlatformMessagePump::pump();
     }
-    if (storedSum != file.storedChecksum)
-        return fail(DL_ERR_READ, DLString(u"stored checksum mismatch"));
     if (file.storedSize < file.plainSize)
         addProgress(static_cast<int64_t>(file.plainSize) - file.storedSize, file.name);
     record.id = file.id;

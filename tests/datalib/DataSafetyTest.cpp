@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -597,6 +598,58 @@ TEST_F(DataSafetyTest, DamagedLockedItemNeverBlocksASave) {
     EXPECT_NE(lib.decryptItems(), 0);
     EXPECT_EQ(lib.getUnreadableItemIds().getCount(), 1);
     ASSERT_EQ(lib.saveCurrent(), 0);
+}
+
+// A stored attached file whose bytes were damaged on disk after it was
+// saved (a flipped bit, a chunk length) is not read by a save that keeps it
+// unchanged: the save copies its record as it lies, so the damage stays
+// what it was and everything else is saved.
+TEST_F(DataSafetyTest, DamagedAttachedFileNeverBlocksASave) {
+    fill();
+    std::string picture(40000, '\0');
+    std::mt19937 rng(5);
+    for (char& c : picture)
+        c = static_cast<char>(rng() % 7 == 0 ? rng() : 'a' + rng() % 3);
+    writeAll(dir / "pic.png", picture);
+    ASSERT_EQ(item(kPlainItem)->attachFieldFile(kImage, 5, path("pic.png")), 0);
+    ASSERT_EQ(lib.unlock(DLString(u"pw")), 0);
+    ASSERT_EQ(lib.saveAs(path("whole.arch")), 0);
+    lib.clear();
+    const auto whole = IndependentArchiveReader::readFile((dir / "whole.arch").string(), {}, u"");
+    ASSERT_TRUE(whole.ok()) << whole.error;
+    ASSERT_EQ(whole.records.size(), 1u);
+    const size_t header = static_cast<size_t>(whole.records[0].headerOffset);
+    const size_t recordSize = 135 + static_cast<size_t>(whole.records[0].storedSize);
+
+    struct Case {
+        const char* what;
+        size_t at; // from the record's first chunk length
+        unsigned char mask;
+    };
+    const Case cases[] = {
+        {"a bit of its data", 4 + 100, 0x10},
+        {"its first chunk's length", 0, 0x20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<unsigned char> bytes = IndependentArchiveReader::slurp((dir / "whole.arch").string());
+        bytes[header + 135 + c.at] ^= c.mask;
+        const std::vector<unsigned char> record(bytes.begin() + header, bytes.begin() + header + recordSize);
+        writeAll(dir / "damaged.arch", std::string(bytes.begin(), bytes.end()));
+
+        ASSERT_EQ(lib.open(path("damaged.arch")), 0);
+        ASSERT_EQ(item(kPlainItem)->setFieldValue(kText, DLString(u"changed plain")), 0);
+        EXPECT_EQ(lib.saveCurrent(), 0);
+        const std::vector<unsigned char> saved =
+            IndependentArchiveReader::slurp((dir / "damaged.arch").string());
+        EXPECT_NE(std::search(saved.begin(), saved.end(), record.begin(), record.end()), saved.end())
+            << "the damaged record is kept byte for byte";
+        lib.clear();
+        DataLib reopened;
+        ASSERT_EQ(reopened.open(path("damaged.arch")), 0);
+        EXPECT_TRUE(reopened.findItem(kPlainItem)->getFieldText(kText).equals(u"changed plain"));
+        reopened.clear();
+    }
 }
 
 // A field changed from image to text keeps each picture's name as its text
