@@ -649,29 +649,36 @@ bool CFormManagerDlg::OnEndLabelEditForms(int row, const QString* text) {
     return true;
 }
 
+bool CFormManagerDlg::PasswordForLockedUses() {
+    Form* form = CurForm();
+    if (form == nullptr) {
+        return false;
+    }
+    DLStatistics stats;
+    form->getStatistics(&stats);
+    if (stats.lockedUses <= 0 || m_lib.hasPassword() || !m_lib.hasLockedItems()) {
+        return true;
+    }
+    if (CMessageBox::Show(this, GetLangText(u"STR_WARNING_ITEMUSEINENCRYPT"), CMessageBox::AppTitle(),
+                          MB_YESNO | MB_ICONEXCLAMATION) != IDYES) {
+        return false;
+    }
+    return g_pDoc != nullptr && g_pDoc->AskPassword() == IDOK;
+}
+
 void CFormManagerDlg::OnDeleteForm() {
     if (!CommitLabelEdits()) {
         return;
     }
-    Form* form = CurForm();
+    if (!PasswordForLockedUses()) {
+        return;
+    }
+    Form* form = CurForm(); // looked up after the password prompt
     if (form == nullptr) {
         return;
     }
     DLStatistics stats;
     form->getStatistics(&stats);
-    if (stats.lockedUses > 0 && !m_lib.hasPassword() && m_lib.hasLockedItems()) {
-        if (CMessageBox::Show(this, GetLangText(u"STR_WARNING_ITEMUSEINENCRYPT"), CMessageBox::AppTitle(),
-                              MB_YESNO | MB_ICONEXCLAMATION) != IDYES) {
-            return;
-        }
-        if (g_pDoc == nullptr || g_pDoc->AskPassword() != IDOK) {
-            return;
-        }
-        form = CurForm(); // nothing else runs meanwhile, but look it up again all the same
-        if (form == nullptr) {
-            return;
-        }
-    }
     const QString question =
         GetLangFormat(QStringLiteral("STR_QUESTION_DEL_FORM_DEFINITION"),
                       CStrConv::ToDL(GetLangText(u"STR_QUESTION_DEL_FORM1")), form->getName(),
@@ -805,6 +812,14 @@ bool CFormManagerDlg::OnEndLabelEditFields(int row, const QString* text) {
 
 void CFormManagerDlg::OnDeleteField() {
     if (!CommitLabelEdits()) {
+        return;
+    }
+    if (CurField() == nullptr) {
+        return;
+    }
+    // A locked item's values are unknown: the question could not count them,
+    // and Yes would drop them unseen.
+    if (!PasswordForLockedUses()) {
         return;
     }
     Form* form = CurForm();

@@ -107,6 +107,10 @@ private:
     bool OnEndLabelEditFields(int row, const QString* text);
     void OnStartLabelEdit(int which);
     bool CommitLabelEdits();
+    // When the current form is used by locked items and no password is held,
+    // asks for it first (their values count only once deciphered); false
+    // when the user declines, and the deletion must not go on.
+    bool PasswordForLockedUses();
     void FillFieldList(int formId);
     void ClearFieldList();
     void AddFieldRow(int row, const Field* field);

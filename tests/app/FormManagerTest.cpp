@@ -18,6 +18,7 @@
 #include "CViewTree.h"
 #include "DialogChecks.h"
 #include "LangText.h"
+#include "TestRecords.h"
 
 #include <QApplication>
 #include <QDir>
@@ -826,6 +827,69 @@ TEST_F(FormManagerTest, LockedItemsNeedThePasswordBeforeTheirFormGoes) {
     EXPECT_EQ(CModalRunner::Log().size(), dialogsBefore + 1); // the password prompt
     EXPECT_NE(Lib().findForm(m_card), nullptr);
     EXPECT_EQ(Forms()->topLevelItemCount(), 2);
+    dlg.OnCancel();
+    EXPECT_EQ(CModalRunner::UnexpectedCount(), 0);
+}
+
+// A field of a form that locked items use: its values in them are unknown
+// until they are deciphered, so the password comes before the question
+// (which would count them as 0) and No or Cancel keep the field.
+TEST_F(FormManagerTest, LockedItemsNeedThePasswordBeforeAFieldOfTheirFormGoes) {
+    const int safe = TestRecords::AddCategory(Lib(), u"Safe", 0, m_card, 1);
+    TestRecords::AddItem(Lib(), u"Passport", safe, m_card, Item::LOCK_PLAIN, m_name, u"Locked name");
+    ASSERT_EQ(Lib().unlock(DLString(u"pw1")), 0);
+    const DLString file = CStrConv::ToDL(TempPath(QStringLiteral("locked.arch")));
+    ASSERT_EQ(Lib().saveAs(file), 0);
+    ASSERT_EQ(Lib().open(file), 0);
+    ASSERT_TRUE(Lib().hasLockedItems());
+    Doc().m_nCurrentId = m_gold; // the dialog opens on the Card form
+    Doc().m_pTreeView->OnInitialUpdate();
+    Flush();
+    CMessageBox::Reset();
+
+    struct Case {
+        const char* what;
+        int warning;       // the answer to "used also in locked items"
+        const char* given; // the password typed into the prompt, or nullptr for Cancel
+    };
+    const Case cases[] = {{"No", IDNO, nullptr}, {"Cancel", IDYES, nullptr}, {"password", IDYES, "pw1"}};
+    CFormManagerDlg& dlg = Open();
+    ASSERT_EQ(dlg.m_nCurFormId, m_card);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CMessageBox::Reset();
+        SelectFieldRow(0);
+        ASSERT_EQ(dlg.m_nCurFieldId, m_name);
+        CMessageBox::QueueAnswer(c.warning);
+        if (c.warning == IDYES) {
+            const QString given = c.given != nullptr ? QString::fromLatin1(c.given) : QString();
+            CModalRunner::Queue([given](QDialog* d) {
+                if (given.isEmpty()) {
+                    return int(IDCANCEL);
+                }
+                d->findChild<QLineEdit*>(QStringLiteral("edit1015"))->setText(given);
+                d->findChild<QPushButton*>(QStringLiteral("ok"))->click();
+                return d->result();
+            });
+        }
+        const bool unlocks = c.given != nullptr;
+        if (unlocks) {
+            CMessageBox::QueueAnswer(IDNO); // the question itself
+        }
+        dlg.OnDeleteField();
+        EXPECT_EQ(CModalRunner::PendingScripts(), 0);
+        ASSERT_EQ(CMessageBox::Log().size(), unlocks ? 2u : 1u);
+        EXPECT_TRUE(
+            CMessageBox::Log()[0].text.startsWith(QStringLiteral("Form is used also in locked items")))
+            << CMessageBox::Log()[0].text.toStdString();
+        if (unlocks) {
+            EXPECT_EQ(
+                CMessageBox::Log()[1].text,
+                QStringLiteral("Do you really want to delete the field ?\n\nField 'Name' is used in items 1 "
+                               "times"));
+        }
+        EXPECT_TRUE(Lib().findForm(m_card)->hasField(m_name));
+    }
     dlg.OnCancel();
     EXPECT_EQ(CModalRunner::UnexpectedCount(), 0);
 }
