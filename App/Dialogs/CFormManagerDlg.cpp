@@ -237,6 +237,29 @@ Field* CFormManagerDlg::CurField() const {
                : nullptr;
 }
 
+void CFormManagerDlg::RefreshUses() {
+    {
+        const QSignalBlocker block(m_pForms);
+        for (int i = 0; i < m_pForms->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* row = m_pForms->topLevelItem(i);
+            row->setText(1, FormUses(m_lib.findForm(RowId(row))));
+        }
+    }
+    const Form* form = CurForm();
+    if (form == nullptr) {
+        return;
+    }
+    const QSignalBlocker block(m_pFields);
+    for (int i = 0; i < m_pFields->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = m_pFields->topLevelItem(i);
+        for (int k = 0; k < form->getFieldCount(); ++k) {
+            if (form->getFieldAt(k)->getId() == RowId(row)) {
+                row->setText(2, FieldUses(form->getFieldAt(k)));
+            }
+        }
+    }
+}
+
 QString CFormManagerDlg::FormUses(Form* form) const {
     DLStatistics stats;
     if (form == nullptr || form->getStatistics(&stats) != 0) {
@@ -318,9 +341,7 @@ bool CFormManagerDlg::OnInitDialog() {
             InsertFormRowSorted(CStrConv::ToQ(form->getName()), form->getId());
         }
     }
-    for (int i = 0; i < m_pForms->topLevelItemCount(); ++i) {
-        m_pForms->topLevelItem(i)->setText(1, FormUses(m_lib.findForm(RowId(m_pForms->topLevelItem(i)))));
-    }
+    RefreshUses();
 
     if (m_pForms->topLevelItemCount() > 0) {
         // The form of the current object: an item's form, a category's default form, else the first.
@@ -427,11 +448,14 @@ void CFormManagerDlg::ClearFieldList() {
     DestroyPanel();
 }
 
-void CFormManagerDlg::AddFieldRow(int row, const Field* field) {
+QString CFormManagerDlg::FieldUses(const Field* field) {
     DLStatistics stats;
-    const int uses = const_cast<Field*>(field)->getStatistics(&stats) == 0 ? stats.uses : 0;
-    auto* item = new QTreeWidgetItem(
-        {CStrConv::ToQ(field->getName()), TypeName(field->getType()), QString::number(uses)});
+    return QString::number(const_cast<Field*>(field)->getStatistics(&stats) == 0 ? stats.uses : 0);
+}
+
+void CFormManagerDlg::AddFieldRow(int row, const Field* field) {
+    auto* item =
+        new QTreeWidgetItem({CStrConv::ToQ(field->getName()), TypeName(field->getType()), FieldUses(field)});
     item->setData(0, kIdRole, field->getId());
     item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
     item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
@@ -663,7 +687,11 @@ bool CFormManagerDlg::PasswordForLockedUses() {
                           MB_YESNO | MB_ICONEXCLAMATION) != IDYES) {
         return false;
     }
-    return g_pDoc != nullptr && g_pDoc->AskPassword() == IDOK;
+    if (g_pDoc == nullptr || g_pDoc->AskPassword() != IDOK) {
+        return false;
+    }
+    RefreshUses(); // the locked items' values count now
+    return true;
 }
 
 void CFormManagerDlg::OnDeleteForm() {

@@ -126,6 +126,10 @@ private:
     // Moves a named row to its place in the sorted list; it stays the current form.
     void SortFormRow(QTreeWidgetItem* item);
     QString FormUses(Form* form) const;
+    static QString FieldUses(const Field* field);
+    // The use counts shown for every form and for the current form's fields,
+    // counted anew.
+    void RefreshUses();
     static int FindRowNoCase(const QTreeWidget* list, const QString& text);
     void FitColumns();
 

@@ -855,6 +855,10 @@ TEST_F(FormManagerTest, LockedItemsNeedThePasswordBeforeAFieldOfTheirFormGoes) {
     const Case cases[] = {{"No", IDNO, nullptr}, {"Cancel", IDYES, nullptr}, {"password", IDYES, "pw1"}};
     CFormManagerDlg& dlg = Open();
     ASSERT_EQ(dlg.m_nCurFormId, m_card);
+    // How often the list says the field is used: a locked item's value counts
+    // only once it is deciphered.
+    const auto shownUses = [&] { return Fields()->topLevelItem(0)->text(2); };
+    EXPECT_EQ(shownUses(), QStringLiteral("0"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         CMessageBox::Reset();
@@ -889,6 +893,8 @@ TEST_F(FormManagerTest, LockedItemsNeedThePasswordBeforeAFieldOfTheirFormGoes) {
                                "times"));
         }
         EXPECT_TRUE(Lib().findForm(m_card)->hasField(m_name));
+        EXPECT_EQ(shownUses(), unlocks ? QStringLiteral("1") : QStringLiteral("0"))
+            << "the list counts anew once the password is given";
     }
     dlg.OnCancel();
     EXPECT_EQ(CModalRunner::UnexpectedCount(), 0);
