@@ -169,6 +169,9 @@ void CViewItem::OnInitialUpdate() {
     }
     CViewItemFiles* files = FilesView();
     if (IsItemLocked(id)) {
+        // Nothing was measured: the update that shows the item once it is
+        // unlocked (by whatever asked for the password) measures the labels.
+        m_bFirstUpdate = false;
         EnterLocked();
         if (files != nullptr) {
             files->OnInitialUpdate();

@@ -872,6 +872,31 @@ TEST_F(ItemViewTest, TitleRenamesAndNewItemOpensInEditMode) {
     EXPECT_EQ(View()->EditDlg(), nullptr);
 }
 
+// An item first shown locked and then unlocked elsewhere (a dialog that
+// asked for the password, such as the forms manager's) measures its labels
+// when it is shown: the label column is not left at its bare margin.
+TEST_F(ItemViewTest, ItemShownLockedThenUnlockedElsewhereMeasuresItsLabels) {
+    const int id = AddItem(u"late", {{m_text, u"v"}});
+    ItemOf(id)->setLockState(Item::LOCK_LOCKED);
+    Lib().password = DLString();
+    Doc().m_pTreeView->OnInitialUpdate();
+    Flush();
+    CModalRunner::Queue([](QDialog*) { return static_cast<int>(IDCANCEL); });
+    CViewItem* view = Show(id);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->LockNotice()->isVisibleTo(view));
+    EXPECT_EQ(CModalRunner::PendingScripts(), 0);
+
+    ItemOf(id)->setLockState(Item::LOCK_PENDING);
+    Lib().password = DLString(u"pw");
+    Doc().UpdateAllViews(nullptr);
+    Flush();
+    view = View();
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(view->ShowDlg(), nullptr);
+    EXPECT_GT(view->m_nLabelWidth, 15) << "the labels were measured";
+}
+
 TEST_F(ItemViewTest, ItemWithoutFieldsAndNarrowForm) {
     auto* empty = new Form(&Lib());
     empty->setId(Lib().newId(DLObject::KIND_FORM));
