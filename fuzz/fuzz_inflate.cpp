@@ -9,6 +9,8 @@
 // each kind of flush every 16 * interval bytes (never when it is 0), then
 // one byte flipped by the mask (none when it is 0).
 #include "DLInflate.h"
+// The zlib writer of the decoder's tests.
+#include "../tests/datalib/FlushedDeflate.h"
 
 #include <zlib.h>
 
@@ -48,40 +50,12 @@ bool answersAsZlib(const unsigned char* input, size_t n, size_t room, DLInflate:
     return true;
 }
 
-// Flushes end a block where they fall: empty stored blocks at any bit,
-// empty fixed blocks, blocks that end inside a byte.
 std::vector<unsigned char> compress(const uint8_t* text, size_t size, int level, int strategy, int windowBits,
                                     int memLevel, size_t flushEvery = 0) {
-    z_stream z{};
-    if (deflateInit2(&z, level, Z_DEFLATED, windowBits, memLevel, strategy) != Z_OK)
+    std::vector<unsigned char> out =
+        flushedDeflate(text, size, level, strategy, windowBits, memLevel, flushEvery);
+    if (out.empty())
         __builtin_trap();
-    // Neither deflateBound (short by a few bytes for stored blocks in a
-    // small window) nor anything else bounds a flushed stream: the output
-    // grows as it fills.
-    std::vector<unsigned char> out(deflateBound(&z, uLong(size)));
-    static const int kFlushes[4] = {Z_SYNC_FLUSH, Z_FULL_FLUSH, Z_PARTIAL_FLUSH, Z_BLOCK};
-    size_t done = 0;
-    for (int piece = 0;; ++piece) {
-        const size_t take = flushEvery ? std::min(flushEvery, size - done) : size - done;
-        const int flush = done + take == size ? Z_FINISH : kFlushes[piece % 4];
-        z.next_in = const_cast<Bytef*>(text + done);
-        z.avail_in = uInt(take);
-        done += take;
-        int rc;
-        do {
-            if (z.total_out == out.size())
-                out.resize(out.size() + 256);
-            z.next_out = out.data() + z.total_out;
-            z.avail_out = uInt(out.size() - z.total_out);
-            rc = deflate(&z, flush);
-            if (rc == Z_STREAM_ERROR)
-                __builtin_trap();
-        } while (flush == Z_FINISH ? rc != Z_STREAM_END : z.avail_out == 0);
-        if (flush == Z_FINISH)
-            break;
-    }
-    out.resize(z.total_out);
-    deflateEnd(&z);
     return out;
 }
 

@@ -1,4 +1,5 @@
 #include "DLInflate.h"
+#include "FlushedDeflate.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -79,36 +80,10 @@ std::optional<Bytes> zlibDecode(const Bytes& stream, size_t room) {
     return ::testing::AssertionFailure() << "answered with " << actual->size() << " bytes";
 }
 
-// zlib's stream of `plain`; with flushEvery, flushed in turn with each kind
-// of flush every so many bytes: empty stored blocks at any bit, empty
-// fixed blocks, blocks that end inside a byte.
+// zlib's stream of `plain` (see flushedDeflate).
 Bytes deflateWith(const Bytes& plain, int level, int strategy, size_t flushEvery = 0) {
-    z_stream z{};
-    EXPECT_EQ(Z_OK, deflateInit2(&z, level, Z_DEFLATED, 15, 8, strategy));
-    Bytes out(deflateBound(&z, uLong(plain.size())));
-    static const int kFlushes[4] = {Z_SYNC_FLUSH, Z_FULL_FLUSH, Z_PARTIAL_FLUSH, Z_BLOCK};
-    size_t done = 0;
-    for (int piece = 0;; ++piece) {
-        const size_t take = flushEvery ? std::min(flushEvery, plain.size() - done) : plain.size() - done;
-        const int flush = done + take == plain.size() ? Z_FINISH : kFlushes[piece % 4];
-        z.next_in = const_cast<Bytef*>(plain.data() + done);
-        z.avail_in = uInt(take);
-        done += take;
-        int rc;
-        do {
-            if (z.total_out == out.size())
-                out.resize(out.size() + 256);
-            z.next_out = out.data() + z.total_out;
-            z.avail_out = uInt(out.size() - z.total_out);
-            rc = deflate(&z, flush);
-        } while (rc != Z_STREAM_ERROR && (flush == Z_FINISH ? rc != Z_STREAM_END : z.avail_out == 0));
-        if (flush == Z_FINISH) {
-            EXPECT_EQ(Z_STREAM_END, rc);
-            break;
-        }
-    }
-    out.resize(z.total_out);
-    deflateEnd(&z);
+    Bytes out = flushedDeflate(plain.data(), plain.size(), level, strategy, 15, 8, flushEvery);
+    EXPECT_FALSE(out.empty()) << "zlib wrote the stream to its end";
     return out;
 }
 
