@@ -164,7 +164,7 @@ bool CGeneralPropColorPage::OnSetActive() {
     return CPropertyPage::OnSetActive();
 }
 
-void CGeneralPropColorPage::FillList() {
+void CGeneralPropColorPage::SetTexts() {
     m_pReset->setText(GetLangText(u"ID_BTN_RESETCOLOR"));
     m_pFont->setText(GetLangText(u"ID_BTN_FONT"));
     m_pGroup->setTitle(GetLangText(u"ID_GROUPE_FONTCOLORS"));
@@ -173,6 +173,8 @@ void CGeneralPropColorPage::FillList() {
     m_pLblFont->setText(GetLangText(u"ID_STATIC_SELFONT"));
     m_pLblPreview->setText(GetLangText(u"ID_STATIC_PREVIEW"));
     const QSignalBlocker block(m_pList);
+    const QListWidgetItem* current = m_pList->currentItem();
+    const int currentEntry = current != nullptr ? current->data(Qt::UserRole).toInt() : 0;
     m_pList->clear();
     for (const EntryRow& row : kEntries) {
         const QString text = GetLangText(row.key);
@@ -183,11 +185,18 @@ void CGeneralPropColorPage::FillList() {
         auto* item = new QListWidgetItem(text);
         item->setData(Qt::UserRole, row.entry);
         m_pList->insertItem(at, item);
+        if (row.entry == currentEntry) {
+            m_pList->setCurrentItem(item);
+        }
     }
     // Wide enough for the longest entry of the language in force.
     const int frame = 2 * m_pList->frameWidth() + m_pList->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     m_pList->setMinimumWidth(
         std::max(DialogUnits().ToPixelsX(120), m_pList->sizeHintForColumn(0) + frame + 8));
+}
+
+void CGeneralPropColorPage::FillList() {
+    SetTexts();
     m_pList->setFocus();
     m_pList->setCurrentRow(0);
     OnEntrySelected(m_pList->item(0)->data(Qt::UserRole).toInt(), true);

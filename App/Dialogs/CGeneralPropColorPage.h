@@ -45,6 +45,14 @@ public:
     bool OnSetActive() override;
     void OnOK() override;
 
+    // The labels, buttons and list entries in the language in force, the
+    // list as wide as its longest entry. The sheet calls it whenever its
+    // texts change, also before this page is first shown, so that the sheet
+    // is as wide as this page needs from the start and keeps its size when
+    // the user turns to this page. Activation fills the list again and
+    // selects its first row.
+    void SetTexts();
+
     // Selects the row of an entry, as a click would.
     void SelectEntry(int entry);
     int GetCurrentEntry() const { return m_nCurrent; }

@@ -201,7 +201,7 @@ void CGeneralPropGenPage::FillSkins() {
     InsertSorted(m_pSkin, COptions::NoSkinName());
 }
 
-void CGeneralPropGenPage::SetTexts() {
+void CGeneralPropGenPage::SetLabels() {
     m_pGrpGeneral->setTitle(GetLangText(u"ID_GROUP_GENERAL"));
     m_pLblLanguage->setText(GetLangText(u"ID_STATIC_LANGUAGE"));
     m_pPicResize->setText(GetLangText(u"ID_CHK_PICRESIZE"));
@@ -213,8 +213,13 @@ void CGeneralPropGenPage::SetTexts() {
     m_pLblAutoLock->setText(GetLangText(u"ID_STATIC_AUTOLOCK"));
     m_pGrpSkin->setTitle(GetLangText(u"ID_GROUP_SKIN"));
     m_pLblSkin->setText(GetLangText(u"ID_STATIC_CHOOSESKIN"));
+}
+
+void CGeneralPropGenPage::SetTexts() {
     if (auto* sheet = dynamic_cast<CGeneralPropertiesSheet*>(GetSheet())) {
         sheet->SetSheetTexts();
+    } else {
+        SetLabels();
     }
     if (g_pSkin != nullptr) {
         g_pSkin->Refresh(0);

@@ -34,7 +34,11 @@ public:
     void OnOK() override;
     void OnCancel() override;
 
+    // The whole sheet in the language in force (SetLabels here, the sheet's
+    // own texts and its other page), then the skin's refresh.
     void SetTexts();
+    // The labels, check boxes and group titles of this page.
+    void SetLabels();
     // Loads the language of the selected entry (or, with restore, the one in
     // force at opening) into the document's and the global table. The rest
     // of the program keeps the language in force until OK.

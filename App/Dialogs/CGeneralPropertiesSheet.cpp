@@ -22,9 +22,14 @@ bool CGeneralPropertiesSheet::OnInitDialog() {
 }
 
 void CGeneralPropertiesSheet::SetSheetTexts() {
+    setWindowTitle(GetLangText(u"STR_CAPTION_OPTIONS"));
     OKButton()->setText(GetLangText(u"ID_BTN_OK"));
     CancelButton()->setText(GetLangText(u"ID_BTN_CANCEL"));
     ApplyButton()->setText(GetLangText(u"ID_BTN_APPLY"));
     SetPageTitle(0, GetLangText(u"STR_CAPTION_GENERAL"));
     SetPageTitle(1, GetLangText(u"STR_CAPTION_COLOR"));
+    m_pageGeneral.SetLabels();
+    m_pageColor.SetTexts();
+    m_pageGeneral.InvalidateLayouts();
+    m_pageColor.InvalidateLayouts();
 }

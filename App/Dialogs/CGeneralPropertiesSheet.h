@@ -14,9 +14,11 @@ public:
     ~CGeneralPropertiesSheet() override;
 
     bool OnInitDialog() override;
-    // The tab texts and the OK and Cancel buttons from the language table
-    // (also while the General page previews a language). The language
-    // files have no text for Apply: it keeps the built-in "&Apply".
+    // The caption, the tab texts, the OK, Cancel and Apply buttons and both
+    // pages' texts from the language table: at opening, before the sheet is
+    // shown, so that it takes the size its largest page needs and keeps it
+    // from page to page; and while the General page
+    // previews a language, so that the whole open sheet shows it.
     void SetSheetTexts();
 
     CGeneralPropGenPage m_pageGeneral;

@@ -1,11 +1,33 @@
 #include "CPropertySheet.h"
 
 #include <QHBoxLayout>
+#include <QLayout>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 CPropertyPage::CPropertyPage(QWidget* parent) : QWidget(parent) {}
+
+namespace {
+void InvalidateItem(QLayoutItem* item) {
+    item->invalidate();
+    if (QLayout* l = item->layout()) {
+        for (int i = 0; i < l->count(); ++i) {
+            InvalidateItem(l->itemAt(i));
+        }
+    }
+    if (QWidget* w = item->widget(); w != nullptr && w->layout() != nullptr) {
+        InvalidateItem(w->layout());
+    }
+}
+} // namespace
+
+void CPropertyPage::InvalidateLayouts() {
+    if (layout() != nullptr) {
+        InvalidateItem(layout());
+    }
+    updateGeometry();
+}
 
 void CPropertyPage::SetModified(bool bChanged) {
     m_bModified = bChanged;

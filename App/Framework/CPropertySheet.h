@@ -49,6 +49,12 @@ public:
     bool IsInitialized() const { return m_bInitialized; }
     CPropertySheet* GetSheet() const { return m_pSheet; }
     CDialogUnits DialogUnits() const { return CDialogUnits(font()); }
+    // Drops the sizes that the page's layouts keep, down to the innermost.
+    // Qt works them out anew only when the page is shown; a page behind
+    // another whose texts changed calls it, so that the sheet's size
+    // counts the new texts at once and does not change when the user turns
+    // to the page.
+    void InvalidateLayouts();
 
 private:
     friend class CPropertySheet;

@@ -421,3 +421,49 @@ TEST_F(OptionsSheetTest, PreviewChangesTheSheetOnly) {
     EXPECT_EQ(Frame().MessageText(), "Bereit");
 }
 } // namespace
+
+namespace {
+// The open sheet is one window in one language: a preview gives its caption
+// the new language with its pages, Cancel takes it back, Apply keeps it.
+// Turning from page to page never changes the sheet's size, in either
+// language and whichever page it opened on.
+TEST_F(OptionsSheetTest, TheWholeSheetFollowsAPreviewAndKeepsItsSizeFromPageToPage) {
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QV_SOURCE_DIR "/runtime/Language/Deutsch.lng"),
+                            CAppFolders::Language() + QStringLiteral("Deutsch.lng")));
+    Doc().LoadLanguage();
+    const auto turnPages = [&](int first) {
+        const QSize size = m_sheet->size();
+        for (int page : {1 - first, first, 1 - first}) {
+            ASSERT_TRUE(m_sheet->SetActivePage(page));
+            Flush();
+            EXPECT_EQ(m_sheet->size(), size) << "opened on page " << first << ", turned to " << page << " in "
+                                             << m_sheet->windowTitle().toStdString();
+        }
+    };
+    for (int first : {0, 1}) {
+        Open(first);
+        EXPECT_EQ(m_sheet->windowTitle(), "Options");
+        turnPages(first);
+        ASSERT_TRUE(m_sheet->SetActivePage(0));
+        Choose(Ctl<QComboBox>("combo1008"), "Deutsch");
+        Flush();
+        EXPECT_EQ(m_sheet->windowTitle(), "Optionen");
+        turnPages(0);
+        m_sheet->OnCancel();
+        EXPECT_EQ(m_sheet->windowTitle(), "Options");
+    }
+    Open();
+    Choose(Ctl<QComboBox>("combo1008"), "Deutsch");
+    ASSERT_TRUE(m_sheet->Apply());
+    Flush();
+    EXPECT_EQ(m_sheet->windowTitle(), "Optionen");
+    m_sheet->OnOK();
+    // Opened in German, on either page.
+    for (int first : {0, 1}) {
+        Open(first);
+        EXPECT_EQ(m_sheet->windowTitle(), "Optionen");
+        turnPages(first);
+        m_sheet->OnCancel();
+    }
+}
+} // namespace
