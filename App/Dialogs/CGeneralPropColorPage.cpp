@@ -143,11 +143,6 @@ void CGeneralPropColorPage::SetModifiedFlag() {
 bool CGeneralPropColorPage::OnInitDialog() {
     m_bChanged = false;
     CPropertyPage::OnInitDialog();
-    GetFontDlgTexts(m_fontTexts);
-    m_pFont->SetTooltipText(GetLangText(u"STR_TOOLTIP_CHOOSEFONT"));
-    m_pReset->SetTooltipText(GetLangText(u"STR_TOOLTIP_RESETCOLORS"));
-    m_pText->SetTooltipText(GetLangText(u"STR_TOOLTIP_CHOOSECOLORTEXT"));
-    m_pBg->SetTooltipText(GetLangText(u"STR_TOOLTIP_CHOOSECOLORBG"));
     if (g_pSkin != nullptr) {
         for (QWidget* w : {static_cast<QWidget*>(m_pText), static_cast<QWidget*>(m_pBg),
                            static_cast<QWidget*>(m_pList), static_cast<QWidget*>(m_pPreview)}) {
@@ -165,6 +160,14 @@ bool CGeneralPropColorPage::OnSetActive() {
 }
 
 void CGeneralPropColorPage::SetTexts() {
+    // The font dialog and the colour popup opened from here speak the
+    // language in force too, also one previewed after this page was first
+    // shown.
+    GetFontDlgTexts(m_fontTexts);
+    m_pFont->SetTooltipText(GetLangText(u"STR_TOOLTIP_CHOOSEFONT"));
+    m_pReset->SetTooltipText(GetLangText(u"STR_TOOLTIP_RESETCOLORS"));
+    m_pText->SetTooltipText(GetLangText(u"STR_TOOLTIP_CHOOSECOLORTEXT"));
+    m_pBg->SetTooltipText(GetLangText(u"STR_TOOLTIP_CHOOSECOLORBG"));
     m_pReset->setText(GetLangText(u"ID_BTN_RESETCOLOR"));
     m_pFont->setText(GetLangText(u"ID_BTN_FONT"));
     m_pGroup->setTitle(GetLangText(u"ID_GROUPE_FONTCOLORS"));

@@ -45,8 +45,9 @@ public:
     bool OnSetActive() override;
     void OnOK() override;
 
-    // The labels, buttons and list entries in the language in force, the
-    // list as wide as its longest entry. The sheet calls it whenever its
+    // The labels, buttons, tooltips, list entries and the texts of the font
+    // dialog and the colour popup in the language in force, the list as
+    // wide as its longest entry. The sheet calls it whenever its
     // texts change, also before this page is first shown, so that the sheet
     // is as wide as this page needs from the start and keeps its size when
     // the user turns to this page. Activation fills the list again and

@@ -26,6 +26,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -465,5 +466,35 @@ TEST_F(OptionsSheetTest, TheWholeSheetFollowsAPreviewAndKeepsItsSizeFromPageToPa
         turnPages(first);
         m_sheet->OnCancel();
     }
+}
+} // namespace
+
+namespace {
+// The Colours page first shown in English, then German previewed: the page,
+// its tooltips and the font dialog it opens all speak German.
+TEST_F(OptionsSheetTest, FontDialogOfTheColoursPageSpeaksThePreviewedLanguage) {
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QV_SOURCE_DIR "/runtime/Language/Deutsch.lng"),
+                            CAppFolders::Language() + QStringLiteral("Deutsch.lng")));
+    Doc().LoadLanguage();
+    Open(1);
+    ASSERT_TRUE(m_sheet->SetActivePage(0));
+    Choose(Ctl<QComboBox>("combo1008"), "Deutsch");
+    ASSERT_TRUE(m_sheet->SetActivePage(1));
+    CGeneralPropColorPage& page = m_sheet->m_pageColor;
+    page.SelectEntry(CGeneralPropColorPage::kValueFont);
+    EXPECT_EQ(Ctl<QPushButton>("btn1045")->text(), "&Schrift");
+    EXPECT_EQ(Ctl<QPushButton>("btn1045")->toolTip(), "Schrift wählen");
+    QString group;
+    QString bold;
+    CModalRunner::Queue([&](QDialog* d) {
+        group = d->findChild<QGroupBox*>("grp1139")->title();
+        bold = d->findChild<QCheckBox*>("chk1127")->text();
+        return IDCANCEL;
+    });
+    page.OnFont();
+    EXPECT_EQ(CModalRunner::PendingScripts(), 0);
+    EXPECT_EQ(group, "Schrift");
+    EXPECT_EQ(bold, "Fett");
+    m_sheet->OnCancel();
 }
 } // namespace
