@@ -326,10 +326,8 @@ void CFontColorDlg::OnStyleClicked(QCheckBox* box) {
 }
 
 void CFontColorDlg::ApplyPreviewColours() {
-    QPalette pal = m_pPreview->palette();
-    pal.setColor(QPalette::WindowText, CColorRef::ToQColor(m_previewColour));
-    pal.setColor(QPalette::Window, CColorRef::ToQColor(m_previewBackground));
-    m_pPreview->setPalette(pal);
+    CSkinDispatch::SetOwnColours(m_pPreview, CColorRef::ToQColor(m_previewColour),
+                                 CColorRef::ToQColor(m_previewBackground));
     // The swatch is the button's face.
     m_pColor->setStyleSheet(
         QStringLiteral("QPushButton#btn1136 { background-color: %1; border: 1px inset gray; }")

@@ -283,10 +283,8 @@ QString CGeneralPropColorPage::GetPreviewText() const {
 void CGeneralPropColorPage::ShowColours() {
     PaintSwatch(m_pText, m_clrTextSwatch);
     PaintSwatch(m_pBg, m_clrBgSwatch);
-    QPalette pp = m_pPreview->palette();
-    pp.setColor(QPalette::WindowText, CColorRef::ToQColor(m_clrTextSwatch));
-    pp.setColor(QPalette::Window, CColorRef::ToQColor(m_clrBgSwatch));
-    m_pPreview->setPalette(pp);
+    CSkinDispatch::SetOwnColours(m_pPreview, CColorRef::ToQColor(m_clrTextSwatch),
+                                 CColorRef::ToQColor(m_clrBgSwatch));
     // The list previews the list pane: item text colour on the background.
     QPalette lp = m_pList->palette();
     lp.setColor(QPalette::Base, CColorRef::ToQColor(m_c.background));

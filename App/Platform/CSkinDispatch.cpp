@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QPalette>
 #include <QRegularExpression>
 #include <QWidget>
 
@@ -98,6 +99,15 @@ void CSkinDispatch::Refresh(long value) {
             w->update();
         }
     }
+}
+
+void CSkinDispatch::SetOwnColours(QWidget* widget, const QColor& text, const QColor& ground) {
+    QPalette pal = widget->palette();
+    pal.setColor(QPalette::WindowText, text);
+    pal.setColor(QPalette::Window, ground);
+    widget->setPalette(pal);
+    widget->setStyleSheet(QStringLiteral("#%1 { color: %2; background-color: %3; }")
+                              .arg(widget->objectName(), text.name(), ground.name()));
 }
 
 void CSkinDispatch::SkinWindow(QWidget*, long) {}

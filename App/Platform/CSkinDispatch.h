@@ -61,6 +61,13 @@ public:
     const QStringList& GetCallLog() const { return m_log; }
     void ClearCallLog() { m_log.clear(); }
 
+    // Gives a widget text and ground colours of its own that a skin's style
+    // sheet does not override (a skin's rule for every label, say, would
+    // otherwise paint a colour preview in the skin's colours): the palette
+    // for code that reads it, and the widget's own style sheet, which wins
+    // over the application's. The widget needs an object name.
+    static void SetOwnColours(QWidget* widget, const QColor& text, const QColor& ground);
+
     // Largest skin file read (a style sheet is a few kilobytes).
     static constexpr qint64 kMaxSkinBytes = 1024 * 1024;
 

@@ -14,6 +14,7 @@
 #include "CQuorvaneApp.h"
 #include "CQuorvaneDoc.h"
 #include "CSettingsStore.h"
+#include "CSkinDispatch.h"
 #include "CStrConv.h"
 #include "CUpDownCtrl.h"
 #include "CommandIds.h"
@@ -27,6 +28,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -496,5 +498,52 @@ TEST_F(OptionsSheetTest, FontDialogOfTheColoursPageSpeaksThePreviewedLanguage) {
     EXPECT_EQ(group, "Schrift");
     EXPECT_EQ(bold, "Fett");
     m_sheet->OnCancel();
+}
+} // namespace
+
+namespace {
+// The colours a preview shows, once it is polished and painted: its text
+// colour and the ground just inside its frame.
+struct ShownColours {
+    QColor text;
+    QColor ground;
+};
+ShownColours Shown(QWidget* preview) {
+    preview->ensurePolished();
+    const QImage image = preview->grab().toImage();
+    return {preview->palette().color(preview->foregroundRole()), image.pixelColor(4, 4)};
+}
+
+// Under a skin whose style sheet colours every label, the Colours page's
+// preview and the font dialog's still show the colours being chosen.
+TEST_F(OptionsSheetTest, PreviewsShowTheChosenColoursUnderASkin) {
+    Doc().m_fontPreddefValue.color = 0x0000C0; // a red
+    Doc().m_clrPreddefItemBg = 0xE0FFE0;       // a light green
+    const QColor text = CColorRef::ToQColor(0x0000C0);
+    const QColor ground = CColorRef::ToQColor(0xE0FFE0);
+    // The skin comes while the sheet is open, as Apply brings it.
+    Open(1);
+    g_pSkin->LoadSkinFile(QStringLiteral(QV_SOURCE_DIR "/runtime/Skins/Graphite.skf"));
+    g_pSkin->ActivateSkin();
+    g_pSkin->Refresh(0);
+    ASSERT_TRUE(g_pSkin->IsActive());
+    Flush();
+    CGeneralPropColorPage& page = m_sheet->m_pageColor;
+    page.SelectEntry(CGeneralPropColorPage::kValueFont);
+    Flush();
+    const ShownColours onPage = Shown(Ctl<QLabel>("static1138"));
+    EXPECT_EQ(onPage.text, text);
+    EXPECT_EQ(onPage.ground, ground);
+    ShownColours inDialog;
+    CModalRunner::Queue([&](QDialog* d) {
+        inDialog = Shown(d->findChild<QLabel*>("static1138"));
+        return IDCANCEL;
+    });
+    page.OnFont();
+    EXPECT_EQ(CModalRunner::PendingScripts(), 0);
+    EXPECT_EQ(inDialog.text, text);
+    EXPECT_EQ(inDialog.ground, ground);
+    m_sheet->OnCancel();
+    g_pSkin->ClearSkin();
 }
 } // namespace
