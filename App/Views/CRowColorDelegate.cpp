@@ -80,9 +80,14 @@ void CRowColorDelegate::SetPaneBackground(QAbstractItemView* view, const QColor&
     for (QWidget* w : widgets) {
         w->style()->unpolish(w);
     }
-    QPalette p = view->palette();
-    p.setColor(QPalette::Base, color);
-    view->setPalette(p);
+    // Both get the colour: a sheet that goes away (no skin any more) leaves
+    // the viewport a palette of its own, with the sheet's colour in it, that
+    // would no longer follow the view's.
+    for (QWidget* w : widgets) {
+        QPalette p = w->palette();
+        p.setColor(QPalette::Base, color);
+        w->setPalette(p);
+    }
     for (QWidget* w : widgets) {
         w->style()->polish(w);
     }

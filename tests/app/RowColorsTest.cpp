@@ -366,3 +366,42 @@ TEST_F(RowColorsTest, NewBackgroundColourFillsTheEmptyAreaOfTreeAndList) {
     }
 }
 } // namespace
+
+namespace {
+// A skin that paints the panes itself, then no skin: the empty area of the
+// tree and the list takes the options' background again.
+TEST_F(RowColorsTest, NoSkinAfterADarkSkinGivesThePanesTheirBackgroundBack) {
+    QDir().mkpath(CAppFolders::Skins());
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QV_SOURCE_DIR "/runtime/Skins/Graphite.skf"),
+                            CAppFolders::Skins() + QStringLiteral("Graphite.skf")));
+    CQuorvaneDoc& doc = Doc();
+    Frame().resize(800, 600);
+    Frame().show();
+    Tree().setCurrentItem(Tree().topLevelItem(0));
+    Flush();
+    auto* pane = dynamic_cast<CViewList*>(Frame().GetRightPane());
+    ASSERT_NE(pane, nullptr);
+    const auto list = [&] {
+        return pane->List()->DetailsView()->isVisible()
+                   ? static_cast<QAbstractItemView*>(pane->List()->DetailsView())
+                   : pane->List()->IconView();
+    };
+    // The default colour (which the skin's own row colours stand in for
+    // while it is active) and one chosen in the options.
+    COptions defaults;
+    defaults.SetDefaultSettings(QString());
+    for (const COLORREF c : {defaults.m_clrBackGround, COLORREF(0x00C0FFEE)}) {
+        SCOPED_TRACE(c);
+        doc.m_clrBackGround = c;
+        doc.m_strSkinName = QStringLiteral("Graphite");
+        doc.ApplySkin();
+        Flush();
+        ASSERT_NE(EmptyAreaColor(&Tree()), Q(c));
+        doc.m_strSkinName = COptions::NoSkinName();
+        doc.ApplySkin();
+        Flush();
+        EXPECT_EQ(EmptyAreaColor(&Tree()), Q(c));
+        EXPECT_EQ(EmptyAreaColor(list()), Q(c));
+    }
+}
+} // namespace
