@@ -102,6 +102,12 @@ protected:
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     }
     QString GeneralTitle() { return Ctl<QGroupBox>("grp1057")->title(); }
+    // The shipped German language file among the installed languages.
+    void InstallGerman() {
+        ASSERT_TRUE(QFile::copy(QStringLiteral(QV_SOURCE_DIR "/runtime/Language/Deutsch.lng"),
+                                CAppFolders::Language() + QStringLiteral("Deutsch.lng")));
+        Doc().LoadLanguage();
+    }
 
     std::unique_ptr<CQuorvaneApp> m_app;
     std::unique_ptr<CGeneralPropertiesSheet> m_sheet;
@@ -392,9 +398,7 @@ namespace {
 // A language only previewed on the General page leaves the frame as it was:
 // the toolbar's labels and the status text follow it once OK applies it.
 TEST_F(OptionsSheetTest, PreviewChangesTheSheetOnly) {
-    ASSERT_TRUE(QFile::copy(QStringLiteral(QV_SOURCE_DIR "/runtime/Language/Deutsch.lng"),
-                            CAppFolders::Language() + QStringLiteral("Deutsch.lng")));
-    Doc().LoadLanguage();
+    InstallGerman();
     const auto idle = [&] {
         Frame().UpdateToolBars();
         Frame().OnEnterIdle();
@@ -431,9 +435,7 @@ namespace {
 // Turning from page to page never changes the sheet's size, in either
 // language and whichever page it opened on.
 TEST_F(OptionsSheetTest, TheWholeSheetFollowsAPreviewAndKeepsItsSizeFromPageToPage) {
-    ASSERT_TRUE(QFile::copy(QStringLiteral(QV_SOURCE_DIR "/runtime/Language/Deutsch.lng"),
-                            CAppFolders::Language() + QStringLiteral("Deutsch.lng")));
-    Doc().LoadLanguage();
+    InstallGerman();
     const auto turnPages = [&](int first) {
         const QSize size = m_sheet->size();
         for (int page : {1 - first, first, 1 - first}) {
@@ -475,9 +477,7 @@ namespace {
 // The Colours page first shown in English, then German previewed: the page,
 // its tooltips and the font dialog it opens all speak German.
 TEST_F(OptionsSheetTest, FontDialogOfTheColoursPageSpeaksThePreviewedLanguage) {
-    ASSERT_TRUE(QFile::copy(QStringLiteral(QV_SOURCE_DIR "/runtime/Language/Deutsch.lng"),
-                            CAppFolders::Language() + QStringLiteral("Deutsch.lng")));
-    Doc().LoadLanguage();
+    InstallGerman();
     Open(1);
     ASSERT_TRUE(m_sheet->SetActivePage(0));
     Choose(Ctl<QComboBox>("combo1008"), "Deutsch");

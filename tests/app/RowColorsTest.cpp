@@ -100,6 +100,21 @@ protected:
         return opt;
     }
     QModelIndex RootIndex() { return Tree().model()->index(0, 0); }
+    // The frame shown with the root selected: the right pane lists the
+    // root's contents (nullptr when it does not).
+    CViewList* ShowRootList() {
+        Frame().resize(800, 600);
+        Frame().show();
+        Tree().setCurrentItem(Tree().topLevelItem(0));
+        Flush();
+        return dynamic_cast<CViewList*>(Frame().GetRightPane());
+    }
+    // The list's view in the mode it shows.
+    static QAbstractItemView* ShownView(CViewList* pane) {
+        return pane->List()->DetailsView()->isVisible()
+                   ? static_cast<QAbstractItemView*>(pane->List()->DetailsView())
+                   : pane->List()->IconView();
+    }
 
     std::unique_ptr<CQuorvaneApp> m_app;
     int m_formId = 0;
@@ -341,11 +356,7 @@ TEST_F(RowColorsTest, NewBackgroundColourFillsTheEmptyAreaOfTreeAndList) {
     f.write("QMainWindow, QDialog { background: #eef4fa; }\n");
     f.close();
     CQuorvaneDoc& doc = Doc();
-    Frame().resize(800, 600);
-    Frame().show();
-    Tree().setCurrentItem(Tree().topLevelItem(0));
-    Flush();
-    auto* pane = dynamic_cast<CViewList*>(Frame().GetRightPane());
+    CViewList* pane = ShowRootList();
     ASSERT_NE(pane, nullptr);
     const COLORREF colours[] = {0x00C0FFEE, 0x00303090};
     for (const char* skin : {"", "Light"}) {
@@ -358,10 +369,7 @@ TEST_F(RowColorsTest, NewBackgroundColourFillsTheEmptyAreaOfTreeAndList) {
             doc.ApplyViewColors();
             Flush();
             EXPECT_EQ(EmptyAreaColor(&Tree()), Q(c));
-            EXPECT_EQ(EmptyAreaColor(pane->List()->DetailsView()->isVisible()
-                                         ? static_cast<QAbstractItemView*>(pane->List()->DetailsView())
-                                         : pane->List()->IconView()),
-                      Q(c));
+            EXPECT_EQ(EmptyAreaColor(ShownView(pane)), Q(c));
         }
     }
 }
@@ -375,17 +383,8 @@ TEST_F(RowColorsTest, NoSkinAfterADarkSkinGivesThePanesTheirBackgroundBack) {
     ASSERT_TRUE(QFile::copy(QStringLiteral(QV_SOURCE_DIR "/runtime/Skins/Graphite.skf"),
                             CAppFolders::Skins() + QStringLiteral("Graphite.skf")));
     CQuorvaneDoc& doc = Doc();
-    Frame().resize(800, 600);
-    Frame().show();
-    Tree().setCurrentItem(Tree().topLevelItem(0));
-    Flush();
-    auto* pane = dynamic_cast<CViewList*>(Frame().GetRightPane());
+    CViewList* pane = ShowRootList();
     ASSERT_NE(pane, nullptr);
-    const auto list = [&] {
-        return pane->List()->DetailsView()->isVisible()
-                   ? static_cast<QAbstractItemView*>(pane->List()->DetailsView())
-                   : pane->List()->IconView();
-    };
     // The default colour (which the skin's own row colours stand in for
     // while it is active) and one chosen in the options.
     COptions defaults;
@@ -401,7 +400,7 @@ TEST_F(RowColorsTest, NoSkinAfterADarkSkinGivesThePanesTheirBackgroundBack) {
         doc.ApplySkin();
         Flush();
         EXPECT_EQ(EmptyAreaColor(&Tree()), Q(c));
-        EXPECT_EQ(EmptyAreaColor(list()), Q(c));
+        EXPECT_EQ(EmptyAreaColor(ShownView(pane)), Q(c));
     }
 }
 } // namespace
