@@ -46,12 +46,12 @@ public:
     void OnOK() override;
 
     // The labels, buttons, tooltips, list entries and the texts of the font
-    // dialog and the colour popup in the language in force, the list as
-    // wide as its longest entry. The sheet calls it whenever its
-    // texts change, also before this page is first shown, so that the sheet
-    // is as wide as this page needs from the start and keeps its size when
-    // the user turns to this page. Activation fills the list again and
-    // selects its first row.
+    // dialog and the colour popup in the language in force, the list as wide
+    // as its longest entry. The sheet calls it whenever its texts change,
+    // also before this page is first shown, so that the sheet is as wide as
+    // this page needs from the start and keeps its size when the user turns
+    // to this page. Activation fills the list again and selects its first
+    // row.
     void SetTexts();
 
     // Selects the row of an entry, as a click would.

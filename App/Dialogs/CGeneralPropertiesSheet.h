@@ -17,8 +17,8 @@ public:
     // The caption, the tab texts, the OK, Cancel and Apply buttons and both
     // pages' texts from the language table: at opening, before the sheet is
     // shown, so that it takes the size its largest page needs and keeps it
-    // from page to page; and while the General page
-    // previews a language, so that the whole open sheet shows it.
+    // from page to page; and while the General page previews a language, so
+    // that the whole open sheet shows it.
     void SetSheetTexts();
 
     CGeneralPropGenPage m_pageGeneral;
