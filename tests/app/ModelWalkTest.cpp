@@ -1,0 +1,396 @@
+// Seeded walks through what a user does with records in the program:
+// showing items, typing into the edit form, moving and copying items and a
+// category into and out of a protected category, protecting an item or not
+// through its properties, deleting, locking, unlocking and saving, in random
+// order. A model keeps what each item should hold and where; after every save
+// the file is opened again without the program and must hold exactly that,
+// with no value of a protected item anywhere in the clear.
+
+#include "CommandsFixture.h"
+
+#include "ArchiveText.h"
+#include "CFileDialogSeam.h"
+#include "CItemFieldsEditDlg.h"
+#include "CItemPropertiesSheet.h"
+#include "CMessageBox.h"
+#include "CModalRunner.h"
+#include "CStrConv.h"
+#include "CViewItem.h"
+#include "CWrapCheckBox.h"
+#include "CommandIds.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <algorithm>
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const QString kPassword = QStringLiteral("walk pw");
+
+class ModelWalkTest : public CommandsTest {
+protected:
+    struct Expected {
+        int category = 0;
+        QString value;
+    };
+
+    // The archive's password prompt, answered with the password or Cancel;
+    // any other dialog is a failure.
+    CModalRunner::Script Prompt(bool give) {
+        return [this, give](QDialog* d) {
+            auto* edit = d->findChild<QLineEdit*>("edit1015");
+            if (edit == nullptr) {
+                ADD_FAILURE() << "an unexpected dialog " << d->metaObject()->className() << Trace();
+                return int(IDCANCEL);
+            }
+            m_prompted = true;
+            if (!give) {
+                d->findChild<QPushButton*>("cancel")->click();
+                return d->result();
+            }
+            edit->setText(kPassword);
+            d->findChild<QPushButton*>("ok")->click();
+            return d->result();
+        };
+    }
+
+    // The form's first text field, which the walk fills.
+    int TextField() {
+        const Form* form = Lib().findForm(m_nForm);
+        for (int i = 0; i < form->getFieldCount(); ++i) {
+            if (form->getFieldAt(i)->getType() == Field::TYPE_TEXT) {
+                return form->getFieldAt(i)->getId();
+            }
+        }
+        return 0;
+    }
+    std::string Trace() const { return "\nsteps:\n" + m_trace.str(); }
+
+    // Runs a step that may ask for the password; a prompt nobody raised is
+    // dropped afterwards, and no message box may have come up.
+    template <class F> void MayAsk(bool give, F&& step) {
+        m_prompted = false;
+        CModalRunner::Queue(Prompt(give));
+        step();
+        Flush();
+        CModalRunner::Reset();
+        m_trace << "   " << (m_prompted ? "asked, " : "") << (Lib().hasLockedItems() ? "locked" : "unlocked")
+                << "\n";
+        for (const auto& box : CMessageBox::Log()) {
+            ADD_FAILURE() << "a message box: " << box.text.toStdString() << Trace();
+        }
+        CMessageBox::Reset();
+    }
+
+    // How the program holds an item, for the message of a failed check.
+    std::string InProgram(int id) {
+        const Item* item = Lib().findItem(id);
+        if (item == nullptr) {
+            return "; the program has no such item";
+        }
+        const Category* category = Lib().findCategory(item->getCategoryId());
+        return "; in the program its lock state is " + std::to_string(item->getLockState()) +
+               (category != nullptr ? ", its category's " + std::to_string(category->getEncrypted()) : "");
+    }
+    bool IsProtected(int category) const { return m_protected.count(category) != 0; }
+    // An item is protected in a protected category, and stays protected when
+    // it leaves one, until the user unticks Protect in its properties.
+    bool IsProtectedItem(int id) const {
+        return m_protectedItems.count(id) != 0 || IsProtected(m_model.at(id).category);
+    }
+
+    // The item whose edit form is up, or 0.
+    int EditedItem() {
+        CViewItem* view = Doc().m_pViewItem;
+        if (view == nullptr || view->EditDlg() == nullptr || Doc().m_nCurrentType != kObjItem) {
+            return 0;
+        }
+        return Doc().m_nCurrentId;
+    }
+    QWidget* TextControl() {
+        for (const auto& c : Doc().m_pViewItem->EditDlg()->Controls()) {
+            if (c.fieldId == m_field) {
+                return c.value;
+            }
+        }
+        return nullptr;
+    }
+
+    // After a save: the file opens without the program, every protected item
+    // is locked with none of its values in the clear, and with the password
+    // every item is where the model says and holds what was typed last.
+    void CheckFile() {
+        SCOPED_TRACE(Trace());
+        DataLib saved;
+        ASSERT_EQ(saved.open(CStrConv::ToDL(m_path)), 0);
+        EXPECT_EQ(saved.getItemCount(), int(m_model.size()));
+        const std::string xml = DataXmlOf(m_path);
+        ASSERT_FALSE(xml.empty());
+        for (const auto& [id, want] : m_model) {
+            Item* item = saved.findItem(id);
+            ASSERT_NE(item, nullptr) << id;
+            EXPECT_EQ(item->getCategoryId(), want.category) << id;
+            if (IsProtectedItem(id)) {
+                EXPECT_EQ(item->getLockState(), Item::LOCK_LOCKED) << id;
+                // Copies share values, and a plain copy may show the same
+                // text: only this item's own element is searched.
+                const std::string tag = "<item id=\"" + std::to_string(id) + "\"";
+                const size_t begin = xml.find(tag), end = xml.find("</item>", begin);
+                ASSERT_NE(begin, std::string::npos) << id;
+                EXPECT_EQ(xml.substr(begin, end - begin).find(want.value.toStdString()), std::string::npos)
+                    << "the value of protected item " << id << " is in the clear" << InProgram(id);
+            }
+        }
+        ASSERT_EQ(saved.unlock(CStrConv::ToDL(kPassword)), 0);
+        ASSERT_EQ(saved.decryptItems(), 0);
+        for (const auto& [id, want] : m_model) {
+            EXPECT_EQ(saved.findItem(id)->getFieldText(m_field).toUtf8(), want.value.toStdString()) << id;
+        }
+        saved.clear();
+    }
+
+    void Walk(unsigned seed, int steps) {
+        std::mt19937 random(seed);
+        auto pick = [&](int n) { return int(random() % unsigned(n)); };
+        // Items are picked in the order they were made, not by their ids,
+        // which are random: a seed always walks the same way.
+        auto anyItem = [&] { return m_made[size_t(pick(int(m_made.size())))]; };
+        for (int step = 1; step <= steps; ++step) {
+            const int what = pick(100);
+            const int item = anyItem();
+            // Items go into categories, never to the root.
+            const int target = m_categories[size_t(1 + pick(int(m_categories.size()) - 1))];
+            const bool give = pick(4) != 0;
+            if (what < 22) {
+                m_trace << step << ": show " << item << (give ? "" : " (cancel)") << "\n";
+                MayAsk(give, [&] { Select(item); });
+            } else if (what < 42) {
+                // Typing into the shown item's edit form; without one, an
+                // item is shown and its edit form opened first.
+                if (EditedItem() == 0) {
+                    m_trace << step << ": show " << item << " to edit it" << (give ? "" : " (cancel)")
+                            << "\n";
+                    MayAsk(give, [&] { Select(item); });
+                    if (EditedItem() == 0 && !CViewItem::IsItemLocked(item)) {
+                        MayAsk(give, [&] { Frame().RunCommand(ID_MENU_EDIT_EDITITEM); });
+                    }
+                }
+                const int edited = EditedItem();
+                QWidget* control = edited != 0 ? TextControl() : nullptr;
+                if (control == nullptr) {
+                    continue;
+                }
+                const QString typed = QStringLiteral("Qv-%1-%2-").arg(seed).arg(step);
+                m_trace << step << ": type " << typed.toStdString() << " into " << edited << "\n";
+                if (auto* line = qobject_cast<QLineEdit*>(control)) {
+                    line->selectAll();
+                    QTest::keyClicks(line, typed);
+                } else if (auto* lines = qobject_cast<QPlainTextEdit*>(control)) {
+                    lines->selectAll();
+                    QTest::keyClicks(lines, typed);
+                }
+                m_model[edited].value = typed;
+            } else if (what < 50) {
+                m_trace << step << ": leave or enter edit mode\n";
+                MayAsk(give, [&] { Frame().RunCommand(ID_MENU_EDIT_EDITITEM); });
+            } else if (what < 63) {
+                const bool drop = pick(2) != 0;
+                m_trace << step << ": " << (drop ? "drop " : "cut and paste ") << item << " into " << target
+                        << (give ? "" : " (cancel)") << "\n";
+                MayAsk(give, [&] { Doc().DoPaste(item, target, drop ? 1 : 3, drop); });
+                m_model[item].category = Lib().findItem(item)->getCategoryId();
+                if (IsProtected(m_model[item].category)) {
+                    m_protectedItems.insert(item);
+                }
+                if (!m_prompted || give) {
+                    EXPECT_EQ(m_model[item].category, target) << Trace();
+                }
+            } else if (what < 68) {
+                if (EditedItem() == item) {
+                    continue; // what a copy takes of text still being typed is not the question here
+                }
+                std::set<int> before;
+                for (const auto& entry : m_model) {
+                    before.insert(entry.first);
+                }
+                m_trace << step << ": copy " << item << " into " << target << (give ? "" : " (cancel)")
+                        << "\n";
+                MayAsk(give, [&] { Doc().DoPaste(item, target, 4, false); });
+                for (int i = 0; i < Lib().getItemCount(); ++i) {
+                    const Item* copy = Lib().getItemAt(i);
+                    if (before.count(copy->getId()) == 0) {
+                        m_model[copy->getId()] = {copy->getCategoryId(), m_model[item].value};
+                        m_made.push_back(copy->getId());
+                        if (IsProtectedItem(item)) {
+                            m_protectedItems.insert(copy->getId());
+                        }
+                        m_trace << "   the copy is " << copy->getId() << " in " << copy->getCategoryId()
+                                << ", lock state " << copy->getLockState() << "\n";
+                    }
+                }
+            } else if (what < 72) {
+                // The movable category goes under the protected one or back
+                // to the root; once protected it stays so, with its items.
+                const int parent = ParentOf(m_movable) == m_safe ? 0 : m_safe;
+                m_trace << step << ": move the category under " << parent << (give ? "" : " (cancel)")
+                        << "\n";
+                MayAsk(give, [&] { Doc().DoPaste(m_movable, parent, pick(2) != 0 ? 1 : 3, false); });
+                if (ParentOf(m_movable) == m_safe) {
+                    m_protected.insert(m_movable);
+                    for (const auto& [id, want] : m_model) {
+                        if (want.category == m_movable) {
+                            m_protectedItems.insert(id);
+                        }
+                    }
+                }
+            } else if (what < 77) {
+                // Protect ticked or unticked in the item's properties, where
+                // its category leaves the choice to the user.
+                m_trace << step << ": properties of " << item << (give ? "" : " (cancel)") << "\n";
+                MayAsk(give, [&] { Select(item); });
+                if (CViewItem::IsItemLocked(item)) {
+                    continue; // the password was not given: nothing to change
+                }
+                bool ticked = IsProtectedItem(item), ran = false;
+                CModalRunner::Queue([&](QDialog* d) {
+                    ran = true;
+                    auto* protect = d->findChild<CWrapCheckBox*>("chk1071");
+                    if (protect == nullptr) {
+                        ADD_FAILURE() << "not the item's properties" << Trace();
+                        return int(IDCANCEL);
+                    }
+                    if (protect->Box()->isEnabled()) {
+                        protect->Box()->click();
+                    }
+                    ticked = protect->Box()->isChecked();
+                    d->findChild<QPushButton*>("ok")->click();
+                    return d->result();
+                });
+                Frame().RunCommand(ID_MENU_VIEW_PROPERTIES);
+                Flush();
+                ASSERT_TRUE(ran) << Trace();
+                m_trace << "   protect " << (ticked ? "ticked" : "unticked") << "\n";
+                if (ticked) {
+                    m_protectedItems.insert(item);
+                } else {
+                    EXPECT_FALSE(IsProtected(m_model[item].category)) << Trace();
+                    m_protectedItems.erase(item);
+                }
+            } else if (what < 80) {
+                m_trace << step << ": delete " << item << (give ? "" : " (cancel)") << "\n";
+                MayAsk(give, [&] { Select(item); });
+                // Deleting a locked item asks for the password first; the
+                // warning comes after it, and Yes deletes.
+                m_prompted = false;
+                CModalRunner::Queue(Prompt(give));
+                CMessageBox::QueueAnswer(IDYES);
+                Frame().RunCommand(ID_MENU_EDIT_CLEAR);
+                Flush();
+                CModalRunner::Reset();
+                for (const auto& box : CMessageBox::Log()) {
+                    EXPECT_TRUE(box.text.startsWith(QStringLiteral("Warning, by deleting items")))
+                        << box.text.toStdString() << Trace();
+                }
+                EXPECT_EQ(Lib().findItem(item) == nullptr, CMessageBox::Log().size() == 1) << Trace();
+                CMessageBox::Reset();
+                if (Lib().findItem(item) == nullptr) {
+                    m_model.erase(item);
+                    m_made.erase(std::find(m_made.begin(), m_made.end(), item));
+                    m_protectedItems.erase(item);
+                }
+                if (m_model.empty()) {
+                    break;
+                }
+            } else if (what < 90) {
+                m_trace << step << ": lock or unlock" << (give ? "" : " (cancel)") << "\n";
+                MayAsk(give, [&] { Frame().RunCommand(ID_MENU_VIEW_LOCKUNLOCKARCHIVE); });
+            } else {
+                m_trace << step << ": save\n";
+                MayAsk(true, [&] { Frame().RunCommand(ID_MENU_FILE_SAVE); });
+                ASSERT_FALSE(Lib().isModified()) << Trace();
+                CheckFile();
+                if (HasFailure()) {
+                    return;
+                }
+            }
+        }
+        m_trace << "final save\n";
+        MayAsk(true, [&] { Frame().RunCommand(ID_MENU_FILE_SAVE); });
+        CheckFile();
+    }
+
+    // A new archive: a plain category, a protected one and a plain one that
+    // the walk moves, each with items holding a value of their own; saved,
+    // so that Save writes it again.
+    void MakeArchive() {
+        m_path = TempPath(QStringLiteral("walk.arch"));
+        m_field = TextField();
+        ASSERT_NE(m_field, 0);
+        const int plain = AddCategory(u"Plain", 0);
+        m_safe = AddCategory(u"Safe", 0, 1);
+        m_movable = AddCategory(u"Movable", 0);
+        m_categories = {0, plain, m_safe, m_movable};
+        m_protected = {m_safe};
+        m_protectedItems.clear();
+        m_trace << "plain " << plain << ", safe " << m_safe << ", movable " << m_movable << "\n";
+        for (const int category : m_categories) {
+            for (int n = 0; n < 2; ++n) {
+                const QString value = QStringLiteral("Qv-start-%1-%2-").arg(category).arg(n);
+                const int id =
+                    TestRecords::AddItem(Lib(), u"item", category, m_nForm, Item::LOCK_PLAIN, m_field,
+                                         reinterpret_cast<const char16_t*>(value.utf16()));
+                m_model[id] = {category, value};
+                m_made.push_back(id);
+            }
+        }
+        ASSERT_EQ(Lib().unlock(CStrConv::ToDL(kPassword)), 0);
+        Refill();
+        CFileDialogSeam::QueueAnswer(m_path);
+        ASSERT_TRUE(Frame().RunCommand(ID_MENU_FILE_SAVEAS));
+        ASSERT_FALSE(Lib().isModified());
+        CheckFile();
+    }
+
+    QString m_path;
+    int m_field = 0, m_safe = 0, m_movable = 0;
+    std::vector<int> m_categories;
+    std::set<int> m_protected, m_protectedItems;
+    std::map<int, Expected> m_model;
+    std::vector<int> m_made;
+    std::ostringstream m_trace;
+    bool m_prompted = false;
+};
+
+TEST_F(ModelWalkTest, EverySaveHoldsWhatWasTypedWhereItWasPutAndNothingProtectedInTheClear) {
+    Doc().m_bOpenItemInEdit = true;
+    for (const unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u}) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        Lib().clear();
+        ASSERT_EQ(Lib().newArchive(true, DLString(u"English (Default)"), 168, DLString(u"XMLFORMS")), 0);
+        m_nForm = Lib().getFormAt(0)->getId();
+        m_model.clear();
+        m_made.clear();
+        m_trace.str({});
+        MakeArchive();
+        if (HasFatalFailure()) {
+            return;
+        }
+        Walk(seed, 80);
+        if (HasFailure()) {
+            return;
+        }
+    }
+}
+
+} // namespace
