@@ -1,10 +1,11 @@
 // Seeded walks through what a user does with records in the program:
 // showing items, typing into the edit form, moving and copying items and a
 // category into and out of a protected category, protecting an item or not
-// through its properties, deleting, locking, unlocking and saving, in random
-// order. A model keeps what each item should hold and where; after every save
-// the file is opened again without the program and must hold exactly that,
-// with no value of a protected item anywhere in the clear.
+// through its properties, deleting, locking, unlocking and saving, by command
+// and by the auto-lock and auto-save timers, in random order. A model keeps
+// what each item should hold and where; after every save the file is opened
+// again without the program and must hold exactly that, with no value of a
+// protected item anywhere in the clear.
 
 #include "CommandsFixture.h"
 
@@ -312,12 +313,30 @@ protected:
                 if (m_model.empty()) {
                     break;
                 }
-            } else if (what < 90) {
+            } else if (what < 86) {
                 m_trace << step << ": lock or unlock" << (give ? "" : " (cancel)") << "\n";
                 MayAsk(give, [&] { Frame().RunCommand(ID_MENU_VIEW_LOCKUNLOCKARCHIVE); });
+            } else if (what < 90) {
+                m_trace << step << ": the auto-lock's time is up\n";
+                MayAsk(give, [&] { Frame().OnTimer(kAutoLockTimer); });
             } else {
-                m_trace << step << ": save\n";
-                MayAsk(true, [&] { Frame().RunCommand(ID_MENU_FILE_SAVE); });
+                // The auto-save saves a modified archive only: what is still
+                // in the edit form alone waits for the next save.
+                const bool timer = pick(3) == 0;
+                if (timer && !Lib().isModified()) {
+                    m_trace << step << ": the auto-save's time is up, nothing to save\n";
+                    Frame().OnTimer(kAutoSaveTimer);
+                    Flush();
+                    continue;
+                }
+                m_trace << step << (timer ? ": the auto-save's time is up\n" : ": save\n");
+                MayAsk(true, [&] {
+                    if (timer) {
+                        Frame().OnTimer(kAutoSaveTimer);
+                    } else {
+                        Frame().RunCommand(ID_MENU_FILE_SAVE);
+                    }
+                });
                 ASSERT_FALSE(Lib().isModified()) << Trace();
                 CheckFile();
                 if (HasFailure()) {
