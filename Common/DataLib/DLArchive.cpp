@@ -922,3 +922,59 @@ int DLArchive::exportFile(const DLArchiveEntry& file, const DLString& targetPath
         return fail(DL_ERR_OPEN_FILE, targetPath);
     return DL_OK;
 }
+
+int DLArchive::checkReadable(const std::vector<DLArchiveEntry>& files, std::vector<int>& unreadable) {
+    unreadable.clear();
+    done = 0;
+    lastPercent = 0;
+    total = 0;
+    for (const auto& f : files)
+        total += f.state == 2 ? std::max<int64_t>(f.plainSize, 0) : 0;
+    Buffers buf;
+    DLCrypt key;
+    if (!settings.storedPassword.isEmpty())
+        key.setKey(settings.storedPassword);
+    class Discard : public Sink {
+    public:
+        Discard(DLArchive& a, const DLString& name) : archive(a), name(name) {}
+        int piece(const unsigned char*, int n, bool) override {
+            archive.addProgress(n, name);
+            return DL_OK;
+        }
+        DLArchive& archive;
+        const DLString& name;
+    };
+    int first = DL_OK;
+    for (const auto& file : files) {
+        if (file.state != 2)
+            continue;
+        if (buf.chunk.empty() && !buf.allocate(false, true))
+            return fail(DL_ERR_NO_MEMORY);
+        FILE* old = nullptr;
+        int64_t oldSize = 0;
+        int rc = openStored(old, oldSize);
+        if (rc != DL_OK)
+            return rc;
+        rc = checkStoredRecord(old, oldSize, file);
+        if (rc == DL_OK) {
+            Discard sink(*this, file.name);
+            rc = decodeStored(old, file, file.storedEncryption != 0 && key.hasKey() ? &key : nullptr, buf,
+                              sink);
+        }
+        if (rc != DL_OK) {
+            fileFailed(file, rc);
+            if (first == DL_OK)
+                first = rc;
+            try {
+                unreadable.push_back(file.id);
+            } catch (const std::bad_alloc&) {
+                return fail(DL_ERR_NO_MEMORY);
+            }
+        }
+    }
+    if (oldArchive) {
+        std::fclose(oldArchive);
+        oldArchive = nullptr;
+    }
+    return first;
+}

@@ -160,6 +160,12 @@ public:
     // Deciphers with password unless that is empty or filesNeedReencoding is
     // set, else with storedPassword. 54 when the target is the archive itself.
     int exportFile(const DLArchiveEntry& file, const DLString& targetPath);
+    // Decodes each stored record (state 2) of `files` as a save that encodes
+    // it anew would (deciphering with storedPassword) and keeps nothing: the
+    // ids of those that do not read back go to `unreadable`. 0, or the code
+    // of the first that does not (33, 47, 49, 28, 41, 40). Progress as the
+    // writer reports it.
+    int checkReadable(const std::vector<DLArchiveEntry>& files, std::vector<int>& unreadable);
 
 private:
     class Sink;

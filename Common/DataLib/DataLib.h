@@ -205,6 +205,20 @@ public:
     // The encryption a record of no item gets from the records that use it as
     // their sound or background (checkFiles).
     int looksEncryption(int fileId, bool anyLocked, int current) const;
+    // A save copies a stored record as it lies, but one it must encode anew
+    // (after a password change, or a change of protection that switches it
+    // between plain and enciphered) is read back first, and a record damaged
+    // in the archive file since it was written would fail every such save:
+    // the steps that need it are refused while it does not read back.
+    // checkFilesReadable decodes the stored records among `ids` and marks
+    // those that do not read back (File::unreadable, every other mark is
+    // cleared); 0, or the code of the first marked. A missing archive file
+    // marks nothing (the save reports that itself).
+    int checkFilesReadable(const std::vector<int>& ids);
+    DLArray<int> getUnreadableFileIds() const;
+    // The stored records that switching the item's protection to `protect`
+    // has the next save encode anew.
+    std::vector<int> filesSwitchedByProtection(const Item& item, bool protect) const;
     // Ids of the items that refer to the attached-file record (DataLib.cpp).
     DLArray<int> getFileReferences(int fileId) const;
     // Whether any item or form other than `except` refers to the record (DataLib.cpp).

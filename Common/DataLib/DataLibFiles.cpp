@@ -8,6 +8,7 @@
 #include "PlatformAtomicFile.h"
 #include "PlatformFile.h"
 
+#include <algorithm>
 #include <climits>
 #include <ctime>
 #include <filesystem>
@@ -319,4 +320,69 @@ int DataLib::checkFiles(bool keepEncrypted) {
         }
     }
     return DL_OK;
+}
+
+int DataLib::checkFilesReadable(const std::vector<int>& ids) {
+    std::vector<DLArchiveEntry> entries;
+    for (const auto& file : fileList)
+        file->unreadable = false;
+    for (int id : ids) {
+        const File* file = lookupFile(id);
+        if (file && file->state == File::STATE_STORED)
+            entries.push_back(DLArchive::entryOf(*file));
+    }
+    if (entries.empty())
+        return DL_OK;
+    DLArchive reader(DLArchive::settingsOf(*this));
+    std::vector<int> unreadable;
+    const int code = reader.checkReadable(entries, unreadable);
+    if (unreadable.empty())
+        return DL_OK;
+    for (int id : unreadable)
+        lookupFile(id)->unreadable = true;
+    const File* first = lookupFile(unreadable.front());
+    return fail(code, DLString::format(u"Attached file \"%s\" does not read back", first->getName()));
+}
+
+DLArray<int> DataLib::getUnreadableFileIds() const {
+    DLArray<int> ids;
+    for (const auto& file : fileList) {
+        if (file->unreadable)
+            ids.add(file->getId());
+    }
+    return ids;
+}
+
+std::vector<int> DataLib::filesSwitchedByProtection(const Item& item, bool protect) const {
+    std::vector<int> ids;
+    item.collectFileIds(ids);
+    for (const auto& file : fileList) {
+        if (file->itemID == item.getId() && std::find(ids.begin(), ids.end(), file->getId()) == ids.end())
+            ids.push_back(file->getId());
+    }
+    const auto isProtected = [this](int itemId) {
+        const Item* other = itemById(itemId);
+        return other && other->holdsSecrets();
+    };
+    std::vector<int> switched;
+    for (int id : ids) {
+        const File* file = lookupFile(id);
+        if (!file || file->state != File::STATE_STORED)
+            continue;
+        // As the save decides (checkFiles): an item's look is enciphered when
+        // any item using it is protected, any other record only when every
+        // item referring to it is.
+        bool enciphered = protect;
+        for (int other : getFileReferences(id)) {
+            if (other == item.getId())
+                continue;
+            if (file->itemID == 0)
+                enciphered = enciphered || isProtected(other);
+            else
+                enciphered = enciphered && isProtected(other);
+        }
+        if (enciphered != (file->storedEncryption != 0))
+            switched.push_back(id);
+    }
+    return switched;
 }

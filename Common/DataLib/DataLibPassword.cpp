@@ -304,6 +304,18 @@ int DataLib::changePassword(const DLString& oldPw, const DLString& newPw) {
         storedPassword = storedBefore;
         return code;
     };
+    // The next save encodes every stored attached file anew under the new
+    // password (with the password held, or once any is enciphered): one that
+    // no longer reads back from the archive file would fail every save.
+    if (wereLocked.empty() || hasEncryptedFiles()) {
+        std::vector<int> stored;
+        for (const auto& file : fileList) {
+            if (file->state == File::STATE_STORED)
+                stored.push_back(file->getId());
+        }
+        if (const int code = checkFilesReadable(stored); code != DL_OK)
+            return rollBack(code);
+    }
     if (!wereLocked.empty()) {
         const int code = decryptItems();
         if (code != DL_OK)

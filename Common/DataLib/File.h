@@ -36,4 +36,6 @@ public:
     uint32_t plainChecksum = 0;
     uint8_t flag = 0;
     int64_t dataOffset = 0; // archives can outgrow 2 GiB, so file offsets are 64-bit
+    // The last DataLib::checkFilesReadable found the stored bytes damaged.
+    bool unreadable = false;
 };

@@ -177,6 +177,16 @@ int Item::setEncrypted(int state) {
     // category record, and can be protected like any other.
     if (m_categoryId != 0 && !getCategory(&code))
         return code;
+    // Protecting or unprotecting has the next save encode the item's stored
+    // attached files anew: refused while one of them does not read back from
+    // the archive file, which would fail every save. (Marking for locking,
+    // as a protected category does with whatever enters it, is not refused.)
+    if ((state == LOCK_LOCKED || state == LOCK_PLAIN) && holdsSecrets() != (state == LOCK_LOCKED)) {
+        code = m_owner->checkFilesReadable(m_owner->filesSwitchedByProtection(*this, state == LOCK_LOCKED));
+        if (code != DL_OK)
+            return fail(code,
+                        DLString::format(u"The protection of the item \"%s\" cannot change", getName()));
+    }
     switch (state) {
     case LOCK_LOCKED:
         if (m_lockState == LOCK_PENDING)

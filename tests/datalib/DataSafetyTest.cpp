@@ -652,6 +652,106 @@ TEST_F(DataSafetyTest, DamagedAttachedFileNeverBlocksASave) {
     }
 }
 
+// A save that must encode a stored attached file anew (after a password
+// change, or a change of protection that switches it between plain and
+// enciphered) cannot copy it as it lies: a damaged one would fail every save.
+// So the step is refused while the file does not read back, the file is
+// named, nothing changes, and the archive still saves; with the file sound
+// the step goes through.
+TEST_F(DataSafetyTest, StepThatWouldReencodeADamagedAttachedFileIsRefused) {
+    constexpr int kGuarded = 200000003; // protected, in the plain category
+    fill();
+    ArchiveBuilder(lib).item(kGuarded, u"Guarded", kPlainCat, kForm, {{kText, u"guarded"}});
+    ASSERT_EQ(item(kGuarded)->setEncrypted(Item::LOCK_LOCKED), 0);
+    std::mt19937 rng(7);
+    for (const char* name : {"open.png", "guarded.png"}) {
+        std::string picture(40000, '\0');
+        for (char& c : picture)
+            c = static_cast<char>(rng() % 7 == 0 ? rng() : 'a' + rng() % 3);
+        writeAll(dir / name, picture);
+    }
+    ASSERT_EQ(item(kPlainItem)->attachFieldFile(kImage, 5, path("open.png")), 0);
+    ASSERT_EQ(item(kGuarded)->attachFieldFile(kImage, 5, path("guarded.png")), 0);
+    const int openFile = item(kPlainItem)->findFieldValue(kImage)->getFileId();
+    const int guardedFile = item(kGuarded)->findFieldValue(kImage)->getFileId();
+    ASSERT_EQ(lib.unlock(DLString(u"pw")), 0);
+    ASSERT_EQ(lib.saveAs(path("whole.arch")), 0);
+    lib.clear();
+    const auto whole =
+        IndependentArchiveReader::readFile((dir / "whole.arch").string(), {guardedFile}, u"pw");
+    ASSERT_TRUE(whole.ok()) << whole.error;
+
+    // Each step, on an archive opened (and unlocked unless `locked`); the
+    // file it must encode anew.
+    struct Step {
+        const char* what;
+        bool locked;
+        bool newPassword;
+        int file;
+        std::function<int(DataLib&)> run;
+    };
+    const Step steps[] = {
+        {"change password, unlocked (every file is encoded anew)", false, true, openFile,
+         [](DataLib& l) { return l.changePassword(DLString(u"pw"), DLString(u"new")); }},
+        {"change password, locked", true, true, guardedFile,
+         [](DataLib& l) { return l.changePassword(DLString(u"pw"), DLString(u"new")); }},
+        {"protect a plain item", false, false, openFile,
+         [](DataLib& l) { return l.findItem(kPlainItem)->setEncrypted(Item::LOCK_LOCKED); }},
+        {"unprotect a protected item", false, false, guardedFile,
+         [](DataLib& l) { return l.findItem(kGuarded)->setEncrypted(Item::LOCK_PLAIN); }},
+    };
+    struct Damage {
+        const char* what;
+        size_t at; // from the record's first chunk length
+        unsigned char mask;
+    };
+    const Damage damages[] = {
+        {"sound", 0, 0}, {"a bit of its data", 4 + 100, 0x10}, {"its first chunk's length", 0, 0x20}};
+    for (const Step& step : steps) {
+        for (const Damage& damage : damages) {
+            SCOPED_TRACE(std::string(step.what) + ", " + damage.what);
+            std::vector<unsigned char> bytes = IndependentArchiveReader::slurp((dir / "whole.arch").string());
+            for (const auto& record : whole.records) {
+                if (record.id == step.file)
+                    bytes[static_cast<size_t>(record.headerOffset) + 135 + damage.at] ^= damage.mask;
+            }
+            writeAll(dir / "damaged.arch", std::string(bytes.begin(), bytes.end()));
+            ASSERT_EQ(lib.open(path("damaged.arch")), 0);
+            if (!step.locked) {
+                ASSERT_EQ(lib.unlock(DLString(u"pw")), 0);
+                ASSERT_EQ(lib.decryptItems(), 0);
+            }
+            const int lockBefore = item(kPlainItem)->getLockState(),
+                      guardedBefore = item(kGuarded)->getLockState();
+
+            const int code = step.run(lib);
+            if (damage.mask == 0) {
+                EXPECT_EQ(code, 0);
+                EXPECT_EQ(lib.getUnreadableFileIds().getCount(), 0);
+            } else {
+                EXPECT_NE(code, 0);
+                EXPECT_NE(code, 29) << "not a wrong password";
+                const DLArray<int> unreadable = lib.getUnreadableFileIds();
+                ASSERT_EQ(unreadable.getCount(), 1);
+                EXPECT_EQ(unreadable[0], step.file);
+                EXPECT_EQ(item(kPlainItem)->getLockState(), lockBefore);
+                EXPECT_EQ(item(kGuarded)->getLockState(), guardedBefore);
+            }
+            ASSERT_EQ(item(kPlainItem)->setFieldValue(kText, DLString(u"changed plain")), 0);
+            EXPECT_EQ(lib.saveCurrent(), 0) << "the archive still saves";
+            lib.clear();
+
+            DataLib reopened;
+            ASSERT_EQ(reopened.open(path("damaged.arch")), 0);
+            const bool changed = damage.mask == 0 && step.newPassword;
+            EXPECT_EQ(reopened.unlock(DLString(changed ? u"new" : u"pw")), 0) << "the password in force";
+            EXPECT_EQ(reopened.decryptItems(), 0);
+            EXPECT_TRUE(reopened.findItem(kPlainItem)->getFieldText(kText).equals(u"changed plain"));
+            reopened.clear();
+        }
+    }
+}
+
 // A field changed from image to text keeps each picture's name as its text
 // and drops the picture (a cancelled forms edit puts it back), also for an
 // item that was locked while the field changed; the save's check compares
