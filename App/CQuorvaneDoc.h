@@ -159,8 +159,9 @@ public:
     // only needs the password when passwordAskedNext (the caller asks for it
     // and saves again; the auto-save only reports). OnFileSave saves with the
     // progress dialog (a never-saved archive or one whose open failed goes to
-    // Save as).
-    int DoSave(const QString& path, bool passwordAskedNext = false);
+    // Save as); withProgress shows it for this save, and it is gone before
+    // a failure is reported.
+    int DoSave(const QString& path, bool passwordAskedNext = false, bool withProgress = false);
     // Whether a save's code means only that the password is not held.
     bool SaveNeedsPassword(int code) const;
     // Asks for the password a save needs: the archive's own (verified) when

@@ -5,6 +5,7 @@
 #include "CCmdUI.h"
 #include "CFileDialogSeam.h"
 #include "CFileDlg.h"
+#include "CLibProgress.h"
 #include "CMainFrame.h"
 #include "CMessageBox.h"
 #include "CNewWalletDlg.h"
@@ -23,17 +24,28 @@
 #include <QPointer>
 #include <QTreeWidget>
 
+#include <optional>
+
 namespace {
 const char16_t kArchiveFilter[] = u"Quorvane archiv file (*.arch)\0*.arch\0";
 } // namespace
 
 // ---------------------------------------------------------------- saving
 
-int CQuorvaneDoc::DoSave(const QString& path, bool passwordAskedNext) {
+int CQuorvaneDoc::DoSave(const QString& path, bool passwordAskedNext, bool withProgress) {
     BusyScope busy(this);
     QPointer<QWidget> focus = QApplication::focusWidget();
     StoreItemEdits();
-    const int code = path.isEmpty() ? m_dataLib.saveCurrent() : m_dataLib.saveAs(CStrConv::ToDL(path));
+    int code = 0;
+    {
+        // The progress window goes before any message about the result.
+        std::optional<CLibProgress> progress;
+        if (withProgress) {
+            progress.emplace(m_dataLib, QStringLiteral("Saving data, please wait."),
+                             CLibProgress::Show::AtOnce);
+        }
+        code = path.isEmpty() ? m_dataLib.saveCurrent() : m_dataLib.saveAs(CStrConv::ToDL(path));
+    }
     if (code == 0) {
         m_bOpenFailed = false;
         // The files pane shows the stored sizes, which only a save knows.
@@ -92,17 +104,7 @@ bool CQuorvaneDoc::AskSavePassword() {
 }
 
 int CQuorvaneDoc::SaveWithProgress(bool passwordAskedNext) {
-    QPointer<QWidget> focus = QApplication::focusWidget();
-    int code = 0;
-    {
-        CLibProgress progress(m_dataLib, QStringLiteral("Saving data, please wait."),
-                              CLibProgress::Show::AtOnce);
-        code = DoSave(QString(), passwordAskedNext);
-    }
-    if (focus != nullptr) {
-        focus->setFocus();
-    }
-    return code;
+    return DoSave(QString(), passwordAskedNext, true);
 }
 
 void CQuorvaneDoc::OnFileSave() {
@@ -143,11 +145,7 @@ void CQuorvaneDoc::OnFileSaveAs() {
     if (!fileDlg.GetFileName().toLower().contains(QStringLiteral(".arch"))) {
         path += QStringLiteral(".arch");
     }
-    const auto saveAs = [&](bool passwordAskedNext) {
-        CLibProgress progress(m_dataLib, QStringLiteral("Saving data, please wait."),
-                              CLibProgress::Show::AtOnce);
-        return DoSave(path, passwordAskedNext);
-    };
+    const auto saveAs = [&](bool passwordAskedNext) { return DoSave(path, passwordAskedNext, true); };
     int code = saveAs(true);
     if (SaveNeedsPassword(code)) {
         if (!AskSavePassword()) {

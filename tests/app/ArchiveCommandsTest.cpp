@@ -8,10 +8,12 @@
 #include "CItemFieldsEditDlg.h"
 #include "CMessageBox.h"
 #include "CModalRunner.h"
+#include "CSaveProgressDlg.h"
 #include "CStrConv.h"
 #include "CViewItem.h"
 #include "CommandIds.h"
 #include "LangText.h"
+#include "OpenMessageBox.h"
 
 #include <QDialog>
 #include <QDir>
@@ -191,6 +193,47 @@ TEST_F(ArchiveCommandsTest, SaveAsCancelledOrFailedChangesNothing) {
     }
     EXPECT_EQ(QDir(m_tmp.path()).entryList({QStringLiteral("*.arch*")}, QDir::Files),
               QStringList{QStringLiteral("kept.arch")});
+}
+
+// The progress window of a save that fails is gone before the error box
+// comes up, so the box does not sit over "Saving data, please wait.".
+TEST_F(ArchiveCommandsTest, FailedSaveReportsAfterTheProgressWindowIsGone) {
+    const QString path = TempPath(QStringLiteral("w.arch"));
+    AddCategory(u"A", 0);
+    SaveAs(path);
+    AddCategory(u"B", 0);
+    // Nothing can be written where the archive was: a folder holds its name.
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QDir().mkdir(path));
+    struct Case {
+        const char* name;
+        int command;
+        std::optional<QString> saveAsPath;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"save", ID_MENU_FILE_SAVE, std::nullopt, "Error during save"},
+        {"save as", ID_MENU_FILE_SAVEAS, Unwritable(), "Error during save as"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.saveAsPath) {
+            CFileDialogSeam::QueueAnswer(c.saveAsPath);
+        }
+        bool progressShown = true;
+        OpenMessageBox open([&](QMessageBox* box) {
+            EXPECT_EQ(box->text(), QString::fromLatin1(c.text));
+            progressShown = false;
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                progressShown =
+                    progressShown || (dynamic_cast<CSaveProgressDlg*>(w) != nullptr && w->isVisible());
+            }
+        });
+        ASSERT_TRUE(Frame().RunCommand(c.command));
+        EXPECT_TRUE(open.Seen());
+        EXPECT_FALSE(progressShown);
+        EXPECT_TRUE(Lib().isModified());
+    }
 }
 
 TEST_F(ArchiveCommandsTest, OpenAndNewAskToSaveFirst) {
