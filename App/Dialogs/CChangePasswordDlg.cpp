@@ -4,6 +4,8 @@
 #include "CLibProgress.h"
 #include "CMessageBox.h"
 #include "CStrConv.h"
+#include "CUnreadableFilesMsg.h"
+#include "DLError.h"
 #include "DataLib.h"
 #include "LangText.h"
 
@@ -84,6 +86,13 @@ void CChangePasswordDlg::OnOK() {
         CLibProgress progress(m_lib, QStringLiteral("Changing the password, please wait."),
                               CLibProgress::Show::WhenLong);
         code = m_lib.changePassword(CStrConv::ToDL(m_pCurrent->text()), CStrConv::ToDL(m_pNew->text()));
+    }
+    // A damaged attached file that the change would have every save write
+    // anew: nothing to retry until it is deleted.
+    if (code != 0 && code != DL_ERR_PASSWORD && m_lib.getUnreadableItemIds().getCount() == 0 &&
+        CUnreadableFilesMsg::ShowIfAny(m_lib, this)) {
+        EndDialog(IDCANCEL);
+        return;
     }
     if (code != 0) {
         CMessageBox::Show(this, GetLangText(u"STR_PASSWORDCHANGE_WRONG"), CMessageBox::AppTitle(),

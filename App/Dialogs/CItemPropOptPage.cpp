@@ -9,6 +9,7 @@
 #include "CSkinDispatch.h"
 #include "CTipButton.h"
 #include "CTipStatic.h"
+#include "CUnreadableFilesMsg.h"
 #include "CWrapCheckBox.h"
 
 #include <QCheckBox>
@@ -287,8 +288,12 @@ void CItemPropOptPage::OnOK() {
         item->setValueFont(m_valueFont);
     }
     const bool protect = m_pProtect->Box()->isChecked();
-    if (protect != (item->getLockState() != Item::LOCK_PLAIN)) {
-        item->setEncrypted(protect ? Item::LOCK_LOCKED : Item::LOCK_PLAIN);
+    if (protect != (item->getLockState() != Item::LOCK_PLAIN) &&
+        item->setEncrypted(protect ? Item::LOCK_LOCKED : Item::LOCK_PLAIN) != 0) {
+        // Refused (a damaged attached file would have every save fail): the
+        // item keeps its protection, and the box shows it.
+        CUnreadableFilesMsg::ShowIfAny(m_doc.m_dataLib, this);
+        m_pProtect->Box()->setChecked(item->getLockState() != Item::LOCK_PLAIN);
     }
     const QString name = m_pName->text();
     if (CStrConv::ToQ(item->getName()) != name) {

@@ -1,16 +1,22 @@
 // A locked item whose cipher text is damaged: unlocking says once which
 // items could not be read, the archive is unlocked all the same, the item
-// stays locked and listed as locked, and the archive saves.
+// stays locked and listed as locked, and the archive saves. An attached file
+// damaged in the archive file: the steps that would have every save write it
+// anew say which file and change nothing, and the archive saves.
 
 #include "CommandsFixture.h"
 
+#include "CItemPropertiesSheet.h"
 #include "CMessageBox.h"
 #include "CModalRunner.h"
 #include "CStrConv.h"
+#include "CWrapCheckBox.h"
 #include "CommandIds.h"
 #include "LangText.h"
 
+#include <QCheckBox>
 #include <QDialog>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -66,6 +72,78 @@ TEST_F(DamagedItemTest, UnlockingNamesTheItemsThatCannotBeReadAndTheArchiveStill
     EXPECT_EQ(reopened.findItem(hidden)->getCipherText().textSize(),
               Lib().findItem(hidden)->getCipherText().textSize());
     reopened.clear();
+}
+
+TEST_F(DamagedItemTest, DamagedAttachedFileIsNamedAndNeitherPasswordNorProtectionChanges) {
+    const QString path = TempPath(QStringLiteral("files.arch"));
+    AddItem(u"Hidden", AddCategory(u"Safe", 0, 1));
+    const int doc = AddItem(u"Doc", AddCategory(u"Plain", 0, 0));
+    QFile note(TempPath(QStringLiteral("note.txt")));
+    ASSERT_TRUE(note.open(QIODevice::WriteOnly));
+    uint32_t x = 1;
+    for (int i = 0; i < 40000; ++i) {
+        x = x * 1103515245u + 12345u;
+        note.putChar(char(x >> 24) % 5 == 0 ? char(x >> 16) : char('a' + (x >> 16) % 3));
+    }
+    note.close();
+    ASSERT_EQ(Lib().findItem(doc)->addFile(CStrConv::ToDL(note.fileName())), 0);
+    ASSERT_EQ(Lib().unlock(DLString(u"pw1")), 0);
+    ASSERT_EQ(Lib().saveAs(CStrConv::ToDL(path)), 0);
+    ASSERT_EQ(Lib().getFileCount(), 1);
+    {
+        // One bit of the stored bytes flips on disk.
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        const qint64 at = Lib().getFileAt(0)->dataOffset + 4 + 100;
+        ASSERT_TRUE(f.seek(at));
+        char byte = 0;
+        ASSERT_TRUE(f.getChar(&byte));
+        ASSERT_TRUE(f.seek(at));
+        ASSERT_TRUE(f.putChar(char(byte ^ 0x10)));
+    }
+    ASSERT_EQ(Lib().open(CStrConv::ToDL(path)), 0);
+    ASSERT_EQ(Lib().unlock(DLString(u"pw1")), 0);
+    ASSERT_EQ(Lib().decryptItems(), 0);
+    Doc().m_strOpenFile = path;
+    Refill();
+    Doc().RefreshEncryptedIds();
+    const QString told = GetLangFormat(QStringLiteral("STR_FILES_NOT_READABLE"), DLString(u"note.txt"));
+
+    CMessageBox::Reset();
+    int result = -1;
+    CModalRunner::Queue([&result](QDialog* d) {
+        d->findChild<QLineEdit*>("edit1000")->setText(QStringLiteral("pw1"));
+        d->findChild<QLineEdit*>("edit1118")->setText(QStringLiteral("pw2"));
+        d->findChild<QLineEdit*>("edit1120")->setText(QStringLiteral("pw2"));
+        d->findChild<QPushButton*>("ok")->click();
+        return result = d->result();
+    });
+    ASSERT_TRUE(Frame().RunCommand(ID_MENU_TOOLS_CHANGEPASSWORD));
+    EXPECT_EQ(CModalRunner::PendingScripts(), 0);
+    ASSERT_EQ(CMessageBox::Log().size(), 1u);
+    EXPECT_EQ(CMessageBox::Log()[0].text, told);
+    EXPECT_EQ(result, IDCANCEL) << "closed: nothing to try again";
+    EXPECT_EQ(Lib().verifyPassword(DLString(u"pw1")), 0) << "the password stays";
+
+    CMessageBox::Reset();
+    Select(doc);
+    CModalRunner::Queue([](QDialog* d) {
+        d->findChild<CWrapCheckBox*>("chk1071")->Box()->click();
+        d->findChild<QPushButton*>("ok")->click();
+        return d->result();
+    });
+    ASSERT_TRUE(Frame().RunCommand(ID_MENU_VIEW_PROPERTIES));
+    EXPECT_EQ(CModalRunner::PendingScripts(), 0);
+    ASSERT_EQ(CMessageBox::Log().size(), 1u);
+    EXPECT_EQ(CMessageBox::Log()[0].text, told);
+    EXPECT_EQ(Lib().findItem(doc)->getLockState(), Item::LOCK_PLAIN) << "the item stays plain";
+
+    CMessageBox::Reset();
+    ASSERT_EQ(Lib().findItem(doc)->setName(DLString(u"Renamed")), 0);
+    ASSERT_TRUE(Frame().RunCommand(ID_MENU_FILE_SAVE));
+    Flush();
+    EXPECT_TRUE(CMessageBox::Log().empty()) << "the save reports nothing";
+    EXPECT_FALSE(Lib().isModified());
 }
 
 } // namespace
