@@ -201,7 +201,10 @@ public:
     DLBuffer getFileData(int id, int* err);
     int exportFile(int id, const DLString& targetPath);
     KitImage* getFileAsImage(int id, int* err);
-    int checkFiles(bool keepEncrypted);
+    // Before a save: drops the records nothing refers to any more and gives
+    // the others the encryption they are written with. With `written` it
+    // changes nothing and lists the ids of the records the save would write.
+    int checkFiles(bool keepEncrypted, std::vector<int>* written = nullptr);
     // The encryption a record of no item gets from the records that use it as
     // their sound or background (checkFiles).
     int looksEncryption(int fileId, bool anyLocked, int current) const;

@@ -233,7 +233,7 @@ int DataLib::looksEncryption(int fileId, bool anyLocked, int current) const {
     return encrypted;
 }
 
-int DataLib::checkFiles(bool keepEncrypted) {
+int DataLib::checkFiles(bool keepEncrypted, std::vector<int>* written) {
     const bool anyLocked = holdsCipherTextOnly();
     const bool anythingEncrypted = isAnythingEncrypted();
     // Who refers to which record, in item order, from one pass over the items
@@ -256,38 +256,36 @@ int DataLib::checkFiles(bool keepEncrypted) {
         const auto it = referrersOf.find(id);
         return it == referrersOf.end() ? kNobody : it->second;
     };
-    for (const auto& owned : fileList) {
-        File* file = owned.get();
-        if (file->state == File::STATE_DELETED)
-            continue;
+    // Whether the save writes the record; it is dropped otherwise. With
+    // `written` nothing changes: the ids of the records kept are listed.
+    const auto keeps = [&](File* file) {
         const bool keepTest = keepEncrypted && file->encrypted != 0;
         auto drop = [&](const char16_t* why) {
+            if (written)
+                return false;
             file->state = File::STATE_DELETED;
             addError(DL_ERR_GENERAL, DLString(why), DLString("DataLibFiles.cpp"), __LINE__);
+            return false;
         };
         const int id = file->getId();
         if (file->itemID == 0) {
             // A background picture or sound of a form or an item. While items
             // are locked their looks are cipher text: keep what cannot be seen.
             const bool referenced = id != 0 && (!referrersTo(id).empty() || formFiles.count(id) != 0);
-            if (referenced || keepTest || anyLocked) {
-                if (file->state == File::STATE_NEW || file->state == File::STATE_STORED)
-                    file->encrypted = looksEncryption(id, anyLocked, file->encrypted);
-            } else {
-                drop(u"Form for file doesn't exist!");
-            }
-            continue;
+            if (!referenced && !keepTest && !anyLocked)
+                return drop(u"Form for file doesn't exist!");
+            if (!written && (file->state == File::STATE_NEW || file->state == File::STATE_STORED))
+                file->encrypted = looksEncryption(id, anyLocked, file->encrypted);
+            return true;
         }
         // The items that refer to the record: its own and any copies sharing it.
         const std::vector<Item*>& referrers = referrersTo(id);
         Item* owner = itemById(file->itemID);
         if (!owner) {
             if (keepEncrypted && file->encrypted != 0 && anythingEncrypted)
-                continue;
-            if (referrers.empty()) {
-                drop(u"Item for file doesn't exist!");
-                continue;
-            }
+                return true;
+            if (referrers.empty())
+                return drop(u"Item for file doesn't exist!");
             owner = referrers.front();
         }
         if (owner->getLockState() != Item::LOCK_LOCKED && !keepTest && referrers.empty()) {
@@ -301,13 +299,9 @@ int DataLib::checkFiles(bool keepEncrypted) {
                 if (field)
                     break;
             }
-            if (field)
-                drop(u"Item for file doesn't exist!");
-            else
-                drop(u"Form for file doesn't exist!");
-            continue;
+            return drop(field ? u"Item for file doesn't exist!" : u"Form for file doesn't exist!");
         }
-        if (file->state == File::STATE_NEW || file->state == File::STATE_STORED) {
+        if (!written && (file->state == File::STATE_NEW || file->state == File::STATE_STORED)) {
             // Copies share records: a record that a plain item shows is
             // readable through it anyway, so it is enciphered only when every
             // item that refers to it is encrypted.
@@ -318,6 +312,11 @@ int DataLib::checkFiles(bool keepEncrypted) {
             }
             file->encrypted = encrypted;
         }
+        return true;
+    };
+    for (const auto& owned : fileList) {
+        if (owned->state != File::STATE_DELETED && keeps(owned.get()) && written)
+            written->push_back(owned->getId());
     }
     return DL_OK;
 }
@@ -354,12 +353,10 @@ DLArray<int> DataLib::getUnreadableFileIds() const {
 }
 
 std::vector<int> DataLib::filesSwitchedByProtection(const Item& item, bool protect) const {
+    // A record the item no longer refers to follows the items that do (or
+    // goes with the next save).
     std::vector<int> ids;
     item.collectFileIds(ids);
-    for (const auto& file : fileList) {
-        if (file->itemID == item.getId() && std::find(ids.begin(), ids.end(), file->getId()) == ids.end())
-            ids.push_back(file->getId());
-    }
     const auto isProtected = [this](int itemId) {
         const Item* other = itemById(itemId);
         return other && other->holdsSecrets();

@@ -307,13 +307,12 @@ int DataLib::changePassword(const DLString& oldPw, const DLString& newPw) {
     // The next save encodes every stored attached file anew under the new
     // password (with the password held, or once any is enciphered): one that
     // no longer reads back from the archive file would fail every save.
+    // Only the records that save writes count: one that nothing refers to
+    // any more goes with it.
     if (wereLocked.empty() || hasEncryptedFiles()) {
-        std::vector<int> stored;
-        for (const auto& file : fileList) {
-            if (file->state == File::STATE_STORED)
-                stored.push_back(file->getId());
-        }
-        if (const int code = checkFilesReadable(stored); code != DL_OK)
+        std::vector<int> written;
+        checkFiles(!(isAnythingEncrypted() && wereLocked.empty()), &written);
+        if (const int code = checkFilesReadable(written); code != DL_OK)
             return rollBack(code);
     }
     if (!wereLocked.empty()) {

@@ -107,7 +107,7 @@ TEST_F(DamagedItemTest, DamagedAttachedFileIsNamedAndNeitherPasswordNorProtectio
     Doc().m_strOpenFile = path;
     Refill();
     Doc().RefreshEncryptedIds();
-    const QString told = GetLangFormat(QStringLiteral("STR_FILES_NOT_READABLE"), DLString(u"note.txt"));
+    const QString told = GetLangFormat(QStringLiteral("STR_FILES_NOT_READABLE"), DLString(u"note.txt (Doc)"));
 
     CMessageBox::Reset();
     int result = -1;

@@ -682,14 +682,17 @@ TEST_F(DataSafetyTest, StepThatWouldReencodeADamagedAttachedFileIsRefused) {
     ASSERT_TRUE(whole.ok()) << whole.error;
 
     // Each step, on an archive opened (and unlocked unless `locked`); the
-    // file it must encode anew.
+    // file damaged; whether the step must encode it anew (a file that
+    // nothing refers to any more goes with the next save instead).
     struct Step {
         const char* what;
         bool locked;
         bool newPassword;
         int file;
         std::function<int(DataLib&)> run;
+        bool reencodes = true;
     };
+    const auto dropPicture = [](DataLib& l) { l.findItem(kPlainItem)->findFieldValue(kImage)->setFileId(0); };
     const Step steps[] = {
         {"change password, unlocked (every file is encoded anew)", false, true, openFile,
          [](DataLib& l) { return l.changePassword(DLString(u"pw"), DLString(u"new")); }},
@@ -699,6 +702,18 @@ TEST_F(DataSafetyTest, StepThatWouldReencodeADamagedAttachedFileIsRefused) {
          [](DataLib& l) { return l.findItem(kPlainItem)->setEncrypted(Item::LOCK_LOCKED); }},
         {"unprotect a protected item", false, false, guardedFile,
          [](DataLib& l) { return l.findItem(kGuarded)->setEncrypted(Item::LOCK_PLAIN); }},
+        {"change password once the file is no longer used", false, true, openFile,
+         [&](DataLib& l) {
+             dropPicture(l);
+             return l.changePassword(DLString(u"pw"), DLString(u"new"));
+         },
+         false},
+        {"protect once the file is no longer used", false, false, openFile,
+         [&](DataLib& l) {
+             dropPicture(l);
+             return l.findItem(kPlainItem)->setEncrypted(Item::LOCK_LOCKED);
+         },
+         false},
     };
     struct Damage {
         const char* what;
@@ -725,7 +740,7 @@ TEST_F(DataSafetyTest, StepThatWouldReencodeADamagedAttachedFileIsRefused) {
                       guardedBefore = item(kGuarded)->getLockState();
 
             const int code = step.run(lib);
-            if (damage.mask == 0) {
+            if (damage.mask == 0 || !step.reencodes) {
                 EXPECT_EQ(code, 0);
                 EXPECT_EQ(lib.getUnreadableFileIds().getCount(), 0);
             } else {
@@ -743,7 +758,7 @@ TEST_F(DataSafetyTest, StepThatWouldReencodeADamagedAttachedFileIsRefused) {
 
             DataLib reopened;
             ASSERT_EQ(reopened.open(path("damaged.arch")), 0);
-            const bool changed = damage.mask == 0 && step.newPassword;
+            const bool changed = (damage.mask == 0 || !step.reencodes) && step.newPassword;
             EXPECT_EQ(reopened.unlock(DLString(changed ? u"new" : u"pw")), 0) << "the password in force";
             EXPECT_EQ(reopened.decryptItems(), 0);
             EXPECT_TRUE(reopened.findItem(kPlainItem)->getFieldText(kText).equals(u"changed plain"));
