@@ -8,7 +8,6 @@
 #include "PlatformAtomicFile.h"
 #include "PlatformFile.h"
 
-#include <algorithm>
 #include <climits>
 #include <ctime>
 #include <filesystem>

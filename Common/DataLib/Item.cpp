@@ -182,7 +182,8 @@ int Item::setEncrypted(int state) {
     // the archive file, which would fail every save. (Marking for locking,
     // as a protected category does with whatever enters it, is not refused.)
     if ((state == LOCK_LOCKED || state == LOCK_PLAIN) && holdsSecrets() != (state == LOCK_LOCKED)) {
-        code = m_owner->checkFilesReadable(m_owner->filesSwitchedByProtection(*this, state == LOCK_LOCKED));
+        const std::vector<int> switched = m_owner->filesSwitchedByProtection(*this, state == LOCK_LOCKED);
+        code = switched.empty() ? DL_OK : m_owner->checkFilesReadable(switched);
         if (code != DL_OK)
             return fail(code,
                         DLString::format(u"The protection of the item \"%s\" cannot change", getName()));
