@@ -6,6 +6,7 @@
 #include "CMessageBox.h"
 #include "CQuorvaneDoc.h"
 #include "CTipStatic.h"
+#include "CUnreadableFilesMsg.h"
 #include "CView.h"
 #include "CViewTree.h"
 #include "CWrapCheckBox.h"
@@ -232,7 +233,16 @@ void CCategoryDlg::OnOK() {
             c->setDefaultForm(formId);
         }
         if (protect != m_bStartProtect || apply != m_bStartApply) {
-            c->setEncrypted(state, recursive);
+            // Refused while an attached file that the items' new protection
+            // would have every save write anew is damaged in the archive file.
+            const std::vector<int> switched =
+                recursive ? lib.filesSwitchedByCategoryProtection(m_nCategoryId, protect)
+                          : std::vector<int>();
+            if (!switched.empty() && lib.checkFilesReadable(switched) != 0) {
+                CUnreadableFilesMsg::ShowIfAny(lib, parentWidget());
+            } else {
+                c->setEncrypted(state, recursive);
+            }
         }
         m_doc.m_strCurrentName = m_strName;
         (m_doc.m_nFocusPane == kPaneList ? m_doc.m_strListText : m_doc.m_strTreeNodeText) = m_strName;

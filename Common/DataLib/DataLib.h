@@ -222,6 +222,9 @@ public:
     // The stored records that switching the item's protection to `protect`
     // has the next save encode anew.
     std::vector<int> filesSwitchedByProtection(const Item& item, bool protect) const;
+    // The same for protecting or unprotecting a category with its items and
+    // subcategories (Category::setEncrypted with recursive).
+    std::vector<int> filesSwitchedByCategoryProtection(int categoryId, bool protect) const;
     // Ids of the items that refer to the attached-file record (DataLib.cpp).
     DLArray<int> getFileReferences(int fileId) const;
     // Whether any item or form other than `except` refers to the record (DataLib.cpp).

@@ -382,3 +382,20 @@ std::vector<int> DataLib::filesSwitchedByProtection(const Item& item, bool prote
     }
     return switched;
 }
+
+std::vector<int> DataLib::filesSwitchedByCategoryProtection(int categoryId, bool protect) const {
+    std::vector<int> categories;
+    collectSubtree(categoryId, categories);
+    const std::unordered_set<int> subtree(categories.begin(), categories.end());
+    std::unordered_set<int> seen;
+    std::vector<int> switched;
+    for (const auto& item : itemList) {
+        if (subtree.count(item->getCategoryId()) == 0 || item->holdsSecrets() == protect)
+            continue;
+        for (int id : filesSwitchedByProtection(*item, protect)) {
+            if (seen.insert(id).second)
+                switched.push_back(id);
+        }
+    }
+    return switched;
+}

@@ -2,7 +2,8 @@
 // items could not be read, the archive is unlocked all the same, the item
 // stays locked and listed as locked, and the archive saves. An attached file
 // damaged in the archive file: the steps that would have every save write it
-// anew say which file and change nothing, and the archive saves.
+// anew (Change password, the item's or its category's protection) say
+// which file and change nothing, and the archive saves.
 
 #include "CommandsFixture.h"
 
@@ -77,7 +78,8 @@ TEST_F(DamagedItemTest, UnlockingNamesTheItemsThatCannotBeReadAndTheArchiveStill
 TEST_F(DamagedItemTest, DamagedAttachedFileIsNamedAndNeitherPasswordNorProtectionChanges) {
     const QString path = TempPath(QStringLiteral("files.arch"));
     AddItem(u"Hidden", AddCategory(u"Safe", 0, 1));
-    const int doc = AddItem(u"Doc", AddCategory(u"Plain", 0, 0));
+    const int plain = AddCategory(u"Plain", 0, 0);
+    const int doc = AddItem(u"Doc", plain);
     QFile note(TempPath(QStringLiteral("note.txt")));
     ASSERT_TRUE(note.open(QIODevice::WriteOnly));
     uint32_t x = 1;
@@ -137,6 +139,22 @@ TEST_F(DamagedItemTest, DamagedAttachedFileIsNamedAndNeitherPasswordNorProtectio
     ASSERT_EQ(CMessageBox::Log().size(), 1u);
     EXPECT_EQ(CMessageBox::Log()[0].text, told);
     EXPECT_EQ(Lib().findItem(doc)->getLockState(), Item::LOCK_PLAIN) << "the item stays plain";
+
+    // Protecting its category would protect the item.
+    CMessageBox::Reset();
+    Select(plain);
+    CModalRunner::Queue([](QDialog* d) {
+        d->findChild<CWrapCheckBox*>("chk1006")->Box()->click();
+        d->findChild<QPushButton*>("ok")->click();
+        return d->result();
+    });
+    ASSERT_TRUE(Frame().RunCommand(ID_MENU_VIEW_PROPERTIES));
+    EXPECT_EQ(CModalRunner::PendingScripts(), 0);
+    ASSERT_EQ(CMessageBox::Log().size(), 1u);
+    EXPECT_EQ(CMessageBox::Log()[0].text, told);
+    EXPECT_EQ(Lib().findCategory(plain)->getEncrypted(), Category::ENCRYPTED_NO)
+        << "the category stays plain";
+    EXPECT_EQ(Lib().findItem(doc)->getLockState(), Item::LOCK_PLAIN);
 
     CMessageBox::Reset();
     ASSERT_EQ(Lib().findItem(doc)->setName(DLString(u"Renamed")), 0);
