@@ -7,6 +7,7 @@
 #include "CMainFrame.h"
 #include "CMessageBox.h"
 #include "CNewItemDlg.h"
+#include "CUnreadableFilesMsg.h"
 #include "CViewTree.h"
 #include "CommandIds.h"
 #include "CommandText.h"
@@ -213,6 +214,19 @@ bool CQuorvaneDoc::DoPaste(int sourceId, int targetId, int op, bool byDrop) {
         if ((sourceKind == kObjCategory ? m_dataLib.findCategory(sourceId) == nullptr
                                         : m_dataLib.findItem(sourceId) == nullptr) ||
             (dest != 0 && m_dataLib.findCategory(dest) == nullptr)) {
+            return false;
+        }
+    }
+    if (move && dest != sourceParent && dest != 0 && m_dataLib.findCategory(dest)->getEncrypted() != 0) {
+        // What enters a protected category is protected: refused while an
+        // attached file that this would have every save write anew is
+        // damaged in the archive file.
+        const std::vector<int> switched =
+            sourceKind == kObjCategory
+                ? m_dataLib.filesSwitchedByCategoryProtection(sourceId, true)
+                : m_dataLib.filesSwitchedByProtection(*m_dataLib.findItem(sourceId), true);
+        if (!switched.empty() && m_dataLib.checkFilesReadable(switched) != 0) {
+            CUnreadableFilesMsg::ShowIfAny(m_dataLib, g_pMainFrame);
             return false;
         }
     }

@@ -2,8 +2,9 @@
 // items could not be read, the archive is unlocked all the same, the item
 // stays locked and listed as locked, and the archive saves. An attached file
 // damaged in the archive file: the steps that would have every save write it
-// anew (Change password, the item's or its category's protection) say
-// which file and change nothing, and the archive saves.
+// anew (Change password, the item's or its category's protection, a move
+// into a protected category) say which file and change nothing, and the
+// archive saves.
 
 #include "CommandsFixture.h"
 
@@ -77,7 +78,8 @@ TEST_F(DamagedItemTest, UnlockingNamesTheItemsThatCannotBeReadAndTheArchiveStill
 
 TEST_F(DamagedItemTest, DamagedAttachedFileIsNamedAndNeitherPasswordNorProtectionChanges) {
     const QString path = TempPath(QStringLiteral("files.arch"));
-    AddItem(u"Hidden", AddCategory(u"Safe", 0, 1));
+    const int safe = AddCategory(u"Safe", 0, 1);
+    AddItem(u"Hidden", safe);
     const int plain = AddCategory(u"Plain", 0, 0);
     const int doc = AddItem(u"Doc", plain);
     QFile note(TempPath(QStringLiteral("note.txt")));
@@ -154,6 +156,17 @@ TEST_F(DamagedItemTest, DamagedAttachedFileIsNamedAndNeitherPasswordNorProtectio
     EXPECT_EQ(CMessageBox::Log()[0].text, told);
     EXPECT_EQ(Lib().findCategory(plain)->getEncrypted(), Category::ENCRYPTED_NO)
         << "the category stays plain";
+    EXPECT_EQ(Lib().findItem(doc)->getLockState(), Item::LOCK_PLAIN);
+
+    // So would moving it into a protected category.
+    CMessageBox::Reset();
+    Select(doc);
+    ASSERT_TRUE(Frame().RunCommand(ID_MENU_EDIT_CUT));
+    Select(safe);
+    ASSERT_TRUE(Frame().RunCommand(ID_MENU_EDIT_PASTE));
+    ASSERT_EQ(CMessageBox::Log().size(), 1u);
+    EXPECT_EQ(CMessageBox::Log()[0].text, told);
+    EXPECT_EQ(Lib().findItem(doc)->getCategoryId(), plain) << "the item stays where it was";
     EXPECT_EQ(Lib().findItem(doc)->getLockState(), Item::LOCK_PLAIN);
 
     CMessageBox::Reset();
