@@ -161,6 +161,10 @@ public:
     // ------------------------------------------- passwords (DataLibPassword.cpp)
     int unlock(const DLString& pw);
     int verifyPassword(const DLString& pw);
+    // 0; 29 (a password empty or wrong); 28 for an item that cannot be
+    // deciphered; the decode's code (47, 41, 28, ...) when a stored attached
+    // file that the following saves must write anew does not read back
+    // (marked, see checkFilesReadable). Nothing changes unless it is 0.
     int changePassword(const DLString& oldPw, const DLString& newPw);
     int encryptPendingItems(bool keepPassword);
     int decryptItems();

@@ -70,6 +70,10 @@ public:
     int getLockState() const { return m_lockState; }
     // Plain store without rules or modified mark (readers, the archive).
     void setLockState(int state) { m_lockState = state; }
+    // Protecting (1) or unprotecting (0) is refused with the decode's code
+    // while a stored attached file that the switch would have the next save
+    // write anew does not read back (DataLib::checkFilesReadable); marking
+    // for locking (2) never is.
     int setEncrypted(int state);
     int getOriginalSize() const { return m_originalSize; }
     void setOriginalSize(int size) { m_originalSize = size; }
