@@ -22,6 +22,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <functional>
+
 namespace {
 
 class DamagedItemTest : public CommandsTest {};
@@ -113,61 +115,57 @@ TEST_F(DamagedItemTest, DamagedAttachedFileIsNamedAndNeitherPasswordNorProtectio
     Doc().RefreshEncryptedIds();
     const QString told = GetLangFormat(QStringLiteral("STR_FILES_NOT_READABLE"), DLString(u"note.txt (Doc)"));
 
-    CMessageBox::Reset();
-    int result = -1;
-    CModalRunner::Queue([&result](QDialog* d) {
-        d->findChild<QLineEdit*>("edit1000")->setText(QStringLiteral("pw1"));
-        d->findChild<QLineEdit*>("edit1118")->setText(QStringLiteral("pw2"));
-        d->findChild<QLineEdit*>("edit1120")->setText(QStringLiteral("pw2"));
-        d->findChild<QPushButton*>("ok")->click();
-        return result = d->result();
-    });
-    ASSERT_TRUE(Frame().RunCommand(ID_MENU_TOOLS_CHANGEPASSWORD));
-    EXPECT_EQ(CModalRunner::PendingScripts(), 0);
-    ASSERT_EQ(CMessageBox::Log().size(), 1u);
-    EXPECT_EQ(CMessageBox::Log()[0].text, told);
-    EXPECT_EQ(result, IDCANCEL) << "closed: nothing to try again";
-    EXPECT_EQ(Lib().verifyPassword(DLString(u"pw1")), 0) << "the password stays";
-
-    CMessageBox::Reset();
-    Select(doc);
-    CModalRunner::Queue([](QDialog* d) {
-        d->findChild<CWrapCheckBox*>("chk1071")->Box()->click();
-        d->findChild<QPushButton*>("ok")->click();
-        return d->result();
-    });
-    ASSERT_TRUE(Frame().RunCommand(ID_MENU_VIEW_PROPERTIES));
-    EXPECT_EQ(CModalRunner::PendingScripts(), 0);
-    ASSERT_EQ(CMessageBox::Log().size(), 1u);
-    EXPECT_EQ(CMessageBox::Log()[0].text, told);
-    EXPECT_EQ(Lib().findItem(doc)->getLockState(), Item::LOCK_PLAIN) << "the item stays plain";
-
-    // Protecting its category would protect the item.
-    CMessageBox::Reset();
-    Select(plain);
-    CModalRunner::Queue([](QDialog* d) {
-        d->findChild<CWrapCheckBox*>("chk1006")->Box()->click();
-        d->findChild<QPushButton*>("ok")->click();
-        return d->result();
-    });
-    ASSERT_TRUE(Frame().RunCommand(ID_MENU_VIEW_PROPERTIES));
-    EXPECT_EQ(CModalRunner::PendingScripts(), 0);
-    ASSERT_EQ(CMessageBox::Log().size(), 1u);
-    EXPECT_EQ(CMessageBox::Log()[0].text, told);
-    EXPECT_EQ(Lib().findCategory(plain)->getEncrypted(), Category::ENCRYPTED_NO)
-        << "the category stays plain";
-    EXPECT_EQ(Lib().findItem(doc)->getLockState(), Item::LOCK_PLAIN);
-
-    // So would moving it into a protected category.
-    CMessageBox::Reset();
-    Select(doc);
-    ASSERT_TRUE(Frame().RunCommand(ID_MENU_EDIT_CUT));
-    Select(safe);
-    ASSERT_TRUE(Frame().RunCommand(ID_MENU_EDIT_PASTE));
-    ASSERT_EQ(CMessageBox::Log().size(), 1u);
-    EXPECT_EQ(CMessageBox::Log()[0].text, told);
-    EXPECT_EQ(Lib().findItem(doc)->getCategoryId(), plain) << "the item stays where it was";
-    EXPECT_EQ(Lib().findItem(doc)->getLockState(), Item::LOCK_PLAIN);
+    // Each step a user takes that would have the file written anew; the
+    // properties sheets are driven by ticking their protect box and OK.
+    const auto tickAndOk = [this](int id, const char* box) {
+        Select(id);
+        CModalRunner::Queue([box](QDialog* d) {
+            d->findChild<CWrapCheckBox*>(box)->Box()->click();
+            d->findChild<QPushButton*>("ok")->click();
+            return d->result();
+        });
+        ASSERT_TRUE(Frame().RunCommand(ID_MENU_VIEW_PROPERTIES));
+    };
+    int passwordDialog = -1;
+    const struct {
+        const char* what;
+        std::function<void()> run;
+    } steps[] = {
+        {"change password",
+         [&] {
+             CModalRunner::Queue([&passwordDialog](QDialog* d) {
+                 d->findChild<QLineEdit*>("edit1000")->setText(QStringLiteral("pw1"));
+                 d->findChild<QLineEdit*>("edit1118")->setText(QStringLiteral("pw2"));
+                 d->findChild<QLineEdit*>("edit1120")->setText(QStringLiteral("pw2"));
+                 d->findChild<QPushButton*>("ok")->click();
+                 return passwordDialog = d->result();
+             });
+             ASSERT_TRUE(Frame().RunCommand(ID_MENU_TOOLS_CHANGEPASSWORD));
+             EXPECT_EQ(passwordDialog, IDCANCEL) << "closed: nothing to try again";
+         }},
+        {"protect the item", [&] { tickAndOk(doc, "chk1071"); }},
+        {"protect its category", [&] { tickAndOk(plain, "chk1006"); }},
+        {"move it into a protected category",
+         [&] {
+             Select(doc);
+             ASSERT_TRUE(Frame().RunCommand(ID_MENU_EDIT_CUT));
+             Select(safe);
+             ASSERT_TRUE(Frame().RunCommand(ID_MENU_EDIT_PASTE));
+         }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        CMessageBox::Reset();
+        step.run();
+        EXPECT_EQ(CModalRunner::PendingScripts(), 0);
+        ASSERT_EQ(CMessageBox::Log().size(), 1u);
+        EXPECT_EQ(CMessageBox::Log()[0].text, told);
+        // Nothing changed.
+        EXPECT_EQ(Lib().verifyPassword(DLString(u"pw1")), 0);
+        EXPECT_EQ(Lib().findCategory(plain)->getEncrypted(), Category::ENCRYPTED_NO);
+        EXPECT_EQ(Lib().findItem(doc)->getCategoryId(), plain);
+        EXPECT_EQ(Lib().findItem(doc)->getLockState(), Item::LOCK_PLAIN);
+    }
 
     CMessageBox::Reset();
     ASSERT_EQ(Lib().findItem(doc)->setName(DLString(u"Renamed")), 0);
