@@ -7,6 +7,7 @@
 
 #include "CAppFolders.h"
 #include "CMainFrame.h"
+#include "CModalRunner.h"
 #include "CModeListCtrl.h"
 #include "COptions.h"
 #include "CQuorvaneApp.h"
@@ -14,8 +15,15 @@
 #include "CSettingsStore.h"
 #include "CViewList.h"
 #include "CViewTree.h"
+#include "Field.h"
+#include "Form.h"
 #include "TestRecords.h"
 
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <functional>
 #include <memory>
 
 class CommandsTest : public GuiTest {
@@ -38,6 +46,40 @@ protected:
     void TearDown() override {
         m_app.reset();
         GuiTest::TearDown();
+    }
+
+    // The first text field of the archive's first form.
+    int TextField() {
+        const Form* form = Lib().findForm(m_nForm);
+        for (int i = 0; form != nullptr && i < form->getFieldCount(); ++i) {
+            if (form->getFieldAt(i)->getType() == Field::TYPE_TEXT) {
+                return form->getFieldAt(i)->getId();
+            }
+        }
+        ADD_FAILURE() << "no text field";
+        return 0;
+    }
+    // A script for the archive's password prompt: OK with pw, or Cancel when
+    // pw is empty; `came` is called when the prompt came. Any other dialog
+    // fails the test and is cancelled.
+    static CModalRunner::Script PasswordPrompt(const QString& pw, std::function<void()> came = {}) {
+        return [pw, came](QDialog* d) {
+            auto* edit = d->findChild<QLineEdit*>("edit1015");
+            if (edit == nullptr) {
+                ADD_FAILURE() << "not the password prompt but " << d->metaObject()->className();
+                return int(IDCANCEL);
+            }
+            if (came) {
+                came();
+            }
+            if (pw.isEmpty()) {
+                d->findChild<QPushButton*>("cancel")->click();
+                return d->result();
+            }
+            edit->setText(pw);
+            d->findChild<QPushButton*>("ok")->click();
+            return d->result();
+        };
     }
 
     CQuorvaneDoc& Doc() { return *m_app->GetDoc(); }

@@ -58,23 +58,6 @@ protected:
                   GetLangText(QString::fromStdU16String(key) + QStringLiteral("_ST")) +
                       QStringLiteral(" (Ctrl+L)"));
     }
-    // The archive's password prompt answered with pw (empty: Cancel).
-    static CModalRunner::Script Password(const QString& pw) {
-        return [pw](QDialog* d) {
-            auto* edit = d->findChild<QLineEdit*>("edit1015");
-            if (edit == nullptr) {
-                ADD_FAILURE() << "not the password prompt";
-                return int(IDCANCEL);
-            }
-            if (pw.isEmpty()) {
-                d->findChild<QPushButton*>("cancel")->click();
-                return d->result();
-            }
-            edit->setText(pw);
-            d->findChild<QPushButton*>("ok")->click();
-            return d->result();
-        };
-    }
     void RunLock() {
         ASSERT_TRUE(Frame().RunCommand(ID_MENU_VIEW_LOCKUNLOCKARCHIVE));
         Flush();
@@ -113,12 +96,12 @@ TEST_F(LockCommandTest, OffersWhatChangesSomethingThroughNewOpenLockAndUnlock) {
     // that is asks for the archive's password; Cancel changes nothing.
     SaveAndReopen(TempPath(QStringLiteral("empty.arch")));
     ExpectOffers(Lock::Unlock, __LINE__);
-    CModalRunner::Queue(Password(QString()));
+    CModalRunner::Queue(PasswordPrompt(QString()));
     RunLock();
     EXPECT_EQ(CModalRunner::PendingScripts(), 0);
     EXPECT_FALSE(Lib().hasPassword());
     ExpectOffers(Lock::Unlock, __LINE__);
-    CModalRunner::Queue(Password(QStringLiteral("pw1")));
+    CModalRunner::Queue(PasswordPrompt(QStringLiteral("pw1")));
     RunLock();
     EXPECT_EQ(CModalRunner::PendingScripts(), 0);
     EXPECT_TRUE(Lib().hasPassword());
@@ -133,7 +116,7 @@ TEST_F(LockCommandTest, OffersWhatChangesSomethingThroughNewOpenLockAndUnlock) {
     EXPECT_EQ(Lib().findItem(pin)->getLockState(), Item::LOCK_LOCKED);
     EXPECT_FALSE(Lib().hasPassword());
     ExpectOffers(Lock::Unlock, __LINE__);
-    CModalRunner::Queue(Password(QStringLiteral("pw1")));
+    CModalRunner::Queue(PasswordPrompt(QStringLiteral("pw1")));
     RunLock();
     EXPECT_EQ(Lib().findItem(pin)->getLockState(), Item::LOCK_PENDING);
     ExpectOffers(Lock::Lock, __LINE__);
@@ -179,7 +162,7 @@ TEST_F(LockCommandTest, MarkedItemOfAnArchiveWithoutItsPasswordIsShownAndEdited)
     const int field = view->EditDlg()->Controls().front().fieldId;
     first->setText(QStringLiteral("typed"));
     ASSERT_TRUE(Doc().m_bItemFieldsEdited);
-    CModalRunner::Queue(Password(QStringLiteral("pw1")));
+    CModalRunner::Queue(PasswordPrompt(QStringLiteral("pw1")));
     RunLock();
     EXPECT_TRUE(Lib().hasPassword());
     EXPECT_EQ(CStrConv::ToQ(Lib().findItem(pin)->getFieldText(field)), QStringLiteral("typed"));
@@ -223,7 +206,7 @@ TEST_F(LockCommandTest, PanesShowWhatAPasswordAskedByAnotherCommandUnlocked) {
         }
         ASSERT_TRUE(Lib().hasLockedItems());
         if (item) {
-            CModalRunner::Queue(Password(QString()));
+            CModalRunner::Queue(PasswordPrompt(QString()));
             Select(pin);
             ASSERT_NE(Doc().m_pViewItem, nullptr);
             ASSERT_TRUE(Doc().m_bItemLocked);
@@ -231,7 +214,7 @@ TEST_F(LockCommandTest, PanesShowWhatAPasswordAskedByAnotherCommandUnlocked) {
             Select(safe);
             ASSERT_NE(dynamic_cast<CViewCategoryLock*>(Frame().GetRightPane()), nullptr);
         }
-        CModalRunner::Queue(Password(QStringLiteral("pw1")));
+        CModalRunner::Queue(PasswordPrompt(QStringLiteral("pw1")));
         CModalRunner::Queue([](QDialog*) { return int(IDCANCEL); }); // the properties
         ASSERT_TRUE(Frame().RunCommand(ID_MENU_VIEW_PROPERTIES));
         Flush();
@@ -268,7 +251,7 @@ TEST_F(LockCommandTest, StatusPromptFollowsTheHoveredButtonIntoItsNewState) {
 
     // A label change of a button not under the pointer leaves the prompt.
     Frame().SetMessageId(AFX_IDS_IDLEMESSAGE);
-    CModalRunner::Queue(Password(QStringLiteral("pw1")));
+    CModalRunner::Queue(PasswordPrompt(QStringLiteral("pw1")));
     RunLock();
     EXPECT_EQ(button->text(), GetLangText(u"ID_MENU_VIEW_UNLOCKARCHIVE"));
     EXPECT_EQ(Frame().MessageText(), GetLangText(u"ID_IDLE"));
@@ -326,7 +309,7 @@ TEST_F(LockCommandTest, AfterALockEveryTextDescribesTheLockedState) {
         EXPECT_EQ(Frame().MessageText(), GetLangText(u"ID_IDLE"));
         EXPECT_EQ(Frame().ToolBarButton(9)->text(), GetLangText(u"ID_MENU_VIEW_LOCKARCHIVE"));
 
-        CModalRunner::Queue(Password(QStringLiteral("pw1")));
+        CModalRunner::Queue(PasswordPrompt(QStringLiteral("pw1")));
         RunLock();
         ASSERT_FALSE(Lib().hasLockedItems());
     }
@@ -381,7 +364,7 @@ TEST_F(LockCommandTest, LongUnlockRunsTheEventLoopAndDefersTimersCommandsAndClos
         closed = Frame().close();
     });
     probe.start();
-    CModalRunner::Queue(Password(QStringLiteral("pw1")));
+    CModalRunner::Queue(PasswordPrompt(QStringLiteral("pw1")));
     ASSERT_TRUE(Frame().RunCommand(ID_MENU_VIEW_LOCKUNLOCKARCHIVE));
     probe.stop();
     EXPECT_GT(ticks, 2) << "the event loop ran during the unlock";

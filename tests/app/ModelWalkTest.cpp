@@ -46,36 +46,11 @@ protected:
         QString value;
     };
 
-    // The archive's password prompt, answered with the password or Cancel;
-    // any other dialog is a failure.
+    // The archive's password prompt, answered with the password or Cancel.
     CModalRunner::Script Prompt(bool give) {
-        return [this, give](QDialog* d) {
-            auto* edit = d->findChild<QLineEdit*>("edit1015");
-            if (edit == nullptr) {
-                ADD_FAILURE() << "an unexpected dialog " << d->metaObject()->className() << Trace();
-                return int(IDCANCEL);
-            }
-            m_prompted = true;
-            if (!give) {
-                d->findChild<QPushButton*>("cancel")->click();
-                return d->result();
-            }
-            edit->setText(kPassword);
-            d->findChild<QPushButton*>("ok")->click();
-            return d->result();
-        };
+        return PasswordPrompt(give ? kPassword : QString(), [this] { m_prompted = true; });
     }
 
-    // The form's first text field, which the walk fills.
-    int TextField() {
-        const Form* form = Lib().findForm(m_nForm);
-        for (int i = 0; i < form->getFieldCount(); ++i) {
-            if (form->getFieldAt(i)->getType() == Field::TYPE_TEXT) {
-                return form->getFieldAt(i)->getId();
-            }
-        }
-        return 0;
-    }
     std::string Trace() const { return "\nsteps:\n" + m_trace.str(); }
 
     // Runs a step that may ask for the password; a prompt nobody raised is

@@ -19,37 +19,7 @@
 
 namespace {
 
-class ProtectedMoveTest : public CommandsTest {
-protected:
-    // The archive's password prompt answered with the password, or Cancel.
-    static CModalRunner::Script Prompt(bool give) {
-        return [give](QDialog* d) {
-            auto* edit = d->findChild<QLineEdit*>("edit1015");
-            if (edit == nullptr) {
-                ADD_FAILURE() << "not the password prompt";
-                return int(IDCANCEL);
-            }
-            if (!give) {
-                d->findChild<QPushButton*>("cancel")->click();
-                return d->result();
-            }
-            edit->setText(QStringLiteral("pw1"));
-            d->findChild<QPushButton*>("ok")->click();
-            return d->result();
-        };
-    }
-    // The first text field of the form, which every item here fills.
-    int TextField() {
-        const Form* form = Lib().findForm(m_nForm);
-        for (int i = 0; i < form->getFieldCount(); ++i) {
-            if (form->getFieldAt(i)->getType() == Field::TYPE_TEXT) {
-                return form->getFieldAt(i)->getId();
-            }
-        }
-        ADD_FAILURE() << "no text field";
-        return 0;
-    }
-};
+using ProtectedMoveTest = CommandsTest;
 
 TEST_F(ProtectedMoveTest, EveryWayIntoAProtectedCategoryProtectsTheItemOrLeavesItWhereItWas) {
     enum class Way { CutPaste, Drag, CopyPaste, Api };
@@ -98,7 +68,7 @@ TEST_F(ProtectedMoveTest, EveryWayIntoAProtectedCategoryProtectsTheItemOrLeavesI
 
         const bool asks = c.locked && c.way != Way::Api;
         if (asks) {
-            CModalRunner::Queue(Prompt(c.givesPassword));
+            CModalRunner::Queue(PasswordPrompt(c.givesPassword ? QStringLiteral("pw1") : QString()));
         }
         const int itemsBefore = Lib().getItemCount();
         switch (c.way) {
