@@ -1,11 +1,12 @@
 // Seeded walks through what a user does with records in the program:
-// showing items, typing into the edit form, moving and copying items and a
-// category into and out of a protected category, protecting an item or not
-// through its properties, deleting, locking, unlocking and saving, by command
-// and by the auto-lock and auto-save timers, in random order. A model keeps
-// what each item should hold and where; after every save the file is opened
-// again without the program and must hold exactly that, with no value of a
-// protected item anywhere in the clear.
+// showing items, typing into the edit form, attaching files, moving and
+// copying items and a category into and out of a protected category,
+// protecting an item or not through its properties, deleting, locking,
+// unlocking and saving, by command and by the auto-lock and auto-save
+// timers, in random order. A model keeps what each item should hold and
+// where; after every save the file is opened again without the program and
+// must hold exactly that, with no value or attached file of a protected item
+// anywhere in the clear.
 
 #include "CommandsFixture.h"
 
@@ -22,6 +23,7 @@
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -44,6 +46,7 @@ protected:
     struct Expected {
         int category = 0;
         QString value;
+        std::vector<int> files; // attached, in the order added
     };
 
     // The archive's password prompt, answered with the password or Cancel.
@@ -128,10 +131,35 @@ protected:
                     << "the value of protected item " << id << " is in the clear" << InProgram(id);
             }
         }
+        // An attached file is in the clear only where a plain item refers
+        // to it: a record shared with a plain copy is readable through it.
+        QFile archive(m_path);
+        ASSERT_TRUE(archive.open(QIODevice::ReadOnly));
+        const QByteArray raw = archive.readAll();
+        std::map<int, bool> plainReferrer;
+        for (const auto& [id, want] : m_model) {
+            for (const int file : want.files) {
+                plainReferrer[file] = plainReferrer[file] || !IsProtectedItem(id);
+            }
+        }
+        for (const auto& [file, plain] : plainReferrer) {
+            if (!plain) {
+                EXPECT_FALSE(raw.contains(m_files[file].right(16)))
+                    << "attached file " << file << " of protected items only is in the clear";
+            }
+        }
         ASSERT_EQ(saved.unlock(CStrConv::ToDL(kPassword)), 0);
         ASSERT_EQ(saved.decryptItems(), 0);
         for (const auto& [id, want] : m_model) {
             EXPECT_EQ(saved.findItem(id)->getFieldText(m_field).toUtf8(), want.value.toStdString()) << id;
+            for (const int file : want.files) {
+                int code = 0;
+                const DLBuffer data = saved.getFileData(file, &code);
+                EXPECT_EQ(code, 0) << "file " << file << " of item " << id;
+                EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(data.getData()), data.getSize()),
+                          m_files[file])
+                    << "file " << file << " of item " << id;
+            }
         }
         saved.clear();
     }
@@ -148,9 +176,36 @@ protected:
             // Items go into categories, never to the root.
             const int target = m_categories[size_t(1 + pick(int(m_categories.size()) - 1))];
             const bool give = pick(4) != 0;
-            if (what < 22) {
+            if (what < 18) {
                 m_trace << step << ": show " << item << (give ? "" : " (cancel)") << "\n";
                 MayAsk(give, [&] { Select(item); });
+            } else if (what < 22) {
+                // A file attached to the shown item: random bytes, which
+                // deflate leaves as they are, around a marker of its own.
+                m_trace << step << ": attach a file to " << item << (give ? "" : " (cancel)") << "\n";
+                MayAsk(give, [&] { Select(item); });
+                if (CViewItem::IsItemLocked(item)) {
+                    continue;
+                }
+                QByteArray bytes;
+                for (int i = 0; i < 3000; ++i) {
+                    bytes += char(random());
+                }
+                bytes += QStringLiteral("QvFile-%1-%2-").arg(seed).arg(step).toLatin1();
+                const QString path = TempPath(QStringLiteral("attached-%1.bin").arg(step));
+                QFile file(path);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+                file.close();
+                const DLArray<int> before = Lib().findItem(item)->getFiles();
+                CFileDialogSeam::QueueAnswer(path);
+                MayAsk(give, [&] { Frame().RunCommand(ID_MENU_VIEW_ADDFILE); });
+                for (const int id : Lib().findItem(item)->getFiles()) {
+                    if (before.indexOf(id) < 0) {
+                        m_files[id] = bytes;
+                        m_model[item].files.push_back(id);
+                        m_trace << "   file " << id << "\n";
+                    }
+                }
             } else if (what < 42) {
                 // Typing into the shown item's edit form; without one, an
                 // item is shown and its edit form opened first.
@@ -206,7 +261,17 @@ protected:
                 for (int i = 0; i < Lib().getItemCount(); ++i) {
                     const Item* copy = Lib().getItemAt(i);
                     if (before.count(copy->getId()) == 0) {
-                        m_model[copy->getId()] = {copy->getCategoryId(), m_model[item].value};
+                        m_model[copy->getId()] = {copy->getCategoryId(), m_model[item].value, {}};
+                        // The copy's files hold the same bytes as the
+                        // source's, in the same order (whether it shares
+                        // their records or has records of its own).
+                        const DLArray<int> files = copy->getFiles();
+                        const std::vector<int>& sourceFiles = m_model[item].files;
+                        EXPECT_EQ(files.getCount(), int(sourceFiles.size())) << Trace();
+                        for (int f = 0; f < files.getCount() && f < int(sourceFiles.size()); ++f) {
+                            m_files[files[f]] = m_files[sourceFiles[size_t(f)]];
+                            m_model[copy->getId()].files.push_back(files[f]);
+                        }
                         m_made.push_back(copy->getId());
                         if (IsProtectedItem(item)) {
                             m_protectedItems.insert(copy->getId());
@@ -361,6 +426,7 @@ protected:
     std::vector<int> m_categories;
     std::set<int> m_protected, m_protectedItems;
     std::map<int, Expected> m_model;
+    std::map<int, QByteArray> m_files; // what each attached file holds
     std::vector<int> m_made;
     std::ostringstream m_trace;
     bool m_prompted = false;
@@ -374,6 +440,7 @@ TEST_F(ModelWalkTest, EverySaveHoldsWhatWasTypedWhereItWasPutAndNothingProtected
         ASSERT_EQ(Lib().newArchive(true, DLString(u"English (Default)"), 168, DLString(u"XMLFORMS")), 0);
         m_nForm = Lib().getFormAt(0)->getId();
         m_model.clear();
+        m_files.clear();
         m_made.clear();
         m_trace.str({});
         MakeArchive();
