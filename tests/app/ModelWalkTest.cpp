@@ -360,23 +360,30 @@ protected:
                 m_trace << step << ": the auto-lock's time is up\n";
                 MayAsk(give, [&] { Frame().OnTimer(kAutoLockTimer); });
             } else {
-                // The auto-save saves a modified archive only: what is still
-                // in the edit form alone waits for the next save.
                 const bool timer = pick(3) == 0;
-                if (timer && !Lib().isModified()) {
-                    m_trace << step << ": the auto-save's time is up, nothing to save\n";
+                if (timer) {
+                    // The auto-save saves a modified archive only: what is
+                    // still in the edit form alone waits for the next save.
+                    // One that needs the password, which a lock took, reports
+                    // the failed save (Save would ask for it).
+                    const bool modified = Lib().isModified();
                     Frame().OnTimer(kAutoSaveTimer);
                     Flush();
-                    continue;
-                }
-                m_trace << step << (timer ? ": the auto-save's time is up\n" : ": save\n");
-                MayAsk(true, [&] {
-                    if (timer) {
-                        Frame().OnTimer(kAutoSaveTimer);
-                    } else {
-                        Frame().RunCommand(ID_MENU_FILE_SAVE);
+                    const bool waits = modified && Lib().isModified() && !Lib().hasPassword();
+                    m_trace << step << ": the auto-save's time is up"
+                            << (!modified ? ", nothing to save"
+                                : waits   ? ", the password is not held"
+                                          : "")
+                            << "\n";
+                    EXPECT_EQ(CMessageBox::Log().size(), waits ? 1u : 0u) << Trace();
+                    CMessageBox::Reset();
+                    if (!modified || waits) {
+                        continue;
                     }
-                });
+                } else {
+                    m_trace << step << ": save\n";
+                    MayAsk(true, [&] { Frame().RunCommand(ID_MENU_FILE_SAVE); });
+                }
                 ASSERT_FALSE(Lib().isModified()) << Trace();
                 CheckFile();
                 if (HasFailure()) {
