@@ -221,11 +221,7 @@ bool CQuorvaneDoc::DoPaste(int sourceId, int targetId, int op, bool byDrop) {
         // What enters a protected category is protected: refused while an
         // attached file that this would have every save write anew is
         // damaged in the archive file.
-        const std::vector<int> switched =
-            sourceKind == kObjCategory
-                ? m_dataLib.filesSwitchedByCategoryProtection(sourceId, true)
-                : m_dataLib.filesSwitchedByProtection(*m_dataLib.findItem(sourceId), true);
-        if (!switched.empty() && m_dataLib.checkFilesReadable(switched) != 0) {
+        if (m_dataLib.checkProtectionChange(sourceId, true) != 0) {
             CUnreadableFilesMsg::ShowIfAny(m_dataLib, g_pMainFrame);
             return false;
         }

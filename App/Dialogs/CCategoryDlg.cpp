@@ -235,10 +235,7 @@ void CCategoryDlg::OnOK() {
         if (protect != m_bStartProtect || apply != m_bStartApply) {
             // Refused while an attached file that the items' new protection
             // would have every save write anew is damaged in the archive file.
-            const std::vector<int> switched =
-                recursive ? lib.filesSwitchedByCategoryProtection(m_nCategoryId, protect)
-                          : std::vector<int>();
-            if (!switched.empty() && lib.checkFilesReadable(switched) != 0) {
+            if (recursive && lib.checkProtectionChange(m_nCategoryId, protect) != 0) {
                 CUnreadableFilesMsg::ShowIfAny(lib, parentWidget());
             } else {
                 c->setEncrypted(state, recursive);

@@ -229,6 +229,11 @@ public:
     // The same for protecting or unprotecting a category with its items and
     // subcategories (Category::setEncrypted with recursive).
     std::vector<int> filesSwitchedByCategoryProtection(int categoryId, bool protect) const;
+    // Whether protecting (or unprotecting) the item or category `id`, a
+    // category with its items and subcategories, keeps every later save
+    // possible: checkFilesReadable on the stored records the change switches
+    // (DL_OK at once when it switches none).
+    int checkProtectionChange(int id, bool protect);
     // Ids of the items that refer to the attached-file record (DataLib.cpp).
     DLArray<int> getFileReferences(int fileId) const;
     // Whether any item or form other than `except` refers to the record (DataLib.cpp).

@@ -383,6 +383,13 @@ std::vector<int> DataLib::filesSwitchedByProtection(const Item& item, bool prote
     return switched;
 }
 
+int DataLib::checkProtectionChange(int id, bool protect) {
+    const Item* item = getIdType(id) == DLObject::KIND_ITEM ? itemById(id) : nullptr;
+    const std::vector<int> switched =
+        item ? filesSwitchedByProtection(*item, protect) : filesSwitchedByCategoryProtection(id, protect);
+    return switched.empty() ? DL_OK : checkFilesReadable(switched);
+}
+
 std::vector<int> DataLib::filesSwitchedByCategoryProtection(int categoryId, bool protect) const {
     std::vector<int> categories;
     collectSubtree(categoryId, categories);
