@@ -1,12 +1,14 @@
 // Seeded walks through what a user does with records in the program:
-// showing items, typing into the edit form, attaching files, moving and
-// copying items and a category into and out of a protected category,
-// protecting an item or not through its properties, deleting, locking,
-// unlocking and saving, by command and by the auto-lock and auto-save
-// timers, in random order. A model keeps what each item should hold and
-// where; after every save the file is opened again without the program and
-// must hold exactly that, with no value or attached file of a protected item
-// anywhere in the clear.
+// showing items, making new ones, typing into the edit form, attaching
+// files, moving and copying items and a category into and out of a protected
+// category, protecting an item or not through its properties, deleting,
+// locking, unlocking, changing the password, saving, saving as and opening
+// the archive again (saving first or not), by command and by the auto-lock
+// and auto-save timers, in random order. A model keeps what each item should
+// hold and where; after every save the file is opened again without the
+// program and must hold exactly that, with no value or attached file of a
+// protected item anywhere in the clear, and a file left behind by Save as
+// stays as it was.
 
 #include "CommandsFixture.h"
 
@@ -16,12 +18,14 @@
 #include "CItemPropertiesSheet.h"
 #include "CMessageBox.h"
 #include "CModalRunner.h"
+#include "CNewItemDlg.h"
 #include "CStrConv.h"
 #include "CViewItem.h"
 #include "CWrapCheckBox.h"
 #include "CommandIds.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QFile>
 #include <QLineEdit>
@@ -51,7 +55,7 @@ protected:
 
     // The archive's password prompt, answered with the password or Cancel.
     CModalRunner::Script Prompt(bool give) {
-        return PasswordPrompt(give ? kPassword : QString(), [this] { m_prompted = true; });
+        return PasswordPrompt(give ? m_password : QString(), [this] { m_prompted = true; });
     }
 
     std::string Trace() const { return "\nsteps:\n" + m_trace.str(); }
@@ -59,6 +63,14 @@ protected:
     // Runs a step that may ask for the password; a prompt nobody raised is
     // dropped afterwards, and no message box may have come up.
     template <class F> void MayAsk(bool give, F&& step) {
+        MayAskAllowingBoxes(step, give);
+        for (const auto& box : CMessageBox::Log()) {
+            ADD_FAILURE() << "a message box: " << box.text.toStdString() << Trace();
+        }
+        CMessageBox::Reset();
+    }
+    // The same, leaving the message boxes that came in the log.
+    template <class F> void MayAskAllowingBoxes(F&& step, bool give = true) {
         m_prompted = false;
         CModalRunner::Queue(Prompt(give));
         step();
@@ -66,10 +78,6 @@ protected:
         CModalRunner::Reset();
         m_trace << "   " << (m_prompted ? "asked, " : "") << (Lib().hasLockedItems() ? "locked" : "unlocked")
                 << "\n";
-        for (const auto& box : CMessageBox::Log()) {
-            ADD_FAILURE() << "a message box: " << box.text.toStdString() << Trace();
-        }
-        CMessageBox::Reset();
     }
 
     // How the program holds an item, for the message of a failed check.
@@ -127,7 +135,9 @@ protected:
                 const std::string tag = "<item id=\"" + std::to_string(id) + "\"";
                 const size_t begin = xml.find(tag), end = xml.find("</item>", begin);
                 ASSERT_NE(begin, std::string::npos) << id;
-                EXPECT_EQ(xml.substr(begin, end - begin).find(want.value.toStdString()), std::string::npos)
+                EXPECT_TRUE(want.value.isEmpty() ||
+                            xml.substr(begin, end - begin).find(want.value.toStdString()) ==
+                                std::string::npos)
                     << "the value of protected item " << id << " is in the clear" << InProgram(id);
             }
         }
@@ -148,7 +158,10 @@ protected:
                     << "attached file " << file << " of protected items only is in the clear";
             }
         }
-        ASSERT_EQ(saved.unlock(CStrConv::ToDL(kPassword)), 0);
+        if (!m_formerPassword.isEmpty() && m_formerPassword != m_password) {
+            EXPECT_NE(saved.unlock(CStrConv::ToDL(m_formerPassword)), 0) << "the password before the change";
+        }
+        ASSERT_EQ(saved.unlock(CStrConv::ToDL(m_password)), 0);
         ASSERT_EQ(saved.decryptItems(), 0);
         for (const auto& [id, want] : m_model) {
             EXPECT_EQ(saved.findItem(id)->getFieldText(m_field).toUtf8(), want.value.toStdString()) << id;
@@ -162,6 +175,39 @@ protected:
             }
         }
         saved.clear();
+        m_savedBytes[m_path] = raw;
+        m_saved = {m_model, m_protected, m_protectedItems, m_files, m_made, m_password};
+    }
+
+    // Back to what the model held at the last save.
+    void Revert() {
+        m_model = m_saved.items;
+        m_protected = m_saved.protectedCategories;
+        m_protectedItems = m_saved.protectedItems;
+        m_files = m_saved.files;
+        m_made = m_saved.made;
+        m_password = m_saved.password;
+        m_formerPassword.clear();
+    }
+
+    // Runs a command that may bring up a question (answered as given), the
+    // password prompt and a file dialog (the path); returns the texts of the
+    // message boxes that came.
+    std::vector<QString> RunAnswering(int command, int answer, const QString& path = {}) {
+        if (answer != 0) {
+            CMessageBox::QueueAnswer(answer);
+        }
+        if (!path.isEmpty()) {
+            CFileDialogSeam::QueueAnswer(path);
+        }
+        MayAskAllowingBoxes([&] { Frame().RunCommand(command); });
+        std::vector<QString> texts;
+        for (const auto& box : CMessageBox::Log()) {
+            texts.push_back(box.text);
+        }
+        CMessageBox::Reset();
+        CFileDialogSeam::Reset();
+        return texts;
     }
 
     void Walk(unsigned seed, int steps) {
@@ -171,7 +217,7 @@ protected:
         // which are random: a seed always walks the same way.
         auto anyItem = [&] { return m_made[size_t(pick(int(m_made.size())))]; };
         for (int step = 1; step <= steps; ++step) {
-            const int what = pick(100);
+            const int what = pick(120);
             const int item = anyItem();
             // Items go into categories, never to the root.
             const int target = m_categories[size_t(1 + pick(int(m_categories.size()) - 1))];
@@ -359,6 +405,133 @@ protected:
             } else if (what < 90) {
                 m_trace << step << ": the auto-lock's time is up\n";
                 MayAsk(give, [&] { Frame().OnTimer(kAutoLockTimer); });
+            } else if (what < 95) {
+                // A new item in a category through the new-item dialog; a
+                // locked protected category asks for the password first.
+                m_trace << step << ": new item in " << target << (give ? "" : " (cancel)") << "\n";
+                MayAsk(give, [&] { Select(target); });
+                int made = 0;
+                const CModalRunner::Script prompt = Prompt(give);
+                const CModalRunner::Script script = [&](QDialog* d) {
+                    auto* dlg = dynamic_cast<CNewItemDlg*>(d);
+                    if (dlg == nullptr) {
+                        return prompt(d);
+                    }
+                    d->findChild<QLineEdit*>("edit1002")->setText(QStringLiteral("new %1").arg(step));
+                    auto* form = d->findChild<QComboBox*>("combo1001");
+                    if (form->currentIndex() < 0) {
+                        form->setCurrentIndex(0);
+                        emit form->activated(0);
+                    }
+                    d->findChild<QPushButton*>("ok")->click();
+                    made = dlg->m_nItemId;
+                    return d->result();
+                };
+                CModalRunner::Queue(script);
+                CModalRunner::Queue(script);
+                Frame().RunCommand(ID_MENU_FILE_NEWITEM);
+                Flush();
+                CModalRunner::Reset();
+                EXPECT_TRUE(CMessageBox::Log().empty()) << Trace();
+                CMessageBox::Reset();
+                const Item* item = made != 0 ? Lib().findItem(made) : nullptr;
+                if (item == nullptr) {
+                    EXPECT_TRUE(m_prompted && !give) << "no new item" << Trace();
+                    continue;
+                }
+                EXPECT_EQ(item->getCategoryId(), target) << Trace();
+                EXPECT_EQ(item->getFormId(), m_nForm) << Trace();
+                m_trace << "   made " << made << "\n";
+                m_model[made] = {target, QString(), {}};
+                m_made.push_back(made);
+                if (IsProtected(target)) {
+                    m_protectedItems.insert(made);
+                }
+            } else if (what < 99) {
+                // A new password; now and then the current one is mistyped,
+                // which the dialog reports and the user then cancels.
+                const bool mistyped = pick(4) == 0;
+                const QString next = QStringLiteral("walk pw %1").arg(step);
+                m_trace << step << ": change the password to " << next.toStdString()
+                        << (mistyped ? " (the current one mistyped)" : "") << "\n";
+                bool ran = false;
+                CModalRunner::Queue([&](QDialog* d) {
+                    ran = true;
+                    d->findChild<QLineEdit*>("edit1000")
+                        ->setText(mistyped ? QStringLiteral("not it") : m_password);
+                    d->findChild<QLineEdit*>("edit1118")->setText(next);
+                    d->findChild<QLineEdit*>("edit1120")->setText(next);
+                    d->findChild<QPushButton*>("ok")->click();
+                    if (d->result() != IDOK) {
+                        d->findChild<QPushButton*>("cancel")->click();
+                    }
+                    return d->result();
+                });
+                Frame().RunCommand(ID_MENU_TOOLS_CHANGEPASSWORD);
+                Flush();
+                CModalRunner::Reset();
+                EXPECT_TRUE(ran) << Trace();
+                EXPECT_EQ(CMessageBox::Log().size(), mistyped ? 1u : 0u) << Trace();
+                CMessageBox::Reset();
+                if (!mistyped) {
+                    m_formerPassword = m_password;
+                    m_password = next;
+                }
+            } else if (what < 103) {
+                // Save as to a new file: the walk goes on there, and the
+                // file it leaves stays as its last save wrote it.
+                const QString left = m_path;
+                const QString next = TempPath(QStringLiteral("walk-%1.arch").arg(++m_saveAs));
+                m_trace << step << ": save as " << next.toStdString() << "\n";
+                CFileDialogSeam::QueueAnswer(next);
+                MayAsk(true, [&] { Frame().RunCommand(ID_MENU_FILE_SAVEAS); });
+                CFileDialogSeam::Reset();
+                m_path = next;
+                ASSERT_FALSE(Lib().isModified()) << Trace();
+                CheckFile();
+                QFile file(left);
+                ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+                EXPECT_TRUE(file.readAll() == m_savedBytes[left])
+                    << "Save as changed the file it left" << Trace();
+                if (HasFailure()) {
+                    return;
+                }
+            } else if (what < 109) {
+                // The archive opened again. With unsaved changes (the edit
+                // form's too) the program asks first: Yes saves them, No
+                // drops them, Cancel stays. Without, nothing may be lost.
+                const bool unsaved = Lib().isModified() || Doc().m_bItemFieldsEdited;
+                static const int answers[] = {IDYES, IDNO, IDCANCEL};
+                const int answer = answers[pick(3)];
+                m_trace << step << ": open the archive again"
+                        << (!unsaved          ? ""
+                            : answer == IDYES ? ", saving first"
+                            : answer == IDNO  ? ", not saving"
+                                              : ", cancelled")
+                        << "\n";
+                const std::vector<QString> boxes =
+                    RunAnswering(ID_MENU_FILE_OPENWALLET, unsaved ? answer : 0, m_path);
+                ASSERT_EQ(boxes.size(), unsaved ? 1u : 0u) << Trace();
+                if (unsaved) {
+                    EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("Changes are not saved"))) << Trace();
+                }
+                if (unsaved && answer == IDCANCEL) {
+                    continue;
+                }
+                if (unsaved && answer == IDNO) {
+                    Revert();
+                } else {
+                    QFile file(m_path);
+                    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+                    EXPECT_TRUE(unsaved || file.readAll() == m_savedBytes[m_path])
+                        << "written without a save" << Trace();
+                    CheckFile();
+                }
+                EXPECT_FALSE(Lib().isModified()) << Trace();
+                EXPECT_EQ(Lib().getItemCount(), int(m_model.size())) << Trace();
+                if (HasFailure()) {
+                    return;
+                }
             } else {
                 const bool timer = pick(3) == 0;
                 if (timer) {
@@ -420,7 +593,9 @@ protected:
                 m_made.push_back(id);
             }
         }
-        ASSERT_EQ(Lib().unlock(CStrConv::ToDL(kPassword)), 0);
+        m_password = kPassword;
+        m_formerPassword.clear();
+        ASSERT_EQ(Lib().unlock(CStrConv::ToDL(m_password)), 0);
         Refill();
         CFileDialogSeam::QueueAnswer(m_path);
         ASSERT_TRUE(Frame().RunCommand(ID_MENU_FILE_SAVEAS));
@@ -437,6 +612,16 @@ protected:
     std::vector<int> m_made;
     std::ostringstream m_trace;
     bool m_prompted = false;
+    QString m_password, m_formerPassword;
+    std::map<QString, QByteArray> m_savedBytes; // each file as its last save left it
+    struct {
+        std::map<int, Expected> items;
+        std::set<int> protectedCategories, protectedItems;
+        std::map<int, QByteArray> files;
+        std::vector<int> made;
+        QString password;
+    } m_saved; // the model at the last save
+    int m_saveAs = 0;
 };
 
 TEST_F(ModelWalkTest, EverySaveHoldsWhatWasTypedWhereItWasPutAndNothingProtectedInTheClear) {
@@ -449,6 +634,7 @@ TEST_F(ModelWalkTest, EverySaveHoldsWhatWasTypedWhereItWasPutAndNothingProtected
         m_model.clear();
         m_files.clear();
         m_made.clear();
+        m_savedBytes.clear();
         m_trace.str({});
         MakeArchive();
         if (HasFatalFailure()) {
