@@ -49,8 +49,8 @@ class ModelWalkTest : public CommandsTest {
 protected:
     struct Expected {
         int category = 0;
-        QString value;
-        std::vector<int> files; // attached, in the order added
+        std::map<int, QString> values; // by field; a field not here is empty
+        std::vector<int> files;        // attached, in the order added
     };
 
     // The archive's password prompt, answered with the password or Cancel.
@@ -105,9 +105,9 @@ protected:
         }
         return Doc().m_nCurrentId;
     }
-    QWidget* TextControl() {
+    QWidget* ControlOf(int field) {
         for (const auto& c : Doc().m_pViewItem->EditDlg()->Controls()) {
-            if (c.fieldId == m_field) {
+            if (c.fieldId == field) {
                 return c.value;
             }
         }
@@ -135,10 +135,13 @@ protected:
                 const std::string tag = "<item id=\"" + std::to_string(id) + "\"";
                 const size_t begin = xml.find(tag), end = xml.find("</item>", begin);
                 ASSERT_NE(begin, std::string::npos) << id;
-                EXPECT_TRUE(want.value.isEmpty() ||
-                            xml.substr(begin, end - begin).find(want.value.toStdString()) ==
-                                std::string::npos)
-                    << "the value of protected item " << id << " is in the clear" << InProgram(id);
+                const std::string element = xml.substr(begin, end - begin);
+                for (const auto& [field, value] : want.values) {
+                    // Lines are stored apart: the first one holds the marker.
+                    EXPECT_EQ(element.find(value.section(QLatin1Char('\r'), 0, 0).toStdString()),
+                              std::string::npos)
+                        << "the value of protected item " << id << " is in the clear" << InProgram(id);
+                }
             }
         }
         // An attached file is in the clear only where a plain item refers
@@ -164,7 +167,12 @@ protected:
         ASSERT_EQ(saved.unlock(CStrConv::ToDL(m_password)), 0);
         ASSERT_EQ(saved.decryptItems(), 0);
         for (const auto& [id, want] : m_model) {
-            EXPECT_EQ(saved.findItem(id)->getFieldText(m_field).toUtf8(), want.value.toStdString()) << id;
+            for (const int field : m_fields) {
+                const auto value = want.values.find(field);
+                EXPECT_EQ(saved.findItem(id)->getFieldText(field).toUtf8(),
+                          value != want.values.end() ? value->second.toStdString() : std::string())
+                    << "item " << id << ", field " << field;
+            }
             for (const int file : want.files) {
                 int code = 0;
                 const DLBuffer data = saved.getFileData(file, &code);
@@ -263,21 +271,31 @@ protected:
                         MayAsk(give, [&] { Frame().RunCommand(ID_MENU_EDIT_EDITITEM); });
                     }
                 }
+                // A text field, the password field or the notes, which
+                // take a second line (stored with CR LF between the lines).
                 const int edited = EditedItem();
-                QWidget* control = edited != 0 ? TextControl() : nullptr;
+                const int field = m_fields[size_t(pick(int(m_fields.size())))];
+                QWidget* control = edited != 0 ? ControlOf(field) : nullptr;
                 if (control == nullptr) {
                     continue;
                 }
-                const QString typed = QStringLiteral("Qv-%1-%2-").arg(seed).arg(step);
-                m_trace << step << ": type " << typed.toStdString() << " into " << edited << "\n";
+                QString typed = QStringLiteral("Qv-%1-%2-").arg(seed).arg(step);
+                m_trace << step << ": type " << typed.toStdString() << " into field " << field << " of "
+                        << edited << "\n";
                 if (auto* line = qobject_cast<QLineEdit*>(control)) {
                     line->selectAll();
                     QTest::keyClicks(line, typed);
                 } else if (auto* lines = qobject_cast<QPlainTextEdit*>(control)) {
                     lines->selectAll();
                     QTest::keyClicks(lines, typed);
+                    QTest::keyClick(lines, Qt::Key_Return);
+                    QTest::keyClicks(lines, QStringLiteral("second line"));
+                    typed += QStringLiteral("\r\nsecond line");
+                } else {
+                    ADD_FAILURE() << "field " << field << " has no text control" << Trace();
+                    return;
                 }
-                m_model[edited].value = typed;
+                m_model[edited].values[field] = typed;
             } else if (what < 50) {
                 m_trace << step << ": leave or enter edit mode\n";
                 MayAsk(give, [&] { Frame().RunCommand(ID_MENU_EDIT_EDITITEM); });
@@ -307,7 +325,7 @@ protected:
                 for (int i = 0; i < Lib().getItemCount(); ++i) {
                     const Item* copy = Lib().getItemAt(i);
                     if (before.count(copy->getId()) == 0) {
-                        m_model[copy->getId()] = {copy->getCategoryId(), m_model[item].value, {}};
+                        m_model[copy->getId()] = {copy->getCategoryId(), m_model[item].values, {}};
                         // The copy's files hold the same bytes as the
                         // source's, in the same order (whether it shares
                         // their records or has records of its own).
@@ -442,7 +460,7 @@ protected:
                 EXPECT_EQ(item->getCategoryId(), target) << Trace();
                 EXPECT_EQ(item->getFormId(), m_nForm) << Trace();
                 m_trace << "   made " << made << "\n";
-                m_model[made] = {target, QString(), {}};
+                m_model[made] = {target, {}, {}};
                 m_made.push_back(made);
                 if (IsProtected(target)) {
                     m_protectedItems.insert(made);
@@ -576,6 +594,18 @@ protected:
         m_path = TempPath(QStringLiteral("walk.arch"));
         m_field = TextField();
         ASSERT_NE(m_field, 0);
+        // The first text field, the password field and a field of several
+        // lines of the form.
+        m_fields = {m_field};
+        const Form* form = Lib().findForm(m_nForm);
+        for (int i = 0; i < form->getFieldCount(); ++i) {
+            const Field* f = form->getFieldAt(i);
+            if (f->getType() == Field::TYPE_PASSWORD ||
+                (f->getType() == Field::TYPE_TEXT && f->getLinesEdit() > 1)) {
+                m_fields.push_back(f->getId());
+            }
+        }
+        ASSERT_EQ(m_fields.size(), 3u) << "the walk's form has a password field and notes";
         const int plain = AddCategory(u"Plain", 0);
         m_safe = AddCategory(u"Safe", 0, 1);
         m_movable = AddCategory(u"Movable", 0);
@@ -589,7 +619,7 @@ protected:
                 const int id =
                     TestRecords::AddItem(Lib(), u"item", category, m_nForm, Item::LOCK_PLAIN, m_field,
                                          reinterpret_cast<const char16_t*>(value.utf16()));
-                m_model[id] = {category, value};
+                m_model[id] = {category, {{m_field, value}}};
                 m_made.push_back(id);
             }
         }
@@ -605,6 +635,7 @@ protected:
 
     QString m_path;
     int m_field = 0, m_safe = 0, m_movable = 0;
+    std::vector<int> m_fields; // the fields typed into
     std::vector<int> m_categories;
     std::set<int> m_protected, m_protectedItems;
     std::map<int, Expected> m_model;
