@@ -80,7 +80,10 @@ int DataLib::unlock(const DLString& pw) {
     if (saveInProgress)
         return fail(DL_ERR_GENERAL);
     if (!isAnythingEncrypted()) {
+        // Nothing protected: whatever password comes is the archive's from
+        // now on, and one kept from an earlier change is no longer it.
         password = DLString();
+        newPassword = DLString();
         passwordHash = 0;
         passwordChanged = false;
         checkRecord.wipe();
@@ -323,6 +326,9 @@ int DataLib::changePassword(const DLString& oldPw, const DLString& newPw) {
     password = newSecret;
     passwordHash = newPw.getHash();
     passwordChanged = true;
+    // The writer enciphers files with the kept password while locked: kept
+    // from an earlier change it is the old one, so it goes or is this one.
+    newPassword = DLString();
     if (hasEncryptedFiles()) {
         filesNeedReencoding = true;
         newPassword = newSecret;

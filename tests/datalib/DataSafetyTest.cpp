@@ -771,6 +771,70 @@ TEST_F(DataSafetyTest, StepThatWouldReencodeADamagedAttachedFileIsRefused) {
 // and drops the picture (a cancelled forms edit puts it back), also for an
 // item that was locked while the field changed; the save's check compares
 // every value's text and picture record.
+// A password changed while the archive was locked is kept for the writer,
+// which enciphers new attached files with it while no password is held. When
+// the password changes again it must not stay behind: a file attached to a
+// protected item, then a lock, then a save would be enciphered with the old
+// password and never read back with the archive's.
+TEST_F(DataSafetyTest, FileAttachedAfterTheNextPasswordReadsBackWithIt) {
+    const struct {
+        const char* name;
+        std::function<void(DataLib&)> toThirdPassword; // from "pw2"
+    } cases[] = {
+        {"changed again after the last enciphered file went",
+         [](DataLib& l) {
+             ASSERT_EQ(l.saveCurrent(), 0);
+             ASSERT_FALSE(l.hasEncryptedFiles());
+             ASSERT_EQ(l.changePassword(DLString(u"pw2"), DLString(u"pw3")), 0);
+         }},
+        {"a first password after all protection went",
+         [](DataLib& l) {
+             ASSERT_EQ(l.findCategory(kSecretCat)->setEncrypted(0, true), 0);
+             ASSERT_EQ(l.findItem(kSecretItem)->setEncrypted(Item::LOCK_PLAIN), 0);
+             ASSERT_EQ(l.saveCurrent(), 0);
+             ASSERT_FALSE(l.isAnythingEncrypted());
+             ASSERT_EQ(l.unlock(DLString(u"pw3")), 0);
+             ASSERT_EQ(l.findItem(kSecretItem)->setEncrypted(Item::LOCK_PENDING), 0);
+         }},
+    };
+    writeAll(dir / "first.png", "first picture");
+    writeAll(dir / "second.png", "second picture");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fill();
+        ASSERT_EQ(item(kSecretItem)->attachFieldFile(kImage, 5, DLString((dir / "first.png").c_str())), 0);
+        ASSERT_EQ(lib.unlock(DLString(u"pw")), 0);
+        ASSERT_EQ(lib.saveAs(path("wallet.arch")), 0);
+        ASSERT_TRUE(lib.hasEncryptedFiles());
+        ASSERT_EQ(lib.encryptPendingItems(false), 0);
+        ASSERT_EQ(lib.changePassword(DLString(u"pw"), DLString(u"pw2")), 0) << "changed while locked";
+        ASSERT_EQ(lib.unlock(DLString(u"pw2")), 0);
+        ASSERT_EQ(lib.decryptItems(), 0);
+        ASSERT_EQ(item(kSecretItem)->clearFieldFile(kImage), 0);
+        c.toThirdPassword(lib);
+        if (HasFatalFailure())
+            return;
+
+        ASSERT_EQ(item(kSecretItem)->attachFieldFile(kImage, 5, DLString((dir / "second.png").c_str())), 0);
+        const int second = item(kSecretItem)->findFieldValue(kImage)->getFileId();
+        ASSERT_EQ(lib.encryptPendingItems(false), 0);
+        // The save needs the password to encipher the new file.
+        EXPECT_EQ(lib.saveCurrent(), DL_ERR_PASSWORD);
+        ASSERT_EQ(lib.unlock(DLString(u"pw3")), 0);
+        ASSERT_EQ(lib.saveCurrent(), 0);
+
+        DataLib reopened;
+        ASSERT_EQ(reopened.open(path("wallet.arch")), 0);
+        ASSERT_EQ(reopened.unlock(DLString(u"pw3")), 0);
+        ASSERT_EQ(reopened.decryptItems(), 0);
+        int err = -1;
+        const DLBuffer data = reopened.getFileData(second, &err);
+        EXPECT_EQ(err, 0);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(data.getData()), size_t(data.getSize())),
+                  "second picture");
+    }
+}
+
 TEST_F(DataSafetyTest, FieldNoLongerAnImageFieldReopensAsSaved) {
     fill();
     writeAll(dir / "pic1.png", std::string(40, 'p'));
