@@ -78,8 +78,8 @@ Rows BuildShowRows(const std::vector<ShowField>& fields, int placement, int L, i
             // A line count of 0 would make a row of no height.
             row.lines = f.passwordHidden ? 1 : std::max(f.linesShow, 1);
             row.valueY = valueOffset + y;
-            row.rowHeight = V;
-            y += std::max(L, V) + 10;
+            row.rowHeight = row.lines >= 2 && f.lineHeight > 0 ? f.lineHeight : V;
+            y += std::max(L, row.rowHeight) + 10;
         }
         if (keep) {
             out.rows.push_back(row);

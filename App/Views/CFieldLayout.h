@@ -34,6 +34,9 @@ struct ShowField {
     bool pictureOk = false; // the picture was decoded
     int pictureWidth = 0;
     int pictureHeight = 0;
+    // A multi-line value's pixels per line as its box draws them, its
+    // tallest line included (0: the value size).
+    int lineHeight = 0;
 };
 
 // One field as the edit form sees it.

@@ -14,8 +14,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTextLayout>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -65,6 +68,25 @@ int CItemFieldsShowDlg::CountLines(const QString& text, const QFont& font, int w
         layout.endLayout();
     }
     return std::max(n, 1);
+}
+
+int CItemFieldsShowDlg::TallestLine(const QString& text, const QFont& font) {
+    // Measured as the read-only box lays its text out: a plain-text layout
+    // of its own, every paragraph on one line.
+    QTextDocument doc;
+    doc.setDefaultFont(font);
+    doc.setDocumentMargin(0);
+    QTextOption option = doc.defaultTextOption();
+    option.setWrapMode(QTextOption::NoWrap);
+    doc.setDefaultTextOption(option);
+    auto* layout = new QPlainTextDocumentLayout(&doc);
+    doc.setDocumentLayout(layout);
+    doc.setPlainText(text);
+    int tallest = LineHeight(font);
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        tallest = std::max(tallest, static_cast<int>(std::ceil(layout->blockBoundingRect(block).height())));
+    }
+    return tallest;
 }
 
 void CItemFieldsShowDlg::CreateFieldControls() {
@@ -169,11 +191,27 @@ void CItemFieldsShowDlg::CreateFieldControls() {
         }
         m_controls.push_back(c);
     }
+    // Multi-line values are as high as their lines as the box draws them in
+    // the font it ends up with (the canvas's style sheet polishes it), not
+    // the value size.
+    bool rebuild = false;
+    for (size_t i = 0; i < m_controls.size(); ++i) {
+        if (auto* edit = qobject_cast<QPlainTextEdit*>(m_controls[i].value)) {
+            edit->ensurePolished();
+            specs[static_cast<size_t>(m_rows.rows[i].field)].lineHeight =
+                TallestLine(m_controls[i].text, edit->font());
+            rebuild = true;
+        }
+    }
+    if (rebuild) {
+        m_rows = FieldLayout::BuildShowRows(specs, m_nPlacement, m_nLabelSize, m_nValueSize);
+    }
 }
 
 FieldLayout::Result CItemFieldsShowDlg::ComputeLayout(const FieldLayout::Geometry& g) {
     return FieldLayout::LayoutShow(m_rows, g, [this](int row, int width) {
-        return CountLines(m_controls[static_cast<size_t>(row)].text, m_valueFont, width);
+        const RowControls& c = m_controls[static_cast<size_t>(row)];
+        return CountLines(c.text, c.value != nullptr ? c.value->font() : m_valueFont, width);
     });
 }
 
