@@ -6,9 +6,12 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QPlainTextDocumentLayout>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTextLayout>
 #include <QWheelEvent>
 
@@ -59,6 +62,25 @@ int CFieldFormBase::LineHeight(const QFont& font) {
     layout.endLayout();
     const QFontMetrics fm(font);
     return std::max({fm.height(), fm.lineSpacing(), static_cast<int>(std::ceil(h))});
+}
+
+int CFieldFormBase::TallestLine(const QString& text, const QFont& font) {
+    // Measured as the multi-line boxes lay their text out: a plain-text layout
+    // of its own, every paragraph on one line.
+    QTextDocument doc;
+    doc.setDefaultFont(font);
+    doc.setDocumentMargin(0);
+    QTextOption option = doc.defaultTextOption();
+    option.setWrapMode(QTextOption::NoWrap);
+    doc.setDefaultTextOption(option);
+    auto* layout = new QPlainTextDocumentLayout(&doc);
+    doc.setDocumentLayout(layout);
+    doc.setPlainText(text);
+    int tallest = LineHeight(font);
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        tallest = std::max(tallest, static_cast<int>(std::ceil(layout->blockBoundingRect(block).height())));
+    }
+    return tallest;
 }
 
 void CFieldFormBase::LoadLook() {

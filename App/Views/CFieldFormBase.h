@@ -39,6 +39,11 @@ public:
     static QFont CellFont(const QFont& font, int cellHeight);
     // The height of one line of text in the font, as edits stack their lines.
     static int LineHeight(const QFont& font);
+    // Pixels per line that show every line of a text whole in a multi-line
+    // box in the font: the box's line height, or its tallest line's (a
+    // script the font lacks is drawn in a fallback font, whose lines can be
+    // taller).
+    static int TallestLine(const QString& text, const QFont& font);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

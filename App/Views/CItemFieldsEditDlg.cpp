@@ -226,7 +226,7 @@ void CItemFieldsEditDlg::CreateFieldControls() {
             const QMargins m = edit->contentsMargins();
             const int margin = static_cast<int>(std::ceil(edit->document()->documentMargin()));
             FieldLayout::EditField& s = specs[static_cast<size_t>(m_rows.rows[i].field)];
-            s.lineHeight = LineHeight(edit->font());
+            s.lineHeight = TallestLine(edit->toPlainText(), edit->font());
             s.chrome = 2 * edit->frameWidth() + m.top() + m.bottom() + 2 * margin;
             rebuild = true;
         }

@@ -14,11 +14,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QTextBlock>
-#include <QTextDocument>
 #include <QTextLayout>
 
-#include <cmath>
 #include <memory>
 
 namespace {
@@ -68,25 +65,6 @@ int CItemFieldsShowDlg::CountLines(const QString& text, const QFont& font, int w
         layout.endLayout();
     }
     return std::max(n, 1);
-}
-
-int CItemFieldsShowDlg::TallestLine(const QString& text, const QFont& font) {
-    // Measured as the read-only box lays its text out: a plain-text layout
-    // of its own, every paragraph on one line.
-    QTextDocument doc;
-    doc.setDefaultFont(font);
-    doc.setDocumentMargin(0);
-    QTextOption option = doc.defaultTextOption();
-    option.setWrapMode(QTextOption::NoWrap);
-    doc.setDefaultTextOption(option);
-    auto* layout = new QPlainTextDocumentLayout(&doc);
-    doc.setDocumentLayout(layout);
-    doc.setPlainText(text);
-    int tallest = LineHeight(font);
-    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
-        tallest = std::max(tallest, static_cast<int>(std::ceil(layout->blockBoundingRect(block).height())));
-    }
-    return tallest;
 }
 
 void CItemFieldsShowDlg::CreateFieldControls() {

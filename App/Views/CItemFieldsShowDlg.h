@@ -24,10 +24,6 @@ public:
 
     // Wrapped lines of a text in a font at a width (at least 1).
     static int CountLines(const QString& text, const QFont& font, int width);
-    // Pixels per line that show every line of a text whole in a font: its
-    // line height, or the height of its tallest line (a script the font
-    // lacks is drawn in a fallback font, whose lines can be taller).
-    static int TallestLine(const QString& text, const QFont& font);
 
 protected:
     FieldLayout::Result ComputeLayout(const FieldLayout::Geometry& g) override;

@@ -304,7 +304,7 @@ TEST_F(ItemViewTest, EachPlacementLaysOutItsColumnsAndIsStoredWithTheItem) {
         // Two lines of the memo are shown whole, so the rows below move down by one line.
         auto* memo = qobject_cast<QPlainTextEdit*>(rows[1].value);
         ASSERT_NE(memo, nullptr);
-        EXPECT_EQ(memo->height(), 2 * CItemFieldsShowDlg::TallestLine(rows[1].text, memo->font()));
+        EXPECT_EQ(memo->height(), 2 * CFieldFormBase::TallestLine(rows[1].text, memo->font()));
         SaveArtifact(view, QStringLiteral("item-placement-%1.png").arg(c.placement));
         Cmd(ID_MENU_EDIT_EDITITEM);
         ASSERT_NE(view->EditDlg(), nullptr);
@@ -693,11 +693,12 @@ TEST_F(ItemViewTest, EditBoxesShowTheirLinesAndThePictureBarStaysLeftOfTheScroll
     }
 }
 
-TEST_F(ItemViewTest, ShownNotesShowTheirLinesWhole) {
+TEST_F(ItemViewTest, NotesShowTheirLinesWholeShownAndEdited) {
     // The note field shows 3 lines. A note of up to 3 lines is shown whole
-    // without a bar; a longer one shows its first 3 lines whole and its own
-    // bar. A line in a script the value font lacks is drawn in a fallback
-    // font, whose lines can be taller than the value font's.
+    // (without a bar when read-only); a longer one shows its first 3 lines
+    // whole and a bar.
+    // A line in a script the value font lacks is drawn in a fallback font,
+    // whose lines can be taller than the value font's.
     struct Case {
         const char16_t* note;
         int lines; // lines of the note
@@ -709,27 +710,34 @@ TEST_F(ItemViewTest, ShownNotesShowTheirLinesWhole) {
         {u"one\r\ntwo\r\nthree\r\nfour\r\nfive", 5, true},
         {u"\x65E5\x672C\r\n\x4E2D\x6587\r\n\x8A9E\r\nfour", 4, true},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(QString::fromUtf16(c.note).toStdString());
-        const int id = AddItem(u"note", {{m_memo, c.note}, {m_pass, u"1234"}});
-        CViewItem* view = Show(id);
-        ASSERT_NE(view, nullptr);
-        view->resize(520, 700);
-        Flush();
-        auto* memo = qobject_cast<QPlainTextEdit*>(ShownValue(1));
-        ASSERT_NE(memo, nullptr) << Seen();
-        EXPECT_EQ(memo->verticalScrollBar()->value(), 0);
-        EXPECT_EQ(memo->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn, c.scroll);
-        // The last line the box shows ends inside it.
-        const QTextBlock last = memo->document()->findBlockByNumber(std::min(c.lines, 3) - 1);
-        const QRect lastLine = memo->cursorRect(QTextCursor(last));
-        EXPECT_LE(lastLine.bottom(), memo->viewport()->height())
-            << "line " << lastLine.top() << ".." << lastLine.bottom() << ", viewport "
-            << memo->viewport()->height();
-        // The next row starts below the note's box.
-        const QWidget* next = ShownValue(2);
-        ASSERT_NE(next, nullptr);
-        EXPECT_GT(next->y(), memo->geometry().bottom());
+    for (const bool edit : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(QString::fromUtf16(c.note).toStdString() + (edit ? " (edited)" : " (shown)"));
+            const int id = AddItem(u"note", {{m_memo, c.note}, {m_pass, u"1234"}});
+            Doc().m_bOpenItemInEdit = edit;
+            CViewItem* view = Show(id);
+            ASSERT_NE(view, nullptr);
+            view->resize(520, 700);
+            Flush();
+            auto* memo =
+                qobject_cast<QPlainTextEdit*>(edit ? EditControl<QPlainTextEdit>(m_memo) : ShownValue(1));
+            ASSERT_NE(memo, nullptr) << Seen();
+            EXPECT_EQ(memo->verticalScrollBar()->value(), 0);
+            if (!edit) {
+                EXPECT_EQ(memo->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn, c.scroll);
+            }
+            // The last line the box shows ends inside it.
+            const QTextBlock last = memo->document()->findBlockByNumber(std::min(c.lines, 3) - 1);
+            const QRect lastLine = memo->cursorRect(QTextCursor(last));
+            EXPECT_LE(lastLine.bottom(), memo->viewport()->height())
+                << "line " << lastLine.top() << ".." << lastLine.bottom() << ", viewport "
+                << memo->viewport()->height();
+            // The next row starts below the note's box.
+            const QWidget* next =
+                edit ? static_cast<QWidget*>(EditControl<QLineEdit>(m_pass)) : ShownValue(2);
+            ASSERT_NE(next, nullptr);
+            EXPECT_GT(next->y(), memo->geometry().bottom());
+        }
     }
 }
 
