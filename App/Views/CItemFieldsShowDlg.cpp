@@ -169,9 +169,9 @@ void CItemFieldsShowDlg::CreateFieldControls() {
         }
         m_controls.push_back(c);
     }
-    // Multi-line values are as high as their lines as the box draws them in
-    // the font it ends up with (the canvas's style sheet polishes it), not
-    // the value size.
+    // Multi-line values are as high as their lines as the box lays them out
+    // (a pixel or so more than the font's height, more in a fallback font),
+    // not the value size.
     bool rebuild = false;
     for (size_t i = 0; i < m_controls.size(); ++i) {
         if (auto* edit = qobject_cast<QPlainTextEdit*>(m_controls[i].value)) {
