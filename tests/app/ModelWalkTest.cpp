@@ -161,7 +161,7 @@ protected:
                     << "attached file " << file << " of protected items only is in the clear";
             }
         }
-        if (!m_formerPassword.isEmpty() && m_formerPassword != m_password) {
+        if (!m_formerPassword.isEmpty() && m_formerPassword != m_password && saved.isAnythingEncrypted()) {
             EXPECT_NE(saved.unlock(CStrConv::ToDL(m_formerPassword)), 0) << "the password before the change";
         }
         ASSERT_EQ(saved.unlock(CStrConv::ToDL(m_password)), 0);
@@ -185,6 +185,110 @@ protected:
         saved.clear();
         m_savedBytes[m_path] = raw;
         m_saved = {m_model, m_protected, m_protectedItems, m_files, m_made, m_password};
+    }
+
+    // A script for the dialog that protecting something brings: the password
+    // prompt of a locked archive, answered, or where nothing was protected the
+    // one that asks for a first password, giving `first` (`asked` tells).
+    CModalRunner::Script FirstPassword(const QString& first, bool& asked) {
+        return [this, first, &asked](QDialog* d) {
+            if (d->findChild<QLineEdit*>("edit1015") != nullptr) {
+                return Prompt(true)(d);
+            }
+            asked = true;
+            auto* edit = d->findChild<QLineEdit*>("edit1118");
+            auto* confirm = d->findChild<QLineEdit*>("edit1038");
+            if (edit == nullptr || confirm == nullptr) {
+                ADD_FAILURE() << "not the first password but " << d->metaObject()->className() << Trace();
+                return int(IDCANCEL);
+            }
+            edit->setText(first);
+            confirm->setText(first);
+            d->findChild<QPushButton*>("ok")->click();
+            return d->result();
+        };
+    }
+    void TookFirstPassword(bool asked, const QString& first) {
+        if (asked) {
+            m_trace << "   first password " << first.toStdString() << "\n";
+            m_formerPassword = m_password;
+            m_password = first;
+        }
+    }
+    // Whether anything is protected: the password means something then.
+    bool AnyProtected() const {
+        return !m_protected.empty() || std::any_of(m_model.begin(), m_model.end(), [this](const auto& e) {
+            return IsProtectedItem(e.first);
+        });
+    }
+
+    // Protect ticked or unticked in a category's properties, on the archive
+    // unlocked first. Ticked, the category and what is in it are protected,
+    // with a first password when nothing was; unticked with its items, they
+    // and its subcategories are plain again; without, they stay protected.
+    void CategoryProtection(int step, bool withItems, int category) {
+        if (IsProtected(ParentOf(category))) {
+            return; // it stays protected while its parent is
+        }
+        if (Lib().hasLockedItems()) {
+            MayAsk(true, [&] { Frame().RunCommand(ID_MENU_VIEW_LOCKUNLOCKARCHIVE); });
+        }
+        const QString first = QStringLiteral("walk first %1").arg(step);
+        m_trace << step << ": protection of category " << category << (withItems ? "" : " without its items")
+                << "\n";
+        Select(category);
+        bool ran = false, firstAsked = false, ticked = false;
+        CModalRunner::Queue([&](QDialog* d) {
+            ran = true;
+            auto* protect = d->findChild<CWrapCheckBox*>("chk1006");
+            auto* apply = d->findChild<CWrapCheckBox*>("chk1007");
+            if (protect == nullptr || apply == nullptr) {
+                ADD_FAILURE() << "not the category's properties" << Trace();
+                return int(IDCANCEL);
+            }
+            protect->Box()->click();
+            if (apply->isEnabled() && apply->Box()->isChecked() != withItems) {
+                apply->Box()->click();
+            }
+            ticked = protect->Box()->isChecked();
+            d->findChild<QPushButton*>("ok")->click();
+            return d->result();
+        });
+        CModalRunner::Queue(FirstPassword(first, firstAsked));
+        Frame().RunCommand(ID_MENU_VIEW_PROPERTIES);
+        Flush();
+        CModalRunner::Reset();
+        ASSERT_TRUE(ran) << Trace();
+        for (const auto& box : CMessageBox::Log()) {
+            ADD_FAILURE() << "a message box: " << box.text.toStdString() << Trace();
+        }
+        CMessageBox::Reset();
+        m_trace << "   " << (ticked ? "protected" : "plain") << "\n";
+        TookFirstPassword(firstAsked, first);
+        // The category and, with its items, the one under it.
+        std::set<int> switched = {category};
+        if ((ticked || withItems) && category == m_safe && ParentOf(m_movable) == m_safe) {
+            switched.insert(m_movable);
+        }
+        if (ticked) {
+            m_protected.insert(switched.begin(), switched.end());
+            return;
+        }
+        if (!IsProtected(category)) {
+            return;
+        }
+        for (const auto& [id, want] : m_model) {
+            if (switched.count(want.category) != 0) {
+                if (withItems) {
+                    m_protectedItems.erase(id);
+                } else {
+                    m_protectedItems.insert(id);
+                }
+            }
+        }
+        for (const int c : switched) {
+            m_protected.erase(c);
+        }
     }
 
     // Back to what the model held at the last save.
@@ -225,7 +329,7 @@ protected:
         // which are random: a seed always walks the same way.
         auto anyItem = [&] { return m_made[size_t(pick(int(m_made.size())))]; };
         for (int step = 1; step <= steps; ++step) {
-            const int what = pick(120);
+            const int what = pick(130);
             const int item = anyItem();
             // Items go into categories, never to the root.
             const int target = m_categories[size_t(1 + pick(int(m_categories.size()) - 1))];
@@ -351,7 +455,7 @@ protected:
                 m_trace << step << ": move the category under " << parent << (give ? "" : " (cancel)")
                         << "\n";
                 MayAsk(give, [&] { Doc().DoPaste(m_movable, parent, pick(2) != 0 ? 1 : 3, false); });
-                if (ParentOf(m_movable) == m_safe) {
+                if (ParentOf(m_movable) == m_safe && IsProtected(m_safe)) {
                     m_protected.insert(m_movable);
                     for (const auto& [id, want] : m_model) {
                         if (want.category == m_movable) {
@@ -382,10 +486,15 @@ protected:
                     d->findChild<QPushButton*>("ok")->click();
                     return d->result();
                 });
+                const QString first = QStringLiteral("walk first %1").arg(step);
+                bool firstAsked = false;
+                CModalRunner::Queue(FirstPassword(first, firstAsked));
                 Frame().RunCommand(ID_MENU_VIEW_PROPERTIES);
                 Flush();
+                CModalRunner::Reset();
                 ASSERT_TRUE(ran) << Trace();
                 m_trace << "   protect " << (ticked ? "ticked" : "unticked") << "\n";
+                TookFirstPassword(firstAsked, first);
                 if (ticked) {
                     m_protectedItems.insert(item);
                 } else {
@@ -485,10 +594,14 @@ protected:
                     }
                     return d->result();
                 });
+                const bool any = AnyProtected();
                 Frame().RunCommand(ID_MENU_TOOLS_CHANGEPASSWORD);
                 Flush();
                 CModalRunner::Reset();
-                EXPECT_TRUE(ran) << Trace();
+                EXPECT_EQ(ran, any) << "the command is there while anything is protected" << Trace();
+                if (!ran) {
+                    continue;
+                }
                 EXPECT_EQ(CMessageBox::Log().size(), mistyped ? 1u : 0u) << Trace();
                 CMessageBox::Reset();
                 if (!mistyped) {
@@ -547,6 +660,11 @@ protected:
                 }
                 EXPECT_FALSE(Lib().isModified()) << Trace();
                 EXPECT_EQ(Lib().getItemCount(), int(m_model.size())) << Trace();
+                if (HasFailure()) {
+                    return;
+                }
+            } else if (what < 115) {
+                CategoryProtection(step, pick(3) != 0, m_categories[size_t(1 + pick(3))]);
                 if (HasFailure()) {
                     return;
                 }
