@@ -128,8 +128,8 @@ protected:
             Item* item = saved.findItem(id);
             ASSERT_NE(item, nullptr) << id;
             EXPECT_EQ(item->getCategoryId(), want.category) << id;
+            EXPECT_EQ(item->getLockState(), IsProtectedItem(id) ? Item::LOCK_LOCKED : Item::LOCK_PLAIN) << id;
             if (IsProtectedItem(id)) {
-                EXPECT_EQ(item->getLockState(), Item::LOCK_LOCKED) << id;
                 // Copies share values, and a plain copy may show the same
                 // text: only this item's own element is searched.
                 const std::string tag = "<item id=\"" + std::to_string(id) + "\"";
@@ -407,9 +407,11 @@ protected:
                 const bool drop = pick(2) != 0;
                 m_trace << step << ": " << (drop ? "drop " : "cut and paste ") << item << " into " << target
                         << (give ? "" : " (cancel)") << "\n";
+                // Protected where it was or where it goes, it is protected.
+                const bool wasProtected = IsProtectedItem(item);
                 MayAsk(give, [&] { Doc().DoPaste(item, target, drop ? 1 : 3, drop); });
                 m_model[item].category = Lib().findItem(item)->getCategoryId();
-                if (IsProtected(m_model[item].category)) {
+                if (wasProtected || IsProtected(m_model[item].category)) {
                     m_protectedItems.insert(item);
                 }
                 if (!m_prompted || give) {
