@@ -187,26 +187,30 @@ protected:
         m_saved = {m_model, m_protected, m_protectedItems, m_files, m_made, m_password};
     }
 
-    // A script for the dialog that protecting something brings: the password
-    // prompt of a locked archive, answered, or where nothing was protected the
-    // one that asks for a first password, giving `first` (`asked` tells).
-    CModalRunner::Script FirstPassword(const QString& first, bool& asked) {
-        return [this, first, &asked](QDialog* d) {
+    // Queues a script for each dialog that showing the properties of
+    // something and protecting it may bring, in any order: the password
+    // prompt of a locked archive, answered; where nothing was protected the
+    // one that asks for a first password, giving `first` (`asked` tells);
+    // and the properties, which `properties` answers.
+    void QueueProtecting(const QString& first, bool& asked, const CModalRunner::Script& properties) {
+        const CModalRunner::Script any = [this, first, &asked, properties](QDialog* d) {
             if (d->findChild<QLineEdit*>("edit1015") != nullptr) {
                 return Prompt(true)(d);
             }
-            asked = true;
             auto* edit = d->findChild<QLineEdit*>("edit1118");
             auto* confirm = d->findChild<QLineEdit*>("edit1038");
             if (edit == nullptr || confirm == nullptr) {
-                ADD_FAILURE() << "not the first password but " << d->metaObject()->className() << Trace();
-                return int(IDCANCEL);
+                return properties(d);
             }
+            asked = true;
             edit->setText(first);
             confirm->setText(first);
             d->findChild<QPushButton*>("ok")->click();
             return d->result();
         };
+        for (int i = 0; i < 3; ++i) {
+            CModalRunner::Queue(any);
+        }
     }
     void TookFirstPassword(bool asked, const QString& first) {
         if (asked) {
@@ -230,7 +234,7 @@ protected:
         if (IsProtected(ParentOf(category))) {
             return; // it stays protected while its parent is
         }
-        if (Lib().hasLockedItems()) {
+        if (Doc().IsArchiveLocked()) {
             MayAsk(true, [&] { Frame().RunCommand(ID_MENU_VIEW_LOCKUNLOCKARCHIVE); });
         }
         const QString first = QStringLiteral("walk first %1").arg(step);
@@ -238,12 +242,13 @@ protected:
                 << "\n";
         Select(category);
         bool ran = false, firstAsked = false, ticked = false;
-        CModalRunner::Queue([&](QDialog* d) {
+        QueueProtecting(first, firstAsked, [&](QDialog* d) {
             ran = true;
             auto* protect = d->findChild<CWrapCheckBox*>("chk1006");
             auto* apply = d->findChild<CWrapCheckBox*>("chk1007");
             if (protect == nullptr || apply == nullptr) {
-                ADD_FAILURE() << "not the category's properties" << Trace();
+                ADD_FAILURE() << "not the category's properties but " << d->metaObject()->className() << " "
+                              << d->windowTitle().toStdString() << Trace();
                 return int(IDCANCEL);
             }
             protect->Box()->click();
@@ -254,7 +259,6 @@ protected:
             d->findChild<QPushButton*>("ok")->click();
             return d->result();
         });
-        CModalRunner::Queue(FirstPassword(first, firstAsked));
         Frame().RunCommand(ID_MENU_VIEW_PROPERTIES);
         Flush();
         CModalRunner::Reset();
@@ -473,12 +477,14 @@ protected:
                 if (CViewItem::IsItemLocked(item)) {
                     continue; // the password was not given: nothing to change
                 }
-                bool ticked = IsProtectedItem(item), ran = false;
-                CModalRunner::Queue([&](QDialog* d) {
+                bool ticked = IsProtectedItem(item), ran = false, firstAsked = false;
+                const QString first = QStringLiteral("walk first %1").arg(step);
+                QueueProtecting(first, firstAsked, [&](QDialog* d) {
                     ran = true;
                     auto* protect = d->findChild<CWrapCheckBox*>("chk1071");
                     if (protect == nullptr) {
-                        ADD_FAILURE() << "not the item's properties" << Trace();
+                        ADD_FAILURE()
+                            << "not the item's properties but " << d->metaObject()->className() << Trace();
                         return int(IDCANCEL);
                     }
                     if (protect->Box()->isEnabled()) {
@@ -488,9 +494,6 @@ protected:
                     d->findChild<QPushButton*>("ok")->click();
                     return d->result();
                 });
-                const QString first = QStringLiteral("walk first %1").arg(step);
-                bool firstAsked = false;
-                CModalRunner::Queue(FirstPassword(first, firstAsked));
                 Frame().RunCommand(ID_MENU_VIEW_PROPERTIES);
                 Flush();
                 CModalRunner::Reset();
