@@ -1,8 +1,7 @@
 #include "DLInflate.h"
 
+#include "DLChecksum.h"
 #include "PlatformSecure.h"
-
-#include <zlib.h>
 
 #include <array>
 #include <bit>
@@ -50,17 +49,37 @@ constexpr auto kReversedByte = [] {
 // The order in which a dynamic block gives the code-length code's lengths.
 constexpr uint8_t kLengthOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
 
+// Each symbol's table entry, looked up rather than worked out while a
+// table is built: literals, the end of a block, lengths with their extra
+// bits, and symbols 286 and 287, which no stream may use.
+constexpr auto kLiteralEntries = [] {
+    std::array<uint32_t, 288> e{};
+    for (uint32_t symbol = 0; symbol < e.size(); ++symbol) {
+        if (symbol < 256)
+            e[symbol] = entry(kLiteral, symbol, 0);
+        else if (symbol == 256)
+            e[symbol] = entry(kEnd, 0, 0);
+        else if (symbol < 286)
+            e[symbol] = entry(kBase, kLengthBase[symbol - 257], kLengthExtra[symbol - 257]);
+        else
+            e[symbol] = entry(kInvalid, 0, 0);
+    }
+    return e;
+}();
+// Distances 30 and 31 are not valid either.
+constexpr auto kDistanceEntries = [] {
+    std::array<uint32_t, 32> e{};
+    for (uint32_t symbol = 0; symbol < e.size(); ++symbol)
+        e[symbol] =
+            symbol < 30 ? entry(kBase, kDistanceBase[symbol], kDistanceExtra[symbol]) : entry(kInvalid, 0, 0);
+    return e;
+}();
+
 uint32_t literalEntry(int symbol) {
-    if (symbol < 256)
-        return entry(kLiteral, uint32_t(symbol), 0);
-    if (symbol == 256)
-        return entry(kEnd, 0, 0);
-    if (symbol < 286)
-        return entry(kBase, kLengthBase[symbol - 257], kLengthExtra[symbol - 257]);
-    return entry(kInvalid, 0, 0);
+    return kLiteralEntries[size_t(symbol)];
 }
 uint32_t distanceEntry(int symbol) {
-    return symbol < 30 ? entry(kBase, kDistanceBase[symbol], kDistanceExtra[symbol]) : entry(kInvalid, 0, 0);
+    return kDistanceEntries[size_t(symbol)];
 }
 uint32_t lengthCodeEntry(int symbol) {
     return entry(kLiteral, uint32_t(symbol), 0);
@@ -347,6 +366,30 @@ bool readDynamicTables(Bits& reader, DLInflate::Tables& t) {
                                      t.distance, DLInflate::Tables::kDistanceEntries, t.order);
 }
 
+// A match's length bytes from a place that does not overlap them. Most are
+// short: two moves of eight (or four) bytes that may overlap each other, in
+// place of a call; never a byte past to + length.
+inline void copyApart(unsigned char* to, const unsigned char* from, size_t length) {
+    if (length > 16) {
+        std::memcpy(to, from, length);
+    } else if (length >= 8) {
+        uint64_t head, tail;
+        std::memcpy(&head, from, 8);
+        std::memcpy(&tail, from + length - 8, 8);
+        std::memcpy(to, &head, 8);
+        std::memcpy(to + length - 8, &tail, 8);
+    } else if (length >= 4) {
+        uint32_t head, tail;
+        std::memcpy(&head, from, 4);
+        std::memcpy(&tail, from + length - 4, 4);
+        std::memcpy(to, &head, 4);
+        std::memcpy(to + length - 4, &tail, 4);
+    } else {
+        for (size_t k = 0; k < length; ++k)
+            to[k] = from[k];
+    }
+}
+
 // One Huffman block's symbols up to its end-of-block code.
 bool decodeBlock(Bits& reader, const uint32_t* literal, const uint32_t* distance, unsigned char* start,
                  unsigned char*& out, unsigned char* end) {
@@ -406,7 +449,7 @@ bool decodeBlock(Bits& reader, const uint32_t* literal, const uint32_t* distance
             return false;
         const unsigned char* from = at - dist;
         if (dist >= length) {
-            std::memcpy(at, from, length);
+            copyApart(at, from, length);
         } else if (dist == 1) {
             std::memset(at, *from, length);
         } else {
@@ -469,7 +512,7 @@ bool DLInflate::decodeZlib(const unsigned char* input, size_t n, unsigned char* 
         return false;
     const uint32_t check = (uint32_t(at[0]) << 24) | (uint32_t(at[1]) << 16) | (uint32_t(at[2]) << 8) | at[3];
     const size_t made = size_t(out - output);
-    if (adler32_z(1, output, made) != check)
+    if (DLChecksum::adler32(1, output, made) != check)
         return false;
     *produced = made;
     return true;

@@ -453,6 +453,50 @@ TEST(DLInflate, HandMadeValidStreams) {
     }
 }
 
+// A match of every length at distances around its length, each the last
+// thing in its stream and decoded into exactly the room it needs: a copy
+// that wrote a byte past the match, or took its bytes from the wrong place,
+// shows. The window before it is a stored block of random bytes.
+TEST(DLInflate, MatchesOfEveryLengthAndDistance) {
+    static const int kLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                        31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+    static const int kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                         2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+    static const int kDistanceBase[30] = {1,    2,    3,    4,    5,    7,    9,    13,    17,    25,
+                                          33,   49,   65,   97,   129,  193,  257,  385,   513,   769,
+                                          1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+    static const int kDistanceExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
+                                           6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+    std::mt19937 rng(36);
+    const Bytes window = randomBytes(rng, 300);
+    for (int length = 3; length <= 258; ++length) {
+        for (int distance : {1, 2, 3, 4, 7, 8, 9, 15, 16, 17, length - 1, length, length + 1, 300}) {
+            if (distance < 1 || distance > 300)
+                continue;
+            SCOPED_TRACE(::testing::Message() << "length " << length << ", distance " << distance);
+            Bytes text = window;
+            for (int k = 0; k < length; ++k)
+                text.push_back(text[text.size() - size_t(distance)]);
+            int l = 28;
+            while (kLengthBase[l] > length)
+                --l;
+            int d = 29;
+            while (kDistanceBase[d] > distance)
+                --d;
+            Bits w;
+            header(w);
+            stored(w, false, window);
+            fixedBlock(w, true);
+            fixedMatch(w, 257 + l, uint32_t(length - kLengthBase[l]), kLengthExtra[l], d,
+                       uint32_t(distance - kDistanceBase[d]), kDistanceExtra[d]);
+            fixedSymbol(w, 256);
+            trailer(w, text);
+            EXPECT_TRUE(gives(text, zlibDecode(w.data(), text.size())));
+            EXPECT_TRUE(gives(text, decode(w.data(), text.size())));
+        }
+    }
+}
+
 std::vector<StreamCase> rejectedStreams() {
     std::vector<StreamCase> cases;
     const Bytes abc = fixedStream("abc");
