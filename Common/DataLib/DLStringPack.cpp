@@ -8,6 +8,19 @@
 #include <new>
 #include <string>
 
+namespace {
+// Unit by unit, in loops the compiler can do many units at a time: the two
+// ranges never overlap.
+void widen(char16_t* __restrict out, const unsigned char* __restrict in, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+        out[i] = in[i];
+}
+void narrow(unsigned char* __restrict out, const char16_t* __restrict in, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+        out[i] = static_cast<unsigned char>(in[i]);
+}
+} // namespace
+
 DLStringPack::~DLStringPack() {
     clear();
 }
@@ -31,15 +44,15 @@ char16_t* DLStringPack::room(size_t n) {
 void DLStringPack::addUtf8(std::string_view bytes) {
     m_ends.push_back(m_used); // an empty text until its units are in
     try {
+        const auto* const in = reinterpret_cast<const unsigned char*>(bytes.data());
+        const size_t n = bytes.size();
         unsigned char any = 0;
-        for (const char c : bytes)
-            any |= static_cast<unsigned char>(c);
+        for (size_t i = 0; i < n; ++i)
+            any |= in[i];
         if (any < 0x80) {
             // Plain ASCII, the common case, is the same units without a conversion.
-            char16_t* out = room(bytes.size());
-            for (size_t i = 0; i < bytes.size(); ++i)
-                out[i] = static_cast<unsigned char>(bytes[i]);
-            m_used += static_cast<int>(bytes.size());
+            widen(room(n), in, n);
+            m_used += static_cast<int>(n);
         } else {
             std::u16string text = DLUtf::utf8ToUtf16(bytes);
             struct Wipe {
@@ -133,8 +146,7 @@ std::vector<DLStringCompact>& DLStringPack::sealAllCompact() {
     if (texts > 0) {
         DLStringCompact::NarrowBlock* block = DLStringCompact::allocateNarrow(m_used, m_secret);
         block->refs = texts;
-        for (int k = 0; k < m_used; ++k)
-            block->units[k] = static_cast<unsigned char>(m_units[static_cast<size_t>(k)]);
+        narrow(block->units, m_units.data(), static_cast<size_t>(m_used));
         start = 0;
         for (size_t i = 0; i < m_ends.size(); ++i) {
             if (m_ends[i] > start)
