@@ -88,9 +88,7 @@ DLString DLStringCompact::toString() const {
         return out;
     }
     DLString::Block* block = DLString::allocate(m_length, isSecret());
-    const unsigned char* units = narrowUnits();
-    for (int i = 0; i < m_length; ++i)
-        block->chars[i] = units[i];
+    copyWidened(block->chars, narrowUnits(), static_cast<size_t>(m_length));
     out.adopt(block, m_length);
     return out;
 }

@@ -90,6 +90,16 @@ private:
     }
     // The text held wide as it is, sharing its block.
     static DLStringCompact shared(const DLString& text);
+    // Unit by unit between the two forms, in loops the compiler can run many
+    // units at a time: the two ranges never overlap.
+    static void copyWidened(char16_t* __restrict out, const unsigned char* __restrict in, size_t n) {
+        for (size_t i = 0; i < n; ++i)
+            out[i] = in[i];
+    }
+    static void copyNarrowed(unsigned char* __restrict out, const char16_t* __restrict in, size_t n) {
+        for (size_t i = 0; i < n; ++i)
+            out[i] = static_cast<unsigned char>(in[i]);
+    }
     NarrowBlock* narrowBlock() const { return reinterpret_cast<NarrowBlock*>(m_block & ~kNarrowTag); }
     DLString::Block* wideBlock() const { return reinterpret_cast<DLString::Block*>(m_block); }
     uint32_t& refs() const;

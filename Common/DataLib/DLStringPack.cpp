@@ -8,19 +8,6 @@
 #include <new>
 #include <string>
 
-namespace {
-// Unit by unit, in loops the compiler can do many units at a time: the two
-// ranges never overlap.
-void widen(char16_t* __restrict out, const unsigned char* __restrict in, size_t n) {
-    for (size_t i = 0; i < n; ++i)
-        out[i] = in[i];
-}
-void narrow(unsigned char* __restrict out, const char16_t* __restrict in, size_t n) {
-    for (size_t i = 0; i < n; ++i)
-        out[i] = static_cast<unsigned char>(in[i]);
-}
-} // namespace
-
 DLStringPack::~DLStringPack() {
     clear();
 }
@@ -51,7 +38,7 @@ void DLStringPack::addUtf8(std::string_view bytes) {
             any |= in[i];
         if (any < 0x80) {
             // Plain ASCII, the common case, is the same units without a conversion.
-            widen(room(n), in, n);
+            DLStringCompact::copyWidened(room(n), in, n);
             m_used += static_cast<int>(n);
         } else {
             std::u16string text = DLUtf::utf8ToUtf16(bytes);
@@ -146,7 +133,7 @@ std::vector<DLStringCompact>& DLStringPack::sealAllCompact() {
     if (texts > 0) {
         DLStringCompact::NarrowBlock* block = DLStringCompact::allocateNarrow(m_used, m_secret);
         block->refs = texts;
-        narrow(block->units, m_units.data(), static_cast<size_t>(m_used));
+        DLStringCompact::copyNarrowed(block->units, m_units.data(), static_cast<size_t>(m_used));
         start = 0;
         for (size_t i = 0; i < m_ends.size(); ++i) {
             if (m_ends[i] > start)
