@@ -377,24 +377,26 @@ bool readDynamicTables(Bits& reader, DLInflate::Tables& t) {
                                      t.distance, DLInflate::Tables::kDistanceEntries, t.order);
 }
 
+// length bytes (sizeof(Word) to twice that) in two moves of a word, which
+// overlap each other where length is less than two words.
+template <class Word> void moveTwoWords(unsigned char* to, const unsigned char* from, size_t length) {
+    Word head, tail;
+    std::memcpy(&head, from, sizeof head);
+    std::memcpy(&tail, from + length - sizeof tail, sizeof tail);
+    std::memcpy(to, &head, sizeof head);
+    std::memcpy(to + length - sizeof tail, &tail, sizeof tail);
+}
+
 // A match's length bytes from a place that does not overlap them. Most are
-// short: two moves of eight (or four) bytes that may overlap each other, in
-// place of a call; never a byte past to + length.
+// short: two moves of eight (or four) bytes, in place of a call; never a
+// byte past to + length.
 inline void copyApart(unsigned char* to, const unsigned char* from, size_t length) {
     if (length > 16) {
         std::memcpy(to, from, length);
     } else if (length >= 8) {
-        uint64_t head, tail;
-        std::memcpy(&head, from, 8);
-        std::memcpy(&tail, from + length - 8, 8);
-        std::memcpy(to, &head, 8);
-        std::memcpy(to + length - 8, &tail, 8);
+        moveTwoWords<uint64_t>(to, from, length);
     } else if (length >= 4) {
-        uint32_t head, tail;
-        std::memcpy(&head, from, 4);
-        std::memcpy(&tail, from + length - 4, 4);
-        std::memcpy(to, &head, 4);
-        std::memcpy(to + length - 4, &tail, 4);
+        moveTwoWords<uint32_t>(to, from, length);
     } else {
         for (size_t k = 0; k < length; ++k)
             to[k] = from[k];
