@@ -229,6 +229,15 @@ int DataLib::validateItem(Item* item) {
     }
     if (!form)
         return fail(DL_ERR_GENERAL, DLString(u"Item has no form!"));
+    // Values of fields deleted while the item was locked; while the forms are
+    // edited a cancel may bring the field back, and the commit drops them.
+    if (!formsEditActive) {
+        try {
+            item->dropValuesOutside(*form);
+        } catch (const std::bad_alloc&) {
+            return fail(DL_ERR_NO_MEMORY);
+        }
+    }
     item->restorePictureNames();
     for (int i = 0; i < form->getFieldCount(); ++i) {
         const Field* field = form->getFieldAt(i);
@@ -246,6 +255,10 @@ int DataLib::validateItem(Item* item) {
                 value->setValue(file->getName());
         } else {
             fail(DL_ERR_GENERAL, DLString(u"No file found for item field!"));
+            // An item deciphered while the forms are edited is read with the
+            // edited types: a cancel of the edit puts its text back.
+            if (formsEditActive)
+                noteValueEmptied(item->getId(), field->getId(), value->getValue());
             value->setValue(DLString());
             value->setFileId(0);
             item->valuesChanged();

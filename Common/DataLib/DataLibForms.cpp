@@ -37,6 +37,14 @@ void keepDates(const Form& original, Form& copy) {
     }
 }
 
+const Form* formWithId(const std::vector<std::unique_ptr<Form>>& forms, int id) {
+    for (const auto& form : forms) {
+        if (form->getId() == id)
+            return form.get();
+    }
+    return nullptr;
+}
+
 } // namespace
 
 int DataLib::beginFormsEdit() {
@@ -98,6 +106,17 @@ DLArray<int> DataLib::commitFormsEdit(int* err) {
         return {};
     }
     DLArray<int> deletedItems;
+    // The user deleted these fields, asked about the items that fill them:
+    // their values go too. Left in an item they would stay in every save,
+    // unseen, and with no field left in the form the item could not be read
+    // back.
+    bool fieldsRemoved = false;
+    for (const auto& before : formBackupList) {
+        for (int i = 0; i < before->getFieldCount() && !fieldsRemoved; ++i) {
+            const Form* form = formWithId(formList, before->getId());
+            fieldsRemoved = form != nullptr && !form->hasField(before->getFieldAt(i)->getId());
+        }
+    }
     formBackupList.clear();
     formsEditActive = false;
     formsEditEmptiedValues.clear();
@@ -120,6 +139,19 @@ DLArray<int> DataLib::commitFormsEdit(int* err) {
         }
         setModified();
         deletedFormIds.release();
+    }
+    if (fieldsRemoved) {
+        for (const auto& item : itemList) {
+            // A locked item's values are in its cipher text: they go when it is read.
+            const Form* form =
+                item->getLockState() == Item::LOCK_LOCKED ? nullptr : formWithId(formList, item->getFormId());
+            try {
+                if (form)
+                    item->dropValuesOutside(*form);
+            } catch (const std::bad_alloc&) {
+                fail(DL_ERR_NO_MEMORY); // the item keeps them
+            }
+        }
     }
     if (err)
         *err = DL_OK;

@@ -115,6 +115,25 @@ void Item::clearFieldValues() {
     m_fieldValues.clear();
 }
 
+bool Item::dropValuesOutside(const Form& form) {
+    size_t keep = 0;
+    for (const FieldValue* value : m_fieldValues)
+        keep += form.hasField(value->getFieldId()) ? 1 : 0;
+    if (keep == m_fieldValues.size())
+        return false;
+    // Moved into one new block; the list's own storage goes with clear.
+    std::vector<FieldValue> kept;
+    kept.reserve(keep);
+    for (FieldValue* value : m_fieldValues) {
+        if (form.hasField(value->getFieldId()))
+            kept.push_back(std::move(*value));
+    }
+    valuesChanged();
+    m_fieldValues.clear();
+    m_fieldValues.takeAll(kept);
+    return true;
+}
+
 // -------------------------------------------------------------- references
 
 int Item::setForm(int formId) {

@@ -46,6 +46,9 @@ public:
     void restorePictureNames();
     // Deletes every value (used by decipher/update and tests).
     void clearFieldValues();
+    // Deletes the values of fields that `form` does not have (a field the
+    // user deleted); whether any went.
+    bool dropValuesOutside(const Form& form);
     // addFieldValue for each of values (a reader's values, moved out of it,
     // which is left empty), held in one block: a value for a field that
     // already has one is dropped with 11 recorded.

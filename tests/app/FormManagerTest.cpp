@@ -3,6 +3,8 @@
 
 #include "GuiTest.h"
 
+#include "ArchiveText.h"
+
 #include "CComboEx.h"
 #include "CFieldValuesDlg.h"
 #include "CFormManagerDlg.h"
@@ -898,6 +900,76 @@ TEST_F(FormManagerTest, LockedItemsNeedThePasswordBeforeAFieldOfTheirFormGoes) {
     }
     dlg.OnCancel();
     EXPECT_EQ(CModalRunner::UnexpectedCount(), 0);
+}
+
+// The values of a deleted field go with it on OK: they stay out of the
+// saved file, and a form whose fields all went still saves and opens with
+// its items.
+TEST_F(FormManagerTest, DeletedFieldsTakeTheirValuesWithThemOnOk) {
+    ASSERT_EQ(Lib().findItem(m_gold)->setFieldValue(m_name, DLString(u"Holder 77")), 0);
+    const QString path = TempPath(QStringLiteral("fields.arch"));
+    for (const int keep : {4, 0}) {
+        SCOPED_TRACE(keep);
+        CFormManagerDlg& dlg = Open();
+        while (Fields()->topLevelItemCount() > keep) {
+            SelectFieldRow(0);
+            CMessageBox::QueueAnswer(IDYES);
+            dlg.OnDeleteField();
+        }
+        dlg.OnOK();
+        EXPECT_EQ(Lib().findItem(m_gold)->findFieldValue(m_name), nullptr);
+        EXPECT_EQ(Lib().findItem(m_gold)->getFieldValueCount(), keep == 0 ? 0 : 1); // Kind
+        ASSERT_EQ(Lib().saveAs(CStrConv::ToDL(path)), 0);
+        EXPECT_EQ(DataXmlOf(path).find("Holder 77"), std::string::npos);
+        DataLib saved;
+        ASSERT_EQ(saved.open(CStrConv::ToDL(path)), 0);
+        EXPECT_EQ(saved.getItemCount(), 2);
+        EXPECT_EQ(saved.findForm(m_card)->getFieldCount(), keep);
+        m_dlg.reset();
+    }
+}
+
+// Items deciphered while the dialog is open (the password a deletion asks
+// for) are read with the forms as edited so far: a pin in a field that is an
+// image field by then is no picture and is emptied. Cancel gives it back.
+TEST_F(FormManagerTest, CancelGivesBackWhatDecipheringEmptiedForAnEditedType) {
+    const int safe = TestRecords::AddCategory(Lib(), u"Safe", 0, m_card, 1);
+    const int locked =
+        TestRecords::AddItem(Lib(), u"Passport", safe, m_card, Item::LOCK_PLAIN, m_pin, u"4711");
+    ASSERT_EQ(Lib().unlock(DLString(u"pw1")), 0);
+    const QString path = TempPath(QStringLiteral("locked.arch"));
+    ASSERT_EQ(Lib().saveAs(CStrConv::ToDL(path)), 0);
+    ASSERT_EQ(Lib().open(CStrConv::ToDL(path)), 0);
+    ASSERT_TRUE(Lib().hasLockedItems());
+    Doc().m_nCurrentId = m_gold;
+    Doc().m_pTreeView->OnInitialUpdate();
+    Flush();
+    CMessageBox::Reset();
+
+    CFormManagerDlg& dlg = Open();
+    SelectFieldRow(2);
+    ASSERT_EQ(dlg.m_nCurFieldId, m_pin);
+    dlg.OnMenuCommand(CFormManagerDlg::ID_TYPE_IMAGE);
+    SelectFieldRow(0);
+    CMessageBox::QueueAnswer(IDYES); // enter the password
+    CModalRunner::Queue([](QDialog* d) {
+        d->findChild<QLineEdit*>(QStringLiteral("edit1015"))->setText(QStringLiteral("pw1"));
+        d->findChild<QPushButton*>(QStringLiteral("ok"))->click();
+        return d->result();
+    });
+    CMessageBox::QueueAnswer(IDNO); // keep the field
+    dlg.OnDeleteField();
+    ASSERT_EQ(Lib().findItem(locked)->getLockState(), Item::LOCK_PENDING);
+    EXPECT_EQ(Value(locked, m_pin), QString()) << "no picture of that number";
+    dlg.OnCancel();
+    EXPECT_EQ(Lib().findForm(m_card)->findField(m_pin)->getType(), Field::TYPE_PASSWORD);
+    EXPECT_EQ(Value(locked, m_pin), QStringLiteral("4711"));
+    ASSERT_EQ(Lib().saveAs(CStrConv::ToDL(path)), 0);
+    DataLib saved;
+    ASSERT_EQ(saved.open(CStrConv::ToDL(path)), 0);
+    ASSERT_EQ(saved.unlock(DLString(u"pw1")), 0);
+    ASSERT_EQ(saved.decryptItems(), 0);
+    EXPECT_EQ(CStrConv::ToQ(saved.findItem(locked)->getFieldText(m_pin)), QStringLiteral("4711"));
 }
 
 TEST_F(FormManagerTest, LaidOutInEnglishAndGerman) {

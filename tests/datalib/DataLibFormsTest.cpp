@@ -80,6 +80,32 @@ TEST_F(FormsEdit, CommitDeletesTheItemsOfDeletedFormsAndResetsDefaults) {
     EXPECT_EQ(lib.commitFormsEdit(&err).getCount(), 0);
 }
 
+// A deleted field's values go with the commit; an item locked then holds
+// them in its cipher text, and they go when it is read.
+TEST_F(FormsEdit, DeletedFieldsTakeTheirValuesAtCommitAndWhenALockedItemIsRead) {
+    const int cat = addCategory(bank);
+    const int plain = addItem(cat, bank), locked = addItem(cat, bank);
+    Form* form = lib.findForm(bank);
+    const int gone = form->getFieldAt(0)->getId(), kept = form->getFieldAt(1)->getId();
+    for (const int id : {plain, locked}) {
+        ASSERT_EQ(lib.findItem(id)->setFieldValue(gone, DLString(u"gone")), 0);
+        ASSERT_EQ(lib.findItem(id)->setFieldValue(kept, DLString(u"kept")), 0);
+    }
+    ASSERT_EQ(lib.findItem(locked)->encrypt(DLString(u"pw")), 0);
+    ASSERT_EQ(lib.beginFormsEdit(), 0);
+    ASSERT_EQ(lib.findForm(bank)->removeField(gone), 0);
+    int err = -1;
+    lib.commitFormsEdit(&err);
+    for (const int id : {plain, locked}) {
+        Item* item = lib.findItem(id);
+        if (id == locked) {
+            ASSERT_EQ(item->decrypt(DLString(u"pw")), 0);
+        }
+        EXPECT_EQ(item->findFieldValue(gone), nullptr) << id;
+        EXPECT_EQ(item->getFieldText(kept), DLString(u"kept")) << id;
+    }
+}
+
 TEST_F(FormsEdit, CancelRestoresFormsFieldsAndTheModifiedFlag) {
     lib.modified = false;
     ASSERT_EQ(lib.beginFormsEdit(), 0);
