@@ -106,17 +106,6 @@ DLArray<int> DataLib::commitFormsEdit(int* err) {
         return {};
     }
     DLArray<int> deletedItems;
-    // The user deleted these fields, asked about the items that fill them:
-    // their values go too. Left in an item they would stay in every save,
-    // unseen, and with no field left in the form the item could not be read
-    // back.
-    bool fieldsRemoved = false;
-    for (const auto& before : formBackupList) {
-        for (int i = 0; i < before->getFieldCount() && !fieldsRemoved; ++i) {
-            const Form* form = formWithId(formList, before->getId());
-            fieldsRemoved = form != nullptr && !form->hasField(before->getFieldAt(i)->getId());
-        }
-    }
     formBackupList.clear();
     formsEditActive = false;
     formsEditEmptiedValues.clear();
@@ -140,17 +129,19 @@ DLArray<int> DataLib::commitFormsEdit(int* err) {
         setModified();
         deletedFormIds.release();
     }
-    if (fieldsRemoved) {
-        for (const auto& item : itemList) {
-            // A locked item's values are in its cipher text: they go when it is read.
-            const Form* form =
-                item->getLockState() == Item::LOCK_LOCKED ? nullptr : formWithId(formList, item->getFormId());
-            try {
-                if (form)
-                    item->dropValuesOutside(*form);
-            } catch (const std::bad_alloc&) {
-                fail(DL_ERR_NO_MEMORY); // the item keeps them
-            }
+    // The values of the fields the user deleted (asked about the items that
+    // fill them) go too, also those of items deciphered during the edit: left
+    // in an item they would stay in every save, unseen, and with no field
+    // left in its form the item would not read back. A locked item's go when
+    // it is read.
+    for (const auto& item : itemList) {
+        const Form* form =
+            item->getLockState() == Item::LOCK_LOCKED ? nullptr : formWithId(formList, item->getFormId());
+        try {
+            if (form)
+                item->dropValuesOutside(*form);
+        } catch (const std::bad_alloc&) {
+            fail(DL_ERR_NO_MEMORY); // the item keeps them
         }
     }
     if (err)
