@@ -19,6 +19,7 @@
 #include "CTextLinesDlg.h"
 #include "CViewTree.h"
 #include "DialogChecks.h"
+#include "LabelEdit.h"
 #include "LangText.h"
 #include "TestRecords.h"
 
@@ -292,14 +293,7 @@ protected:
     }
     // Types into the open label editor of a list and ends the edit with Enter or Escape.
     static void EndEdit(CLabelEditList* labels, const QString* text) {
-        auto* edit = qobject_cast<QLineEdit*>(labels->Editor());
-        ASSERT_NE(edit, nullptr);
-        if (text == nullptr) {
-            QTest::keyClick(edit, Qt::Key_Escape);
-        } else {
-            edit->setText(*text);
-            labels->Commit();
-        }
+        EndLabelEdit(labels, text);
         Flush();
     }
     CFieldValuesDlg* ValuesPanel() { return dynamic_cast<CFieldValuesDlg*>(m_pDlg->m_pPropertyPanel); }

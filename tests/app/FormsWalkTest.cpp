@@ -20,6 +20,7 @@
 #include "CStrConv.h"
 #include "CViewItem.h"
 #include "CommandIds.h"
+#include "LabelEdit.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -143,15 +144,8 @@ protected:
         return -1;
     }
     static void EndEdit(CLabelEditList* labels, const QString* text) {
-        auto* edit = qobject_cast<QLineEdit*>(labels->Editor());
-        ASSERT_NE(edit, nullptr);
-        if (text == nullptr) {
-            QTest::keyClick(edit, Qt::Key_Escape);
-        } else {
-            edit->setText(*text);
-            labels->Commit();
-        }
-        QCoreApplication::processEvents();
+        EndLabelEdit(labels, text);
+        Flush();
     }
 
     // One operation of the open dialog on a form picked at random.
