@@ -34,7 +34,9 @@
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 #include <sstream>
@@ -212,6 +214,38 @@ protected:
             CModalRunner::Queue(any);
         }
     }
+    // The selection's properties with Protect (the check box `box`) ticked
+    // or unticked where it can be, `more` to set the rest, and OK; the
+    // password dialogs that protecting may bring are answered. Whether
+    // Protect ended ticked; nothing when the properties did not come.
+    std::optional<bool> ToggleProtect(int step, const char* box,
+                                      const std::function<void(QDialog*)>& more = {}) {
+        const QString first = QStringLiteral("walk first %1").arg(step);
+        bool ran = false, firstAsked = false, ticked = false;
+        QueueProtecting(first, firstAsked, [&](QDialog* d) {
+            ran = true;
+            auto* protect = d->findChild<CWrapCheckBox*>(box);
+            if (protect == nullptr) {
+                ADD_FAILURE() << "not the properties but " << d->metaObject()->className() << " "
+                              << d->windowTitle().toStdString() << Trace();
+                return int(IDCANCEL);
+            }
+            if (protect->Box()->isEnabled()) {
+                protect->Box()->click();
+            }
+            if (more) {
+                more(d);
+            }
+            ticked = protect->Box()->isChecked();
+            d->findChild<QPushButton*>("ok")->click();
+            return d->result();
+        });
+        Frame().RunCommand(ID_MENU_VIEW_PROPERTIES);
+        Flush();
+        CModalRunner::Reset();
+        TookFirstPassword(firstAsked, first);
+        return ran ? std::optional<bool>(ticked) : std::nullopt;
+    }
     void TookFirstPassword(bool asked, const QString& first) {
         if (asked) {
             m_trace << "   first password " << first.toStdString() << "\n";
@@ -237,38 +271,23 @@ protected:
         if (Doc().IsArchiveLocked()) {
             MayAsk(true, [&] { Frame().RunCommand(ID_MENU_VIEW_LOCKUNLOCKARCHIVE); });
         }
-        const QString first = QStringLiteral("walk first %1").arg(step);
         m_trace << step << ": protection of category " << category << (withItems ? "" : " without its items")
                 << "\n";
         Select(category);
-        bool ran = false, firstAsked = false, ticked = false;
-        QueueProtecting(first, firstAsked, [&](QDialog* d) {
-            ran = true;
-            auto* protect = d->findChild<CWrapCheckBox*>("chk1006");
+        const std::optional<bool> protect = ToggleProtect(step, "chk1006", [&](QDialog* d) {
+            // With its items, or not.
             auto* apply = d->findChild<CWrapCheckBox*>("chk1007");
-            if (protect == nullptr || apply == nullptr) {
-                ADD_FAILURE() << "not the category's properties but " << d->metaObject()->className() << " "
-                              << d->windowTitle().toStdString() << Trace();
-                return int(IDCANCEL);
-            }
-            protect->Box()->click();
-            if (apply->isEnabled() && apply->Box()->isChecked() != withItems) {
+            if (apply != nullptr && apply->isEnabled() && apply->Box()->isChecked() != withItems) {
                 apply->Box()->click();
             }
-            ticked = protect->Box()->isChecked();
-            d->findChild<QPushButton*>("ok")->click();
-            return d->result();
         });
-        Frame().RunCommand(ID_MENU_VIEW_PROPERTIES);
-        Flush();
-        CModalRunner::Reset();
-        ASSERT_TRUE(ran) << Trace();
+        ASSERT_TRUE(protect.has_value()) << Trace();
+        const bool ticked = *protect;
         for (const auto& box : CMessageBox::Log()) {
             ADD_FAILURE() << "a message box: " << box.text.toStdString() << Trace();
         }
         CMessageBox::Reset();
         m_trace << "   " << (ticked ? "protected" : "plain") << "\n";
-        TookFirstPassword(firstAsked, first);
         // The category and, with its items, the one under it.
         std::set<int> switched = {category};
         if ((ticked || withItems) && category == m_safe && ParentOf(m_movable) == m_safe) {
@@ -477,29 +496,10 @@ protected:
                 if (CViewItem::IsItemLocked(item)) {
                     continue; // the password was not given: nothing to change
                 }
-                bool ticked = IsProtectedItem(item), ran = false, firstAsked = false;
-                const QString first = QStringLiteral("walk first %1").arg(step);
-                QueueProtecting(first, firstAsked, [&](QDialog* d) {
-                    ran = true;
-                    auto* protect = d->findChild<CWrapCheckBox*>("chk1071");
-                    if (protect == nullptr) {
-                        ADD_FAILURE()
-                            << "not the item's properties but " << d->metaObject()->className() << Trace();
-                        return int(IDCANCEL);
-                    }
-                    if (protect->Box()->isEnabled()) {
-                        protect->Box()->click();
-                    }
-                    ticked = protect->Box()->isChecked();
-                    d->findChild<QPushButton*>("ok")->click();
-                    return d->result();
-                });
-                Frame().RunCommand(ID_MENU_VIEW_PROPERTIES);
-                Flush();
-                CModalRunner::Reset();
-                ASSERT_TRUE(ran) << Trace();
+                const std::optional<bool> protect = ToggleProtect(step, "chk1071");
+                ASSERT_TRUE(protect.has_value()) << Trace();
+                const bool ticked = *protect;
                 m_trace << "   protect " << (ticked ? "ticked" : "unticked") << "\n";
-                TookFirstPassword(firstAsked, first);
                 if (ticked) {
                     m_protectedItems.insert(item);
                 } else {
@@ -742,7 +742,7 @@ protected:
                 const int id =
                     TestRecords::AddItem(Lib(), u"item", category, m_nForm, Item::LOCK_PLAIN, m_field,
                                          reinterpret_cast<const char16_t*>(value.utf16()));
-                m_model[id] = {category, {{m_field, value}}};
+                m_model[id] = {category, {{m_field, value}}, {}};
                 m_made.push_back(id);
             }
         }
