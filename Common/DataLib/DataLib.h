@@ -245,8 +245,9 @@ public:
     DLArray<int> commitFormsEdit(int* err);
     // Also puts back the item values that the edit emptied, and the forms' and fields' dates.
     int cancelFormsEdit();
-    // Field::dropValuesNotInChoices and Field::setType report every value they change while forms
-    // editing runs (its text and file reference before), so that a cancel can put it back.
+    // Field::dropValuesNotInChoices, Field::setType and the reading of items report every value they
+    // change while forms editing runs (the text and file reference it is to have again), so that a
+    // cancel can put it back.
     void noteValueEmptied(int itemId, int fieldId, const DLString& text, int fileId = 0);
     int loadFormsFromResource(int resourceId, const DLString& resourceType);
     // Adds the forms of a forms file (newArchive's first choice): 0, 33 when the file cannot be opened

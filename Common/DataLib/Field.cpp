@@ -1,11 +1,18 @@
 #include "Field.h"
 
 #include "DataLib.h"
+#include "File.h"
 #include "Item.h"
 
 #include <new>
+#include <unordered_map>
 
 namespace {
+// The text an image field's value shows for its picture: the record's name, else its id.
+DLString shownName(const File& file) {
+    return file.getName().isEmpty() ? DLString(file.getId()) : file.getName();
+}
+
 // Calls fn(item, value) for the value of field `fieldId` of each item that has one.
 template <class Fn> void forEachValueOf(const DataLib& owner, int fieldId, Fn fn) {
     const DLArray<Item*> items = owner.getItems();
@@ -36,7 +43,20 @@ int Field::setType(int type) {
 void Field::fitValuesToType(bool wasImage) {
     if (!m_owner)
         return;
-    forEachValueOf(*m_owner, m_id, [this, wasImage](Item* item, FieldValue* value) {
+    // The pictures this field held, by item: a value that still shows its
+    // picture's name (the field was an image field earlier in this edit, or
+    // since the last save) gets the picture back. Their records stay until a
+    // save finds nothing that refers to them.
+    std::unordered_map<int, const File*> pictures;
+    if (!wasImage) {
+        for (int i = 0; i < m_owner->getFileCount(); ++i) {
+            const File* file = m_owner->getFileAt(i);
+            if (file->type == File::TYPE_PICTURE && file->itemFieldID == m_id &&
+                file->state != File::STATE_DELETED)
+                pictures.emplace(file->itemID, file);
+        }
+    }
+    forEachValueOf(*m_owner, m_id, [this, wasImage, &pictures](Item* item, FieldValue* value) {
         const DLString text = value->getValue();
         const int fileId = value->getFileId();
         if (wasImage) {
@@ -45,6 +65,9 @@ void Field::fitValuesToType(bool wasImage) {
             if (fileId == 0)
                 return;
             value->setFileId(0);
+        } else if (const auto it = pictures.find(item->getId());
+                   fileId == 0 && it != pictures.end() && shownName(*it->second).equals(text)) {
+            value->setFileId(it->second->getId());
         } else {
             // An image field's text names its picture's record: a text that
             // reads as a number would be taken for one when the archive opens.

@@ -269,7 +269,12 @@ void Item::restorePictureNames() {
         const Form* form = m_owner->findForm(m_formId);
         const Field* field = form ? fieldOf(form, value->getFieldId()) : nullptr;
         if (field && field->getType() != Field::TYPE_IMAGE) {
-            value->setValue(holdsSecrets() ? file->getName().toSecret() : file->getName());
+            const DLString name = holdsSecrets() ? file->getName().toSecret() : file->getName();
+            // Read while the forms are edited: a cancel makes the field an
+            // image field again, and the value its picture's.
+            if (m_owner->formsEditActive)
+                m_owner->noteValueEmptied(m_id, value->getFieldId(), name, file->getId());
+            value->setValue(name);
             valuesChanged();
         }
     }

@@ -25,7 +25,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -36,7 +38,9 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -964,6 +968,160 @@ TEST_F(FormManagerTest, CancelGivesBackWhatDecipheringEmptiedForAnEditedType) {
     ASSERT_EQ(saved.unlock(DLString(u"pw1")), 0);
     ASSERT_EQ(saved.decryptItems(), 0);
     EXPECT_EQ(CStrConv::ToQ(saved.findItem(locked)->getFieldText(m_pin)), QStringLiteral("4711"));
+}
+
+// A plain and a locked item with the same small picture in the Photo field,
+// saved with the password "pw1"; each case opens a copy of that file.
+class FormManagerPictureTest : public FormManagerTest {
+protected:
+    void SetUp() override {
+        FormManagerTest::SetUp();
+        const int safe = TestRecords::AddCategory(Lib(), u"Safe", 0, m_card, 1);
+        m_locked =
+            TestRecords::AddItem(Lib(), u"Passport", safe, m_card, Item::LOCK_PLAIN, m_name, u"Locked name");
+        QImage img(6, 4, QImage::Format_RGB32);
+        img.fill(Qt::darkCyan);
+        const QString picture = TempPath(QStringLiteral("face.png"));
+        ASSERT_TRUE(img.save(picture, "PNG"));
+        QFile file(picture);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        m_picture = file.readAll();
+        for (const int id : {m_gold, m_locked}) {
+            ASSERT_EQ(
+                Lib().findItem(id)->attachFieldFile(m_photo, File::TYPE_PICTURE, CStrConv::ToDL(picture)), 0);
+        }
+        ASSERT_EQ(Lib().unlock(DLString(u"pw1")), 0);
+        m_start = TempPath(QStringLiteral("start.arch"));
+        ASSERT_EQ(Lib().saveAs(CStrConv::ToDL(m_start)), 0);
+    }
+    // A copy of the saved archive, opened locked, with the dialog open on the Card form.
+    QString OpenCopy() {
+        const QString path = TempPath(QStringLiteral("case%1.arch").arg(++m_copies));
+        EXPECT_TRUE(QFile::copy(m_start, path));
+        EXPECT_EQ(Lib().open(CStrConv::ToDL(path)), 0);
+        EXPECT_TRUE(Lib().hasLockedItems());
+        Doc().m_nCurrentId = m_gold;
+        Doc().m_pTreeView->OnInitialUpdate();
+        Flush();
+        CMessageBox::Reset();
+        Open();
+        return path;
+    }
+    void SelectField(int fieldId) {
+        for (int row = 0; row < Fields()->topLevelItemCount(); ++row) {
+            if (Fields()->topLevelItem(row)->data(0, Qt::UserRole).toInt() == fieldId) {
+                SelectFieldRow(row);
+            }
+        }
+        ASSERT_EQ(m_pDlg->m_nCurFieldId, fieldId);
+    }
+    void SetPhotoType(int command) {
+        SelectField(m_photo);
+        m_pDlg->OnMenuCommand(command);
+    }
+    // Deletes a field, the password given first (which deciphers the locked
+    // item); answer No keeps it.
+    void DeleteWithPassword(int fieldId, int answer) {
+        SelectField(fieldId);
+        CMessageBox::QueueAnswer(IDYES); // enter the password
+        CModalRunner::Queue([](QDialog* d) {
+            d->findChild<QLineEdit*>(QStringLiteral("edit1015"))->setText(QStringLiteral("pw1"));
+            d->findChild<QPushButton*>(QStringLiteral("ok"))->click();
+            return d->result();
+        });
+        CMessageBox::QueueAnswer(answer);
+        m_pDlg->OnDeleteField();
+        ASSERT_EQ(Lib().findItem(m_locked)->getLockState(), Item::LOCK_PENDING);
+    }
+    // Both items show their picture (a locked one once deciphered), and so they do once saved to path
+    // and read again.
+    void ExpectPicturesKept(const QString& path) {
+        EXPECT_EQ(Lib().findForm(m_card)->findField(m_photo)->getType(), Field::TYPE_IMAGE);
+        for (const int id : {m_gold, m_locked}) {
+            if (Lib().findItem(id)->getLockState() == Item::LOCK_LOCKED) {
+                continue; // no values in memory
+            }
+            int code = -1;
+            EXPECT_EQ(Lib().findItem(id)->getFieldFileData(m_photo, &code).getSize(), m_picture.size()) << id;
+            EXPECT_EQ(code, 0) << id;
+        }
+        ASSERT_EQ(Lib().saveAs(CStrConv::ToDL(path)), 0);
+        DataLib saved;
+        ASSERT_EQ(saved.open(CStrConv::ToDL(path)), 0);
+        ASSERT_EQ(saved.unlock(DLString(u"pw1")), 0);
+        ASSERT_EQ(saved.decryptItems(), 0);
+        for (const int id : {m_gold, m_locked}) {
+            int code = -1;
+            const DLBuffer data = saved.findItem(id)->getFieldFileData(m_photo, &code);
+            EXPECT_EQ(code, 0) << id;
+            EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(data.getData()), data.getSize()), m_picture)
+                << id;
+        }
+    }
+
+    int m_locked = 0;
+    int m_copies = 0;
+    QByteArray m_picture;
+    QString m_start;
+};
+
+// Whatever the dialog did to the image field before Cancel, every picture
+// stays linked, also in a locked item deciphered meanwhile (the password a
+// deletion asks for): it reads its values with the forms as edited, where
+// its picture is a text field's name.
+TEST_F(FormManagerPictureTest, CancelKeepsEveryPictureLinked) {
+    const auto toText = [&] { SetPhotoType(CFormManagerDlg::ID_TYPE_TEXTBOX); };
+    const auto decipher = [&] { DeleteWithPassword(m_name, IDNO); };
+    const auto deletePhoto = [&] { DeleteWithPassword(m_photo, IDYES); };
+    struct Case {
+        const char* what;
+        std::vector<std::function<void()>> steps;
+    };
+    const Case cases[] = {
+        {"to text, then deciphered", {toText, decipher}},
+        {"deciphered, then to text", {decipher, toText}},
+        {"deleted", {deletePhoto}},
+        {"to text, then deleted", {toText, deletePhoto}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = OpenCopy();
+        for (const auto& step : c.steps) {
+            step();
+        }
+        m_pDlg->OnCancel();
+        m_dlg.reset();
+        EXPECT_EQ(CModalRunner::UnexpectedCount(), 0);
+        ExpectPicturesKept(path);
+    }
+}
+
+// A field made text and then image again in one dialog holds the same
+// pictures on OK, however the locked item was deciphered in between.
+TEST_F(FormManagerPictureTest, TextAndBackToImageKeepsThePicturesOnOk) {
+    const auto toText = [&] { SetPhotoType(CFormManagerDlg::ID_TYPE_TEXTBOX); };
+    const auto toImage = [&] { SetPhotoType(CFormManagerDlg::ID_TYPE_IMAGE); };
+    const auto decipher = [&] { DeleteWithPassword(m_name, IDNO); };
+    struct Case {
+        const char* what;
+        std::vector<std::function<void()>> steps;
+    };
+    const Case cases[] = {
+        {"locked throughout", {toText, toImage}},
+        {"deciphered while text", {toText, decipher, toImage}},
+        {"deciphered first", {decipher, toText, toImage}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = OpenCopy();
+        for (const auto& step : c.steps) {
+            step();
+        }
+        m_pDlg->OnOK();
+        m_dlg.reset();
+        EXPECT_EQ(CModalRunner::UnexpectedCount(), 0);
+        ExpectPicturesKept(path);
+    }
 }
 
 TEST_F(FormManagerTest, LaidOutInEnglishAndGerman) {
