@@ -121,16 +121,19 @@ bool Item::dropValuesOutside(const Form& form) {
         keep += form.hasField(value->getFieldId()) ? 1 : 0;
     if (keep == m_fieldValues.size())
         return false;
-    // Moved into one new block; the list's own storage goes with clear.
+    // Copied (the texts are shared, not copied) into a new list of one block,
+    // which replaces the old one only once it is made: out of memory leaves
+    // the item with all its values.
     std::vector<FieldValue> kept;
     kept.reserve(keep);
-    for (FieldValue* value : m_fieldValues) {
+    for (const FieldValue* value : m_fieldValues) {
         if (form.hasField(value->getFieldId()))
-            kept.push_back(std::move(*value));
+            kept.push_back(*value);
     }
+    FieldValueList fresh;
+    fresh.takeAll(kept);
     valuesChanged();
-    m_fieldValues.clear();
-    m_fieldValues.takeAll(kept);
+    m_fieldValues = std::move(fresh);
     return true;
 }
 

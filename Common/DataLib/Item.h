@@ -47,7 +47,8 @@ public:
     // Deletes every value (used by decipher/update and tests).
     void clearFieldValues();
     // Deletes the values of fields that `form` does not have (a field the
-    // user deleted); whether any went.
+    // user deleted); whether any went. Throws bad_alloc with the values
+    // untouched.
     bool dropValuesOutside(const Form& form);
     // addFieldValue for each of values (a reader's values, moved out of it,
     // which is left empty), held in one block: a value for a field that
