@@ -1,32 +1,44 @@
 // Seeded walks through the forms manager on an archive with a plain and a
 // protected category whose items, of two forms, hold values of their own in a
-// text field, a password field and notes of several lines. A step opens the
-// forms manager and adds, deletes, renames, retypes or moves fields, adds,
-// deletes or renames forms, then ends with OK or Cancel; or types into an
-// item's edit form; or locks or unlocks; or saves. A model keeps each form's
-// fields and each item's values; after every save the file is opened again
-// without the program and must hold exactly that, with no value of a
-// protected item anywhere in the clear. Cancel leaves everything as it was.
+// text field, a password field, notes of several lines, a field of choices
+// and a picture. A step opens the forms manager and adds, deletes, renames,
+// retypes or moves fields, edits a field's choices or text lines, adds,
+// deletes or renames forms, then ends with OK or Cancel; or edits an item
+// (typing, a choice, a picture attached or deleted); or locks or unlocks; or
+// saves. A model keeps each form's fields and each item's values and
+// pictures; after every save the file is opened again without the program
+// and must hold exactly that, with no value of a protected item anywhere in
+// the clear and no picture left over from a field or item that went. Cancel
+// leaves everything as it was.
 
 #include "CommandsFixture.h"
 
 #include "ArchiveText.h"
+#include "CFieldValuesDlg.h"
 #include "CFileDialogSeam.h"
 #include "CFormManagerDlg.h"
+#include "CImageFieldBar.h"
 #include "CItemFieldsEditDlg.h"
 #include "CLabelEditList.h"
 #include "CMessageBox.h"
 #include "CModalRunner.h"
 #include "CStrConv.h"
+#include "CTextLinesDlg.h"
 #include "CViewItem.h"
 #include "CommandIds.h"
 #include "LabelEdit.h"
 
+#include <QComboBox>
+#include <QFile>
+#include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QTest>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <map>
 #include <random>
 #include <set>
@@ -44,6 +56,15 @@ protected:
         int id = 0;
         QString name;
         int type = Field::TYPE_TEXT;
+        QStringList choices;
+        int linesShow = 0; // as stored: a choices list or a picture makes it 0
+    };
+    // A picture attached to an image field. Once the field is of another
+    // type for a while the model no longer says whether it stays linked.
+    struct Picture {
+        QByteArray bytes;
+        QString name;
+        bool sure = true;
     };
     struct FormModel {
         QString name;
@@ -52,7 +73,9 @@ protected:
     struct ItemModel {
         int form = 0;
         int category = 0;
-        std::map<int, QString> values; // by field; a field not here is empty
+        std::map<int, QString> values;   // by field; a field not here is empty
+        std::map<int, Picture> pictures; // by field
+        std::set<int> unsure;            // fields whose value the model does not know
     };
     struct Model {
         std::map<int, FormModel> forms;
@@ -87,6 +110,58 @@ protected:
             }
         }
     }
+    // A field that stops being an image field: the model no longer knows
+    // what its pictures and values become.
+    void LosePictures(int form, int field) {
+        for (auto& [id, item] : m_model.items) {
+            if (item.form == form && item.pictures.count(field) != 0) {
+                item.pictures[field].sure = false;
+                item.unsure.insert(field);
+            }
+        }
+    }
+    // The choices just stored: a radio field's values held in the clear that
+    // are no longer a choice are emptied.
+    void FitToChoices(int form, FieldModel& f) {
+        f.linesShow = 0;
+        if (f.type != Field::TYPE_RADIO) {
+            return;
+        }
+        const std::set<int> locked = LockedItems();
+        for (auto& [id, item] : m_model.items) {
+            const auto v = item.values.find(f.id);
+            if (item.form != form || locked.count(id) != 0 || item.unsure.count(f.id) != 0 ||
+                v == item.values.end() || v->second.isEmpty() || f.choices.contains(v->second)) {
+                continue;
+            }
+            m_trace << "   value of " << id << " in " << f.id << " is no choice\n";
+            v->second.clear();
+        }
+    }
+    // A small picture of its own, written into the test's folder.
+    Picture MakePicture(int n) {
+        QImage img(2 + n % 7, 1 + n % 5, QImage::Format_RGB32);
+        img.fill(QColor::fromRgb(QRgb(0x10000u * unsigned(n % 251) + 0x100u * unsigned(n % 7) + 99u)));
+        const QString name = QStringLiteral("pic%1.png").arg(n);
+        const QString path = TempPath(name);
+        EXPECT_TRUE(img.save(path, "PNG"));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        m_picturePath = path;
+        return Picture{file.readAll(), name, true};
+    }
+    static QByteArray Bytes(const DLBuffer& data) {
+        return QByteArray(reinterpret_cast<const char*>(data.getData()), data.getSize());
+    }
+    // A picture the model is sure of reads back through its field.
+    void ExpectPicture(Item* item, int field, const Picture& picture, const char* where) {
+        int code = -1;
+        const QByteArray bytes = Bytes(item->getFieldFileData(field, &code));
+        EXPECT_EQ(code, 0) << "picture of item " << item->getId() << ", field " << field << where << Trace();
+        EXPECT_TRUE(bytes == picture.bytes)
+            << "picture of item " << item->getId() << ", field " << field << where << Trace();
+    }
+
     std::set<int> LockedItems() {
         std::set<int> locked;
         for (const auto& [id, item] : m_model.items) {
@@ -173,7 +248,7 @@ protected:
             ASSERT_EQ(dlg->m_nCurFieldId, fields[size_t(row)].id) << Trace();
         }
         const QString name = QStringLiteral("W%1-%2").arg(step).arg(op);
-        const int what = pick(10);
+        const int what = pick(12);
         if (what == 0 || (row < 0 && what != 8)) { // a form without fields gets one
             const bool proposed = pick(2) == 0;
             m_trace << "   add a field to " << form << " below row " << row << "\n";
@@ -182,7 +257,11 @@ protected:
             const int id = dlg->m_nCurFieldId;
             ASSERT_TRUE(Lib().findForm(form)->hasField(id)) << Trace();
             fields.insert(fields.begin() + (row + 1),
-                          FieldModel{id, proposed ? dlg->m_strNewName : name, Field::TYPE_TEXT});
+                          FieldModel{id,
+                                     proposed ? dlg->m_strNewName : name,
+                                     Field::TYPE_TEXT,
+                                     {},
+                                     Lib().findForm(form)->findField(id)->getLinesShowRaw()});
         } else if (what < 3) {
             // Deleting asks first; a form that locked items use asks for
             // the password before that.
@@ -216,6 +295,10 @@ protected:
             if (deleted) {
                 fields.erase(fields.begin() + row);
                 m_model.deletedFields.insert(id);
+                for (auto& [itemId, item] : m_model.items) {
+                    item.pictures.erase(id);
+                    item.unsure.erase(id);
+                }
             }
         } else if (what < 4) {
             m_trace << "   rename field " << fields[size_t(row)].id << " to " << name.toStdString() << "\n";
@@ -243,6 +326,9 @@ protected:
                     }
                 }
                 FitToImage(f.id, plain);
+            }
+            if (type != Field::TYPE_IMAGE && f.type == Field::TYPE_IMAGE) {
+                LosePictures(form, f.id);
             }
             f.type = type;
         } else if (what < 8) {
@@ -300,10 +386,93 @@ protected:
                     m_deletedForms.insert(form);
                 }
             }
+        } else if (what >= 10 && (fields[size_t(row)].type == Field::TYPE_RADIO ||
+                                  fields[size_t(row)].type == Field::TYPE_COMBOBOX)) {
+            EditChoices(dlg, random, fields[size_t(row)], form, name);
+        } else if (what >= 10 && (fields[size_t(row)].type == Field::TYPE_TEXT ||
+                                  fields[size_t(row)].type == Field::TYPE_PASSWORD)) {
+            auto* lines = dynamic_cast<CTextLinesDlg*>(dlg->m_pPropertyPanel);
+            ASSERT_NE(lines, nullptr) << Trace();
+            FieldModel& f = fields[size_t(row)];
+            const bool up = pick(3) != 0;
+            m_trace << "   text lines of field " << f.id << (up ? " up" : " down") << "\n";
+            const int shown = lines->Spin()->value();
+            if (up) {
+                lines->Spin()->stepUp();
+            } else {
+                lines->Spin()->stepDown();
+            }
+            // A step past either end changes nothing (a field of 0 lines shows 1).
+            if (lines->Spin()->value() != shown) {
+                f.linesShow = lines->Spin()->value();
+            }
+            EXPECT_EQ(Lib().findForm(form)->findField(f.id)->getLinesShowRaw(), f.linesShow) << Trace();
         } else {
             m_trace << "   field " << fields[size_t(row)].id << " renamed and cancelled\n";
             dlg->FieldLabels()->StartEdit(row);
             EndEdit(dlg->FieldLabels(), nullptr);
+        }
+    }
+
+    // One change in the choices panel of the current field: a choice added
+    // (its proposed text or a new one), renamed, deleted (or not) or moved.
+    void EditChoices(CFormManagerDlg* dlg, std::mt19937& random, FieldModel& f, int form,
+                     const QString& name) {
+        auto pick = [&](int n) { return int(random() % unsigned(n)); };
+        auto* panel = dynamic_cast<CFieldValuesDlg*>(dlg->m_pPropertyPanel);
+        ASSERT_NE(panel, nullptr) << Trace();
+        QTreeWidget* list = panel->List();
+        const int count = list->topLevelItemCount();
+        ASSERT_EQ(count, int(f.choices.size())) << Trace();
+        const int kind = count == 0 ? 0 : pick(4);
+        const int row = count == 0 ? -1 : pick(count);
+        if (row >= 0) {
+            list->setCurrentItem(list->topLevelItem(row));
+            QCoreApplication::processEvents();
+        }
+        const QString text = name + QStringLiteral("c");
+        bool stored = true;
+        if (kind == 0) {
+            const bool proposed = pick(2) == 0;
+            m_trace << "   add a choice to field " << f.id << "\n";
+            panel->OnAdd();
+            EndEdit(panel->Labels(), proposed ? nullptr : &text);
+        } else if (kind == 1) {
+            m_trace << "   rename choice " << f.choices[row].toStdString() << " of field " << f.id << "\n";
+            panel->Labels()->StartEdit(row);
+            EndEdit(panel->Labels(), &text);
+        } else if (kind == 2) {
+            stored = pick(3) != 0;
+            m_trace << "   delete choice " << f.choices[row].toStdString() << " of field " << f.id
+                    << (stored ? "" : " (no)") << "\n";
+            CMessageBox::QueueAnswer(stored ? IDYES : IDNO);
+            panel->OnDelete();
+            EXPECT_EQ(CMessageBox::Log().size(), 1u) << Trace();
+            CMessageBox::Reset();
+        } else {
+            const bool up = pick(2) == 0;
+            stored = up ? row > 0 : row + 1 < count;
+            m_trace << "   move choice " << f.choices[row].toStdString() << (up ? " up" : " down") << "\n";
+            if (stored) {
+                if (up) {
+                    panel->OnUp();
+                } else {
+                    panel->OnDown();
+                }
+            }
+        }
+        QStringList shown;
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            shown << list->topLevelItem(i)->text(0);
+        }
+        f.choices = shown;
+        QStringList inProgram;
+        for (const DLString& choice : Lib().findForm(form)->findField(f.id)->getPredefinedValues()) {
+            inProgram << CStrConv::ToQ(choice);
+        }
+        EXPECT_EQ(inProgram, f.choices) << Trace();
+        if (stored) {
+            FitToChoices(form, f);
         }
     }
 
@@ -362,23 +531,42 @@ protected:
             ASSERT_NE(form, nullptr) << id << Trace();
             ASSERT_EQ(form->getFieldCount(), int(fm.fields.size())) << id << Trace();
             for (size_t i = 0; i < fm.fields.size(); ++i) {
-                EXPECT_EQ(form->getFieldAt(int(i))->getId(), fm.fields[i].id) << Trace();
-                EXPECT_EQ(form->getFieldAt(int(i))->getType(), fm.fields[i].type) << Trace();
+                const Field* field = form->getFieldAt(int(i));
+                EXPECT_EQ(field->getId(), fm.fields[i].id) << Trace();
+                EXPECT_EQ(field->getType(), fm.fields[i].type) << Trace();
+                EXPECT_EQ(Choices(*field), fm.fields[i].choices) << "field " << field->getId() << Trace();
+                EXPECT_EQ(field->getLinesShowRaw(), fm.fields[i].linesShow)
+                    << "field " << field->getId() << Trace();
             }
         }
         for (const auto& [id, im] : m_model.items) {
-            const Item* item = Lib().findItem(id);
+            Item* item = Lib().findItem(id);
             ASSERT_NE(item, nullptr) << id << Trace();
             if (item->getLockState() == Item::LOCK_LOCKED) {
                 continue;
             }
             for (const FieldModel& f : m_model.forms[im.form].fields) {
+                if (im.unsure.count(f.id) != 0) {
+                    continue;
+                }
                 const auto v = im.values.find(f.id);
                 const QString want = v != im.values.end() ? v->second : QString();
                 EXPECT_EQ(CStrConv::ToQ(item->getFieldText(f.id)), want)
                     << "item " << id << ", field " << f.id << " in the program" << Trace();
+                const auto p = im.pictures.find(f.id);
+                if (p != im.pictures.end() && p->second.sure) {
+                    ExpectPicture(item, f.id, p->second, " in the program");
+                }
             }
         }
+    }
+
+    static QStringList Choices(const Field& field) {
+        QStringList list;
+        for (const DLString& choice : field.getPredefinedValues()) {
+            list << CStrConv::ToQ(choice);
+        }
+        return list;
     }
 
     // ------------------------------------------------------------------- saves
@@ -398,6 +586,12 @@ protected:
                 EXPECT_EQ(f->getId(), fm.fields[i].id) << "form " << id << ", place " << i;
                 EXPECT_EQ(CStrConv::ToQ(f->getName()), fm.fields[i].name) << "field " << f->getId();
                 EXPECT_EQ(f->getType(), fm.fields[i].type) << "field " << f->getId();
+                if (f->getType() == Field::TYPE_RADIO || f->getType() == Field::TYPE_COMBOBOX) {
+                    EXPECT_EQ(Choices(*f), fm.fields[i].choices) << "field " << f->getId();
+                }
+                if (f->getType() == Field::TYPE_TEXT || f->getType() == Field::TYPE_PASSWORD) {
+                    EXPECT_EQ(f->getLinesShow(), fm.fields[i].linesShow) << "field " << f->getId();
+                }
             }
         }
         EXPECT_EQ(saved.getItemCount(), int(m_model.items.size()));
@@ -424,9 +618,12 @@ protected:
         ASSERT_EQ(saved.unlock(CStrConv::ToDL(kPassword)), 0);
         ASSERT_EQ(saved.decryptItems(), 0);
         for (const auto& [id, im] : m_model.items) {
-            const Item* item = saved.findItem(id);
+            Item* item = saved.findItem(id);
             EXPECT_EQ(item->getFormId(), im.form) << id;
             for (const FieldModel& f : m_model.forms[im.form].fields) {
+                if (im.unsure.count(f.id) != 0) {
+                    continue;
+                }
                 const auto v = im.values.find(f.id);
                 QString want = v != im.values.end() ? v->second : QString();
                 if (f.type == Field::TYPE_IMAGE && ReadsAsPicture(want)) {
@@ -434,11 +631,30 @@ protected:
                 }
                 EXPECT_EQ(CStrConv::ToQ(item->getFieldText(f.id)), want)
                     << "item " << id << ", field " << f.id << " of type " << f.type;
+                const auto p = im.pictures.find(f.id);
+                if (p != im.pictures.end() && p->second.sure) {
+                    ExpectPicture(item, f.id, p->second, " in the file");
+                }
             }
             for (const int field : m_model.deletedFields) {
                 EXPECT_EQ(item->findFieldValue(field), nullptr)
                     << "item " << id << ", deleted field " << field;
             }
+        }
+        // A picture whose item or field went is not kept, unless the save
+        // could not read its locked item.
+        for (int i = 0; i < saved.getFileCount(); ++i) {
+            const File* file = saved.getFileAt(i);
+            if (file->type != File::TYPE_PICTURE) {
+                continue;
+            }
+            const auto item = m_model.items.find(file->itemID);
+            if (item != m_model.items.end() && item->second.pictures.count(file->itemFieldID) != 0) {
+                continue;
+            }
+            EXPECT_TRUE(!m_keyHeldAtSave && m_protectedItems.count(file->itemID) != 0)
+                << "picture " << file->getId() << " of item " << file->itemID << ", field "
+                << file->itemFieldID << " left over";
         }
         saved.clear();
     }
@@ -482,23 +698,77 @@ protected:
                 if (EditedItem() != item) {
                     continue;
                 }
-                // A text or password field of the item's form.
-                std::vector<int> typable;
+                // A field of the item's form that takes a value from the user.
+                std::vector<FieldModel> editable;
                 for (const FieldModel& f : m_model.forms[m_model.items[item].form].fields) {
-                    if (f.type == Field::TYPE_TEXT || f.type == Field::TYPE_PASSWORD) {
-                        typable.push_back(f.id);
+                    if (f.type != Field::TYPE_CHECKBOX &&
+                        (f.choices.size() > 0 ||
+                         (f.type != Field::TYPE_RADIO && f.type != Field::TYPE_COMBOBOX))) {
+                        editable.push_back(f);
                     }
                 }
-                if (typable.empty()) {
+                if (editable.empty()) {
                     continue;
                 }
-                const int field = typable[size_t(pick(int(typable.size())))];
-                QWidget* control = nullptr;
+                const FieldModel& f = editable[size_t(pick(int(editable.size())))];
+                const int field = f.id;
+                ItemModel& im = m_model.items[item];
+                std::vector<const CItemFieldsEditDlg::RowControls*> rows;
                 for (const auto& c : Doc().m_pViewItem->EditDlg()->Controls()) {
                     if (c.fieldId == field) {
-                        control = c.value;
+                        rows.push_back(&c);
                     }
                 }
+                if (rows.empty()) {
+                    ADD_FAILURE() << "field " << field << " has no control" << Trace();
+                    return;
+                }
+                im.unsure.erase(field);
+                if (f.type == Field::TYPE_IMAGE) {
+                    CImageFieldBar* bar = rows.front()->bar;
+                    ASSERT_NE(bar, nullptr) << Trace();
+                    if (im.pictures.count(field) != 0 && im.values[field] == im.pictures[field].name &&
+                        pick(3) == 0) {
+                        m_trace << step << ": delete the picture of field " << field << "\n";
+                        CMessageBox::QueueAnswer(IDYES);
+                        bar->OnDelete();
+                        CMessageBox::Reset();
+                        im.pictures.erase(field);
+                        im.values[field].clear();
+                    } else {
+                        const Picture picture = MakePicture(int(seed) * 1000 + step);
+                        m_trace << step << ": attach " << picture.name.toStdString() << " to field " << field
+                                << "\n";
+                        CFileDialogSeam::QueueAnswer(m_picturePath);
+                        bar->OnAdd();
+                        CFileDialogSeam::Reset();
+                        im.pictures[field] = picture;
+                        im.values[field] = picture.name;
+                        // The picture's field shows it on its own lines.
+                        for (FieldModel& fm : m_model.forms[im.form].fields) {
+                            if (fm.id == field) {
+                                fm.linesShow = 0;
+                            }
+                        }
+                    }
+                    continue;
+                }
+                if (f.type == Field::TYPE_RADIO || f.type == Field::TYPE_COMBOBOX) {
+                    const int choice = pick(int(f.choices.size()));
+                    m_trace << step << ": choose " << f.choices[choice].toStdString() << " in field " << field
+                            << "\n";
+                    if (auto* combo = qobject_cast<QComboBox*>(rows.front()->value)) {
+                        combo->setCurrentIndex(choice);
+                    } else if (auto* radio = qobject_cast<QRadioButton*>(rows[size_t(choice)]->value)) {
+                        radio->click();
+                    } else {
+                        ADD_FAILURE() << "field " << field << " has no control of choices" << Trace();
+                        return;
+                    }
+                    im.values[field] = f.choices[choice];
+                    continue;
+                }
+                QWidget* control = rows.front()->value;
                 // Pins are numbers: a text that the image type would not keep.
                 QString typed = pick(2) == 0 ? QStringLiteral("%1%2%3").arg(seed).arg(step).arg(item % 1000)
                                              : QStringLiteral("Fw-%1-%2-").arg(seed).arg(step);
@@ -516,7 +786,7 @@ protected:
                     ADD_FAILURE() << "field " << field << " has no text control" << Trace();
                     return;
                 }
-                m_model.items[item].values[field] = typed;
+                im.values[field] = typed;
                 m_everHeld[item].push_back(typed);
             } else if (what < 17) {
                 m_trace << step << ": lock or unlock" << (give ? "" : " (cancel)") << "\n";
@@ -525,17 +795,20 @@ protected:
                 m_trace << step << ": save\n";
                 MayAsk(true, [&] { Frame().RunCommand(ID_MENU_FILE_SAVE); });
                 ASSERT_FALSE(Lib().isModified()) << Trace();
+                m_keyHeldAtSave = Lib().hasPassword();
                 CheckFile();
             }
         }
         m_trace << "final save\n";
         MayAsk(true, [&] { Frame().RunCommand(ID_MENU_FILE_SAVE); });
+        m_keyHeldAtSave = Lib().hasPassword();
         CheckFile();
     }
 
-    // Two forms of a text field, a password field and notes; a plain and a
-    // protected category with two items of each form, every value a marker of
-    // its own (a pin that reads as a number).
+    // Two forms of a text field, a password field, notes, a radio field and
+    // a picture; a plain and a protected category with two items of each
+    // form, every value a marker of its own (a pin that reads as a number),
+    // every picture one of its own.
     void MakeArchive() {
         m_path = TempPath(QStringLiteral("forms-walk.arch"));
         ASSERT_EQ(Lib().beginFormsEdit(), 0);
@@ -547,6 +820,7 @@ protected:
         m_model = {};
         m_everHeld.clear();
         m_deletedForms.clear();
+        m_protectedItems.clear();
         for (const char16_t* formName : {u"Card", u"Login"}) {
             auto* form = new Form(&Lib());
             const int formId = Lib().newId(DLObject::KIND_FORM);
@@ -560,17 +834,26 @@ protected:
                 int type, lines;
             } fields[] = {{u"Name", Field::TYPE_TEXT, 1},
                           {u"Pin", Field::TYPE_PASSWORD, 1},
-                          {u"Notes", Field::TYPE_TEXT, 3}};
+                          {u"Notes", Field::TYPE_TEXT, 3},
+                          {u"Kind", Field::TYPE_RADIO, 0},
+                          {u"Photo", Field::TYPE_IMAGE, 0}};
             for (const auto& f : fields) {
                 auto* field = new Field(&Lib());
                 const int id = Lib().newId(DLObject::KIND_FIELD);
                 field->setId(id);
                 field->setName(DLString(f.name));
                 field->setType(f.type);
-                field->setLinesEdit(f.lines);
+                field->setLinesEdit(std::max(f.lines, 1));
                 field->setLinesShow(f.lines);
+                QStringList choices;
+                if (f.type == Field::TYPE_RADIO) {
+                    choices = {QStringLiteral("Gold"), QStringLiteral("Silver")};
+                    for (const QString& choice : choices) {
+                        ASSERT_EQ(field->addPredefinedValue(CStrConv::ToDL(choice)), 0);
+                    }
+                }
                 ASSERT_EQ(form->addField(field), 0);
-                fm.fields.push_back({id, CStrConv::ToQ(DLString(f.name)), f.type});
+                fm.fields.push_back({id, CStrConv::ToQ(DLString(f.name)), f.type, choices, f.lines});
             }
         }
         const int plain = TestRecords::AddCategory(Lib(), u"Plain", 0, m_model.forms.begin()->first);
@@ -582,7 +865,24 @@ protected:
                     Item* item = Lib().findItem(id);
                     ItemModel& im = m_model.items[id];
                     im = {formId, category, {}};
+                    if (category == m_safe) {
+                        m_protectedItems.insert(id);
+                    }
                     for (const FieldModel& f : fm.fields) {
+                        if (f.type == Field::TYPE_RADIO) {
+                            im.values[f.id] = f.choices[n];
+                            ASSERT_EQ(item->setFieldValue(f.id, CStrConv::ToDL(im.values[f.id])), 0);
+                            continue;
+                        }
+                        if (f.type == Field::TYPE_IMAGE) {
+                            const Picture picture = MakePicture(id % 100000);
+                            ASSERT_EQ(item->attachFieldFile(f.id, File::TYPE_PICTURE,
+                                                            CStrConv::ToDL(m_picturePath)),
+                                      0);
+                            im.pictures[f.id] = picture;
+                            im.values[f.id] = picture.name;
+                            continue;
+                        }
                         QString value = f.type == Field::TYPE_PASSWORD
                                             ? QStringLiteral("4%1").arg(id)
                                             : QStringLiteral("Fw-%1-%2-").arg(id).arg(f.name);
@@ -603,6 +903,7 @@ protected:
         ASSERT_TRUE(Frame().RunCommand(ID_MENU_FILE_SAVEAS));
         CFileDialogSeam::Reset();
         ASSERT_FALSE(Lib().isModified());
+        m_keyHeldAtSave = true;
         CheckFile();
     }
 
@@ -611,6 +912,9 @@ protected:
     Model m_model;
     std::map<int, std::vector<QString>> m_everHeld; // every value an item held
     std::set<int> m_deletedForms;
+    std::set<int> m_protectedItems; // ever, also those gone with their form
+    bool m_keyHeldAtSave = true;    // whether the last save could read every item
+    QString m_picturePath;          // of the last picture made
     std::ostringstream m_trace;
     bool m_prompted = false;
 };
