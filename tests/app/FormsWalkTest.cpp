@@ -46,6 +46,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace {
 
 const QString kPassword = QStringLiteral("forms pw");
@@ -661,6 +663,19 @@ protected:
 
     // ------------------------------------------------------------------- walk
 
+    // The Save command, which writes a new file only when something changed.
+    void Save() {
+        const auto fileId = [this] {
+            struct stat st {};
+            return ::stat(QFile::encodeName(m_path).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+        };
+        const ino_t before = fileId();
+        MayAsk(true, [&] { Frame().RunCommand(ID_MENU_FILE_SAVE); });
+        if (fileId() != before) {
+            m_keyHeldAtSave = Lib().hasPassword();
+        }
+    }
+
     int EditedItem() {
         CViewItem* view = Doc().m_pViewItem;
         if (view == nullptr || view->EditDlg() == nullptr || Doc().m_nCurrentType != kObjItem) {
@@ -793,15 +808,13 @@ protected:
                 MayAsk(give, [&] { Frame().RunCommand(ID_MENU_VIEW_LOCKUNLOCKARCHIVE); });
             } else {
                 m_trace << step << ": save\n";
-                MayAsk(true, [&] { Frame().RunCommand(ID_MENU_FILE_SAVE); });
+                Save();
                 ASSERT_FALSE(Lib().isModified()) << Trace();
-                m_keyHeldAtSave = Lib().hasPassword();
                 CheckFile();
             }
         }
         m_trace << "final save\n";
-        MayAsk(true, [&] { Frame().RunCommand(ID_MENU_FILE_SAVE); });
-        m_keyHeldAtSave = Lib().hasPassword();
+        Save();
         CheckFile();
     }
 
@@ -913,7 +926,7 @@ protected:
     std::map<int, std::vector<QString>> m_everHeld; // every value an item held
     std::set<int> m_deletedForms;
     std::set<int> m_protectedItems; // ever, also those gone with their form
-    bool m_keyHeldAtSave = true;    // whether the last save could read every item
+    bool m_keyHeldAtSave = true;    // whether the save that wrote the file could read every item
     QString m_picturePath;          // of the last picture made
     std::ostringstream m_trace;
     bool m_prompted = false;
