@@ -271,6 +271,15 @@ protected:
         return CStrConv::ToQ(Lib().findItem(itemId)->getFieldText(fieldId));
     }
 
+    // Opens a saved archive whose items are locked, the Gold card current (its form opens the dialog).
+    void ReopenLocked(const QString& path) {
+        ASSERT_EQ(Lib().open(CStrConv::ToDL(path)), 0);
+        ASSERT_TRUE(Lib().hasLockedItems());
+        Doc().m_nCurrentId = m_gold;
+        Doc().m_pTreeView->OnInitialUpdate();
+        Flush();
+        CMessageBox::Reset();
+    }
     // Opens the dialog modeless: the tests call its handlers and end it with OnOK or OnCancel.
     CFormManagerDlg& Open() {
         m_dlg = std::make_unique<CFormManagerDlg>(Lib(), m_app->GetFrame());
@@ -937,12 +946,7 @@ TEST_F(FormManagerTest, CancelGivesBackWhatDecipheringEmptiedForAnEditedType) {
     ASSERT_EQ(Lib().unlock(DLString(u"pw1")), 0);
     const QString path = TempPath(QStringLiteral("locked.arch"));
     ASSERT_EQ(Lib().saveAs(CStrConv::ToDL(path)), 0);
-    ASSERT_EQ(Lib().open(CStrConv::ToDL(path)), 0);
-    ASSERT_TRUE(Lib().hasLockedItems());
-    Doc().m_nCurrentId = m_gold;
-    Doc().m_pTreeView->OnInitialUpdate();
-    Flush();
-    CMessageBox::Reset();
+    ReopenLocked(path);
 
     CFormManagerDlg& dlg = Open();
     SelectFieldRow(2);
@@ -998,12 +1002,7 @@ protected:
     QString OpenCopy() {
         const QString path = TempPath(QStringLiteral("case%1.arch").arg(++m_copies));
         EXPECT_TRUE(QFile::copy(m_start, path));
-        EXPECT_EQ(Lib().open(CStrConv::ToDL(path)), 0);
-        EXPECT_TRUE(Lib().hasLockedItems());
-        Doc().m_nCurrentId = m_gold;
-        Doc().m_pTreeView->OnInitialUpdate();
-        Flush();
-        CMessageBox::Reset();
+        ReopenLocked(path);
         Open();
         return path;
     }
@@ -1059,6 +1058,36 @@ protected:
         }
     }
 
+    using Step = std::function<void()>;
+    Step ToText() {
+        return [this] { SetPhotoType(CFormManagerDlg::ID_TYPE_TEXTBOX); };
+    }
+    Step Decipher() {
+        return [this] { DeleteWithPassword(m_name, IDNO); };
+    }
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+    };
+    // Each case on a copy of the saved archive, ended with OK or Cancel.
+    void RunCases(const std::vector<Case>& cases, bool ok) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            const QString path = OpenCopy();
+            for (const Step& step : c.steps) {
+                step();
+            }
+            if (ok) {
+                m_pDlg->OnOK();
+            } else {
+                m_pDlg->OnCancel();
+            }
+            m_dlg.reset();
+            EXPECT_EQ(CModalRunner::UnexpectedCount(), 0);
+            ExpectPicturesKept(path);
+        }
+    }
+
     int m_locked = 0;
     int m_copies = 0;
     QByteArray m_picture;
@@ -1070,58 +1099,28 @@ protected:
 // deletion asks for): it reads its values with the forms as edited, where
 // its picture is a text field's name.
 TEST_F(FormManagerPictureTest, CancelKeepsEveryPictureLinked) {
-    const auto toText = [&] { SetPhotoType(CFormManagerDlg::ID_TYPE_TEXTBOX); };
-    const auto decipher = [&] { DeleteWithPassword(m_name, IDNO); };
     const auto deletePhoto = [&] { DeleteWithPassword(m_photo, IDYES); };
-    struct Case {
-        const char* what;
-        std::vector<std::function<void()>> steps;
-    };
-    const Case cases[] = {
-        {"to text, then deciphered", {toText, decipher}},
-        {"deciphered, then to text", {decipher, toText}},
-        {"deleted", {deletePhoto}},
-        {"to text, then deleted", {toText, deletePhoto}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const QString path = OpenCopy();
-        for (const auto& step : c.steps) {
-            step();
-        }
-        m_pDlg->OnCancel();
-        m_dlg.reset();
-        EXPECT_EQ(CModalRunner::UnexpectedCount(), 0);
-        ExpectPicturesKept(path);
-    }
+    RunCases(
+        {
+            {"to text, then deciphered", {ToText(), Decipher()}},
+            {"deciphered, then to text", {Decipher(), ToText()}},
+            {"deleted", {deletePhoto}},
+            {"to text, then deleted", {ToText(), deletePhoto}},
+        },
+        false);
 }
 
 // A field made text and then image again in one dialog holds the same
 // pictures on OK, however the locked item was deciphered in between.
 TEST_F(FormManagerPictureTest, TextAndBackToImageKeepsThePicturesOnOk) {
-    const auto toText = [&] { SetPhotoType(CFormManagerDlg::ID_TYPE_TEXTBOX); };
     const auto toImage = [&] { SetPhotoType(CFormManagerDlg::ID_TYPE_IMAGE); };
-    const auto decipher = [&] { DeleteWithPassword(m_name, IDNO); };
-    struct Case {
-        const char* what;
-        std::vector<std::function<void()>> steps;
-    };
-    const Case cases[] = {
-        {"locked throughout", {toText, toImage}},
-        {"deciphered while text", {toText, decipher, toImage}},
-        {"deciphered first", {decipher, toText, toImage}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const QString path = OpenCopy();
-        for (const auto& step : c.steps) {
-            step();
-        }
-        m_pDlg->OnOK();
-        m_dlg.reset();
-        EXPECT_EQ(CModalRunner::UnexpectedCount(), 0);
-        ExpectPicturesKept(path);
-    }
+    RunCases(
+        {
+            {"locked throughout", {ToText(), toImage}},
+            {"deciphered while text", {ToText(), Decipher(), toImage}},
+            {"deciphered first", {Decipher(), ToText(), toImage}},
+        },
+        true);
 }
 
 TEST_F(FormManagerTest, LaidOutInEnglishAndGerman) {
