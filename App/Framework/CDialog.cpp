@@ -4,6 +4,7 @@
 
 #include <QEvent>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QLayout>
 
 #include <algorithm>
@@ -60,6 +61,17 @@ void CDialog::accept() {
 
 void CDialog::reject() {
     OnCancel();
+}
+
+void CDialog::keyPressEvent(QKeyEvent* e) {
+    // A panel embedded in another dialog is part of that dialog: Enter and
+    // Escape go on to the dialog around it, as keys of its own controls do,
+    // instead of ending here at the panel's (empty) OK and Cancel.
+    if (!isWindow()) {
+        e->ignore();
+        return;
+    }
+    QDialog::keyPressEvent(e);
 }
 
 int CDialog::CaptionWidth() const {

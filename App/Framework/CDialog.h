@@ -51,6 +51,7 @@ public:
 protected:
     void EnsureInitialized();
     bool event(QEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
     void showEvent(QShowEvent* e) override;
     void changeEvent(QEvent* e) override;
 

@@ -673,6 +673,34 @@ TEST_F(FormManagerTest, TextLinesStopAtOneAndFifty) {
     EXPECT_FALSE(Lib().isModified());
 }
 
+// Escape in a property panel (the lines box, the choices list) is the forms manager's Cancel, as in
+// the manager's own lists: the panel is a part of the dialog, not a dialog that swallows the key.
+TEST_F(FormManagerTest, EscapeInAPropertyPanelCancelsTheFormsManager) {
+    for (const int row : {4, 1}) {
+        SCOPED_TRACE(row == 4 ? "text lines" : "choices");
+        CFormManagerDlg& dlg = Open();
+        SelectFieldRow(row);
+        QWidget* focus = nullptr;
+        if (auto* lines = dynamic_cast<CTextLinesDlg*>(dlg.m_pPropertyPanel)) {
+            lines->Spin()->setValue(9);
+            focus = lines->Spin();
+        } else if (CFieldValuesDlg* values = ValuesPanel()) {
+            values->OnAdd();
+            EndEdit(values->Labels(), nullptr);
+            focus = values->List();
+        }
+        ASSERT_NE(focus, nullptr);
+        ASSERT_TRUE(Lib().isModified());
+        QTest::keyClick(focus, Qt::Key_Escape);
+        Flush();
+        EXPECT_FALSE(dlg.isVisible());
+        EXPECT_EQ(dlg.result(), IDCANCEL);
+        EXPECT_FALSE(Lib().isModified());
+        EXPECT_EQ(Lib().findForm(m_card)->findField(m_note)->getLinesShow(), 3);
+        EXPECT_EQ(Lib().findForm(m_card)->findField(m_kind)->getPredefinedValueCount(), 2);
+    }
+}
+
 // Renaming and deleting choices of a radio field empties the item values that held them: kept on OK,
 // given back on Cancel.
 TEST_F(FormManagerTest, ChoiceChangesEmptyItemValuesUntilCancel) {
