@@ -685,8 +685,11 @@ TEST_F(FormManagerTest, EscapeInAPropertyPanelCancelsTheFormsManager) {
             lines->Spin()->setValue(9);
             focus = lines->Spin();
         } else if (CFieldValuesDlg* values = ValuesPanel()) {
+            // Escape in the label editor only ends the naming: the new row stays, the dialog stays open.
             values->OnAdd();
             EndEdit(values->Labels(), nullptr);
+            EXPECT_TRUE(dlg.isVisible());
+            EXPECT_EQ(Lib().findForm(m_card)->findField(m_kind)->getPredefinedValueCount(), 3);
             focus = values->List();
         }
         ASSERT_NE(focus, nullptr);
