@@ -45,6 +45,14 @@ const Form* formWithId(const std::vector<std::unique_ptr<Form>>& forms, int id) 
     return nullptr;
 }
 
+bool isImageField(const Form* form, int fieldId) {
+    for (int i = 0; form && i < form->getFieldCount(); ++i) {
+        if (form->getFieldAt(i)->getId() == fieldId)
+            return form->getFieldAt(i)->getType() == Field::TYPE_IMAGE;
+    }
+    return false;
+}
+
 } // namespace
 
 int DataLib::beginFormsEdit() {
@@ -165,7 +173,10 @@ int DataLib::cancelFormsEdit() {
         FieldValue* value = item ? item->findFieldValue(it->fieldId) : nullptr;
         if (value) {
             value->setValue(it->text);
-            value->setFileId(it->fileId);
+            // Only an image field's value refers to a picture (a field that
+            // was text before the edit already showed the picture's name).
+            value->setFileId(isImageField(formWithId(formList, item->getFormId()), it->fieldId) ? it->fileId
+                                                                                                : 0);
             item->valuesChanged();
         }
     }

@@ -1154,6 +1154,27 @@ TEST_F(FormManagerPictureTest, TextAndBackToImageKeepsThePicturesOnOk) {
         true);
 }
 
+// A picture field made text by an earlier OK: a locked item deciphered in a
+// later dialog shows the picture's name as its text, and a Cancel of that
+// dialog leaves it a plain text, which the user can then replace.
+TEST_F(FormManagerPictureTest, AFormerPictureFieldKeepsWhatIsTypedAfterACancel) {
+    const QString path = OpenCopy();
+    ToText()();
+    m_pDlg->OnOK();
+    Open();
+    Decipher()();
+    m_pDlg->OnCancel();
+    m_dlg.reset();
+    EXPECT_EQ(Value(m_locked, m_photo), QStringLiteral("face.png"));
+    ASSERT_EQ(Lib().findItem(m_locked)->setFieldValue(m_photo, DLString(u"typed over")), 0);
+    ASSERT_EQ(Lib().saveAs(CStrConv::ToDL(path)), 0);
+    DataLib saved;
+    ASSERT_EQ(saved.open(CStrConv::ToDL(path)), 0);
+    ASSERT_EQ(saved.unlock(DLString(u"pw1")), 0);
+    ASSERT_EQ(saved.decryptItems(), 0);
+    EXPECT_EQ(CStrConv::ToQ(saved.findItem(m_locked)->getFieldText(m_photo)), QStringLiteral("typed over"));
+}
+
 TEST_F(FormManagerTest, LaidOutInEnglishAndGerman) {
     for (const bool german : {false, true}) {
         LanguageScope lang(german);
