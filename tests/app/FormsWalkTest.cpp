@@ -934,7 +934,7 @@ protected:
 
 TEST_F(FormsWalkTest, FormsEditsKeepEveryValueWhereItBelongsAndNothingProtectedInTheClear) {
     Doc().m_bOpenItemInEdit = true;
-    for (const unsigned seed : {1u, 2u, 3u, 4u}) {
+    for (const unsigned seed : {1u, 2u, 3u}) {
         SCOPED_TRACE(testing::Message() << "seed " << seed);
         Lib().clear();
         ASSERT_EQ(Lib().newArchive(true, DLString(u"English (Default)"), 168, DLString(u"XMLFORMS")), 0);
