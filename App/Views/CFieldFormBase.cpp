@@ -16,6 +16,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -81,6 +82,33 @@ int CFieldFormBase::TallestLine(const QString& text, const QFont& font) {
         tallest = std::max(tallest, static_cast<int>(std::ceil(layout->blockBoundingRect(block).height())));
     }
     return tallest;
+}
+
+int CFieldFormBase::LinesHeight(const QString& text, const QFont& font, int width, int lines) {
+    // The box's paragraphs (a line break is "\n", "\r" or "\r\n"), each
+    // laid out as the box lays out a paragraph: its lines stacked with their
+    // leading, the paragraphs one under the other.
+    QTextDocument doc;
+    doc.setPlainText(text);
+    QTextOption option;
+    option.setWrapMode(width > 0 ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    qreal height = 0;
+    for (QTextBlock block = doc.begin(); block.isValid() && lines > 0; block = block.next()) {
+        QTextLayout layout(block.text(), font);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid() && lines > 0; line = layout.createLine()) {
+            line.setLeadingIncluded(true);
+            line.setLineWidth(width > 0 ? width : qreal(INT_MAX));
+            height += line.height();
+            if (line.leading() < 0) {
+                height += std::ceil(line.leading());
+            }
+            --lines;
+        }
+        layout.endLayout();
+    }
+    return static_cast<int>(std::ceil(height));
 }
 
 void CFieldFormBase::LoadLook() {

@@ -44,6 +44,10 @@ public:
     // script the font lacks is drawn in a fallback font, whose lines can be
     // taller).
     static int TallestLine(const QString& text, const QFont& font);
+    // The height of a text's first `lines` lines as a multi-line box of the
+    // width (its viewport's, without margins; 0: every paragraph on one
+    // line) wraps and stacks them; the whole text's when it has fewer lines.
+    static int LinesHeight(const QString& text, const QFont& font, int width, int lines);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -117,7 +117,7 @@ Rows BuildEditRows(const std::vector<EditField>& fields, int placement, int L, i
             if (row.lines >= 2 && f.lineHeight > 0) {
                 // The box shows its lines whole: the font's lines and the
                 // box's own frame and margins.
-                row.rowHeight = row.lines * f.lineHeight;
+                row.rowHeight = f.linesHeight > 0 ? f.linesHeight : row.lines * f.lineHeight;
                 row.boxExtra = f.chrome > 0 ? f.chrome : row.boxExtra;
             } else {
                 row.rowHeight = row.lines * V;
@@ -204,7 +204,8 @@ Columns MakeColumns(int placement, int cx, bool hasVScroll, int scrollBarWidth, 
     return c;
 }
 
-Result LayoutShow(const Rows& rows, const Geometry& g, const LineCounter& lineCount) {
+Result LayoutShow(const Rows& rows, const Geometry& g, const LineCounter& lineCount,
+                  const LinesHeight& linesHeight) {
     Result r;
     r.columns = MakeColumns(g.placement, g.cx, g.hasVScroll, g.scrollBarWidth, g.labelWidth, g.h);
     const Columns& c = r.columns;
@@ -232,7 +233,11 @@ Result LayoutShow(const Rows& rows, const Geometry& g, const LineCounter& lineCo
                 E += row.rowHeight * (n - 1);
             } else {
                 height = row.lines * row.rowHeight;
-                E += row.rowHeight * (row.lines - 1);
+                if (linesHeight) {
+                    const int shown = linesHeight(static_cast<int>(i), c.valueWidth, row.lines);
+                    height = shown > 0 ? shown : height;
+                }
+                E += height - row.rowHeight;
                 p.valueScroll = true;
             }
             H = height;

@@ -51,6 +51,9 @@ struct EditField {
     // A picture field's bar of buttons: their height (0: no bar). The row
     // is as high as the buttons, which start a pixel below its top.
     int barHeight = 0;
+    // A text longer than the box's lines: the height of the lines it shows
+    // first (0: lines x lineHeight), so no part of the next one shows.
+    int linesHeight = 0;
 };
 
 struct Row {
@@ -128,8 +131,14 @@ struct Geometry {
 
 // Wrapped line count of a row's value edit at a width.
 using LineCounter = std::function<int(int row, int width)>;
+// Pixel height of the first `lines` wrapped lines of a row's value edit at
+// a width, as the edit stacks them (0: lines x the row's line height).
+using LinesHeight = std::function<int(int row, int width, int lines)>;
 
-Result LayoutShow(const Rows& rows, const Geometry& g, const LineCounter& lineCount);
+// A value longer than its row's lines gets a box as high as the lines it
+// shows first, so no part of the next line shows under them.
+Result LayoutShow(const Rows& rows, const Geometry& g, const LineCounter& lineCount,
+                  const LinesHeight& linesHeight = {});
 // The picture bar is barWidth wide; the name edit leaves room for it.
 Result LayoutEdit(const Rows& rows, const Geometry& g);
 

@@ -226,8 +226,13 @@ void CItemFieldsEditDlg::CreateFieldControls() {
             const QMargins m = edit->contentsMargins();
             const int margin = static_cast<int>(std::ceil(edit->document()->documentMargin()));
             FieldLayout::EditField& s = specs[static_cast<size_t>(m_rows.rows[i].field)];
-            s.lineHeight = TallestLine(edit->toPlainText(), edit->font());
-            s.chrome = 2 * edit->frameWidth() + m.top() + m.bottom() + 2 * margin;
+            const QString text = edit->toPlainText();
+            s.lineHeight = TallestLine(text, edit->font());
+            if (edit->document()->blockCount() > std::max(s.linesShow, 1)) {
+                s.linesHeight = LinesHeight(text, edit->font(), 0, s.linesShow);
+            }
+            // The contents margins hold the frame.
+            s.chrome = m.top() + m.bottom() + 2 * margin;
             rebuild = true;
         }
     }

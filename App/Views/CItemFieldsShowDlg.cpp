@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTextLayout>
 
 #include <memory>
@@ -187,10 +188,22 @@ void CItemFieldsShowDlg::CreateFieldControls() {
 }
 
 FieldLayout::Result CItemFieldsShowDlg::ComputeLayout(const FieldLayout::Geometry& g) {
-    return FieldLayout::LayoutShow(m_rows, g, [this](int row, int width) {
-        const RowControls& c = m_controls[static_cast<size_t>(row)];
-        return CountLines(c.text, c.value != nullptr ? c.value->font() : m_valueFont, width);
-    });
+    return FieldLayout::LayoutShow(
+        m_rows, g,
+        [this](int row, int width) {
+            const RowControls& c = m_controls[static_cast<size_t>(row)];
+            return CountLines(c.text, c.value != nullptr ? c.value->font() : m_valueFont, width);
+        },
+        [this](int row, int width, int lines) {
+            // Asked for a box that scrolls: its bar takes a part of the width.
+            const RowControls& c = m_controls[static_cast<size_t>(row)];
+            auto* edit = qobject_cast<QPlainTextEdit*>(c.value);
+            if (edit == nullptr) {
+                return 0;
+            }
+            return LinesHeight(c.text, edit->font(), width - edit->verticalScrollBar()->sizeHint().width(),
+                               lines);
+        });
 }
 
 void CItemFieldsShowDlg::ApplyLayout(const FieldLayout::Result& r, bool) {

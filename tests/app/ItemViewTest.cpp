@@ -47,6 +47,7 @@
 #include <QTreeWidgetItem>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -709,6 +710,9 @@ TEST_F(ItemViewTest, NotesShowTheirLinesWholeShownAndEdited) {
         {u"one\r\ntwo", 2, false},
         {u"one\r\ntwo\r\nthree\r\nfour\r\nfive", 5, true},
         {u"\x65E5\x672C\r\n\x4E2D\x6587\r\n\x8A9E\r\nfour", 4, true},
+        // Lines of two heights: the box is as high as the three it shows.
+        {u"\x65E5\x672C\x8A9E\r\ntwo\r\nthree\r\nfour", 4, true},
+        {u"one\r\ntwo\r\nthree\r\n\x65E5\x672C\x8A9E", 4, true},
     };
     for (const bool edit : {false, true}) {
         for (const Case& c : cases) {
@@ -732,6 +736,13 @@ TEST_F(ItemViewTest, NotesShowTheirLinesWholeShownAndEdited) {
             EXPECT_LE(lastLine.bottom(), memo->viewport()->height())
                 << "line " << lastLine.top() << ".." << lastLine.bottom() << ", viewport "
                 << memo->viewport()->height();
+            if (c.scroll) {
+                // No part of the next line shows: it starts where the box's
+                // text ends.
+                const QTextBlock hidden = memo->document()->findBlockByNumber(3);
+                const int margin = static_cast<int>(std::ceil(memo->document()->documentMargin()));
+                EXPECT_EQ(memo->cursorRect(QTextCursor(hidden)).top() + margin, memo->viewport()->height());
+            }
             // The next row starts below the note's box.
             const QWidget* next =
                 edit ? static_cast<QWidget*>(EditControl<QLineEdit>(m_pass)) : ShownValue(2);
