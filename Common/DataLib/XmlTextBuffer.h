@@ -37,7 +37,8 @@ unsigned char* XmlTextBuffer_AppendChar(XmlTextBuffer* buffer, unsigned char c);
 // Nonzero on success, 0 on failure.
 int XmlTextBuffer_SetLength(XmlTextBuffer* buffer, int n);
 // Length 0, keeping a heap store of up to `keep` bytes for the next text (a
-// larger one shrinks as with SetLength 0); a secret text is zeroed first.
+// larger one shrinks as with SetLength 0); a secret text on the heap is zeroed
+// first, one in the inline store when the buffer is freed.
 // Nonzero on success, 0 on failure.
 int XmlTextBuffer_Clear(XmlTextBuffer* buffer, int keep);
 // Makes room for one byte more and writes a NUL after the text (length unchanged).
