@@ -280,6 +280,16 @@ protected:
         Flush();
         CMessageBox::Reset();
     }
+    // A value as a fresh library reads it from the archive saved to path, deciphered with "pw1".
+    QString SavedText(const QString& path, int itemId, int fieldId) {
+        EXPECT_EQ(Lib().saveAs(CStrConv::ToDL(path)), 0);
+        DataLib saved;
+        EXPECT_EQ(saved.open(CStrConv::ToDL(path)), 0);
+        EXPECT_EQ(saved.unlock(DLString(u"pw1")), 0);
+        EXPECT_EQ(saved.decryptItems(), 0);
+        const Item* item = saved.findItem(itemId);
+        return item != nullptr ? CStrConv::ToQ(item->getFieldText(fieldId)) : QString();
+    }
     // Opens the dialog modeless: the tests call its handlers and end it with OnOK or OnCancel.
     CFormManagerDlg& Open() {
         m_dlg = std::make_unique<CFormManagerDlg>(Lib(), m_app->GetFrame());
@@ -997,12 +1007,7 @@ TEST_F(FormManagerTest, CancelGivesBackWhatDecipheringEmptiedForAnEditedType) {
     dlg.OnCancel();
     EXPECT_EQ(Lib().findForm(m_card)->findField(m_pin)->getType(), Field::TYPE_PASSWORD);
     EXPECT_EQ(Value(locked, m_pin), QStringLiteral("4711"));
-    ASSERT_EQ(Lib().saveAs(CStrConv::ToDL(path)), 0);
-    DataLib saved;
-    ASSERT_EQ(saved.open(CStrConv::ToDL(path)), 0);
-    ASSERT_EQ(saved.unlock(DLString(u"pw1")), 0);
-    ASSERT_EQ(saved.decryptItems(), 0);
-    EXPECT_EQ(CStrConv::ToQ(saved.findItem(locked)->getFieldText(m_pin)), QStringLiteral("4711"));
+    EXPECT_EQ(SavedText(path, locked, m_pin), QStringLiteral("4711"));
 }
 
 // A plain and a locked item with the same small picture in the Photo field,
@@ -1167,12 +1172,7 @@ TEST_F(FormManagerPictureTest, AFormerPictureFieldKeepsWhatIsTypedAfterACancel) 
     m_dlg.reset();
     EXPECT_EQ(Value(m_locked, m_photo), QStringLiteral("face.png"));
     ASSERT_EQ(Lib().findItem(m_locked)->setFieldValue(m_photo, DLString(u"typed over")), 0);
-    ASSERT_EQ(Lib().saveAs(CStrConv::ToDL(path)), 0);
-    DataLib saved;
-    ASSERT_EQ(saved.open(CStrConv::ToDL(path)), 0);
-    ASSERT_EQ(saved.unlock(DLString(u"pw1")), 0);
-    ASSERT_EQ(saved.decryptItems(), 0);
-    EXPECT_EQ(CStrConv::ToQ(saved.findItem(m_locked)->getFieldText(m_photo)), QStringLiteral("typed over"));
+    EXPECT_EQ(SavedText(path, m_locked, m_photo), QStringLiteral("typed over"));
 }
 
 TEST_F(FormManagerTest, LaidOutInEnglishAndGerman) {
