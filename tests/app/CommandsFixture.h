@@ -21,9 +21,12 @@
 
 #include <QDialog>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 
 class CommandsTest : public GuiTest {
@@ -87,6 +90,46 @@ protected:
     CMainFrame& Frame() { return *m_app->GetFrame(); }
     CViewTree& Tree() { return *Doc().m_pTreeView; }
     CViewList* ListPane() { return dynamic_cast<CViewList*>(Frame().GetRightPane()); }
+
+    // Types `typed` over the text of a field's control; a box of several
+    // lines gets a second line, which `typed` then holds as it is stored
+    // (CR LF between the lines). False when the control takes no text.
+    static bool TypeInto(QWidget* control, QString& typed) {
+        if (auto* line = qobject_cast<QLineEdit*>(control)) {
+            line->selectAll();
+            QTest::keyClicks(line, typed);
+        } else if (auto* lines = qobject_cast<QPlainTextEdit*>(control)) {
+            lines->selectAll();
+            QTest::keyClicks(lines, typed);
+            QTest::keyClick(lines, Qt::Key_Return);
+            QTest::keyClicks(lines, QStringLiteral("second line"));
+            typed += QStringLiteral("\r\nsecond line");
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    // A seeded walk: for each seed a new archive of the built-in forms,
+    // which `ready` fills (and resets the walk's model), then `walk(seed)`
+    // takes the steps. Items open in edit mode; the first failure ends it.
+    template <class Ready, class Walk>
+    void WalkEachSeed(std::initializer_list<unsigned> seeds, Ready ready, Walk walk) {
+        Doc().m_bOpenItemInEdit = true;
+        for (const unsigned seed : seeds) {
+            SCOPED_TRACE(testing::Message() << "seed " << seed);
+            Lib().clear();
+            ASSERT_EQ(Lib().newArchive(true, DLString(u"English (Default)"), 168, DLString(u"XMLFORMS")), 0);
+            ready();
+            if (HasFatalFailure()) {
+                return;
+            }
+            walk(seed);
+            if (HasFailure()) {
+                return;
+            }
+        }
+    }
 
     int AddCategory(const char16_t* name, int parent, int encrypted = 0) {
         return TestRecords::AddCategory(Lib(), name, parent, m_nForm, encrypted);

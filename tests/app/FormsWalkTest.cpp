@@ -788,16 +788,7 @@ protected:
                 QString typed = pick(2) == 0 ? QStringLiteral("%1%2%3").arg(seed).arg(step).arg(item % 1000)
                                              : QStringLiteral("Fw-%1-%2-").arg(seed).arg(step);
                 m_trace << step << ": type " << typed.toStdString() << " into field " << field << "\n";
-                if (auto* line = qobject_cast<QLineEdit*>(control)) {
-                    line->selectAll();
-                    QTest::keyClicks(line, typed);
-                } else if (auto* lines = qobject_cast<QPlainTextEdit*>(control)) {
-                    lines->selectAll();
-                    QTest::keyClicks(lines, typed);
-                    QTest::keyClick(lines, Qt::Key_Return);
-                    QTest::keyClicks(lines, QStringLiteral("second line"));
-                    typed += QStringLiteral("\r\nsecond line");
-                } else {
+                if (!TypeInto(control, typed)) {
                     ADD_FAILURE() << "field " << field << " has no text control" << Trace();
                     return;
                 }
@@ -933,21 +924,13 @@ protected:
 };
 
 TEST_F(FormsWalkTest, FormsEditsKeepEveryValueWhereItBelongsAndNothingProtectedInTheClear) {
-    Doc().m_bOpenItemInEdit = true;
-    for (const unsigned seed : {1u, 2u, 3u}) {
-        SCOPED_TRACE(testing::Message() << "seed " << seed);
-        Lib().clear();
-        ASSERT_EQ(Lib().newArchive(true, DLString(u"English (Default)"), 168, DLString(u"XMLFORMS")), 0);
-        m_trace.str({});
-        MakeArchive();
-        if (HasFatalFailure()) {
-            return;
-        }
-        Walk(seed, 50);
-        if (HasFailure()) {
-            return;
-        }
-    }
+    WalkEachSeed(
+        {1u, 2u, 3u},
+        [this] {
+            m_trace.str({});
+            MakeArchive();
+        },
+        [this](unsigned seed) { Walk(seed, 50); });
 }
 
 } // namespace

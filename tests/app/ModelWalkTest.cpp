@@ -409,16 +409,7 @@ protected:
                 QString typed = QStringLiteral("Qv-%1-%2-").arg(seed).arg(step);
                 m_trace << step << ": type " << typed.toStdString() << " into field " << field << " of "
                         << edited << "\n";
-                if (auto* line = qobject_cast<QLineEdit*>(control)) {
-                    line->selectAll();
-                    QTest::keyClicks(line, typed);
-                } else if (auto* lines = qobject_cast<QPlainTextEdit*>(control)) {
-                    lines->selectAll();
-                    QTest::keyClicks(lines, typed);
-                    QTest::keyClick(lines, Qt::Key_Return);
-                    QTest::keyClicks(lines, QStringLiteral("second line"));
-                    typed += QStringLiteral("\r\nsecond line");
-                } else {
+                if (!TypeInto(control, typed)) {
                     ADD_FAILURE() << "field " << field << " has no text control" << Trace();
                     return;
                 }
@@ -779,26 +770,18 @@ protected:
 };
 
 TEST_F(ModelWalkTest, EverySaveHoldsWhatWasTypedWhereItWasPutAndNothingProtectedInTheClear) {
-    Doc().m_bOpenItemInEdit = true;
-    for (const unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u}) {
-        SCOPED_TRACE(testing::Message() << "seed " << seed);
-        Lib().clear();
-        ASSERT_EQ(Lib().newArchive(true, DLString(u"English (Default)"), 168, DLString(u"XMLFORMS")), 0);
-        m_nForm = Lib().getFormAt(0)->getId();
-        m_model.clear();
-        m_files.clear();
-        m_made.clear();
-        m_savedBytes.clear();
-        m_trace.str({});
-        MakeArchive();
-        if (HasFatalFailure()) {
-            return;
-        }
-        Walk(seed, 80);
-        if (HasFailure()) {
-            return;
-        }
-    }
+    WalkEachSeed(
+        {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u},
+        [this] {
+            m_nForm = Lib().getFormAt(0)->getId();
+            m_model.clear();
+            m_files.clear();
+            m_made.clear();
+            m_savedBytes.clear();
+            m_trace.str({});
+            MakeArchive();
+        },
+        [this](unsigned seed) { Walk(seed, 80); });
 }
 
 } // namespace
