@@ -26,6 +26,11 @@ constexpr uint32_t entry(uint32_t kind, uint32_t value, uint32_t extra) {
     return kind | (value << 16) | (extra << 4);
 }
 
+// The mask of a table's index bits.
+constexpr uint32_t indexMask(int bits) {
+    return (1u << bits) - 1;
+}
+
 constexpr uint16_t kLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
                                       31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
 constexpr uint8_t kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
@@ -85,15 +90,24 @@ uint32_t lengthCodeEntry(int symbol) {
     return entry(kLiteral, uint32_t(symbol), 0);
 }
 
-// Fills table (room for `capacity` entries) for the code lengths of
-// symbols 0..count-1: a root table of 2^rootBits entries, then one
-// second-level table for each root entry that longer codes share. False for
-// a set that is over-subscribed, incomplete or empty (zlib takes a few of
-// the incomplete ones; those go to zlib), or that needs more room. sorted
-// is room for count symbols (all of them are written there).
-template <uint32_t (*entryOf)(int)>
-bool buildTable(const uint8_t* lengths, int count, int rootBits, uint32_t* table, size_t capacity,
-                uint16_t* sorted) {
+// The first n entries of table again after them, n a power of two. A
+// memcpy of a size known only here would be a string move, which is slow to
+// start for the few hundred bytes of a small text's tables.
+inline void repeatEntries(uint32_t* table, size_t n) {
+    if (n < 16) {
+        for (size_t i = 0; i < n; ++i)
+            table[n + i] = table[i];
+        return;
+    }
+    for (size_t i = 0; i < n; i += 16) {
+        uint32_t sixteen[16];
+        std::memcpy(sixteen, table + i, sizeof sixteen);
+        std::memcpy(table + n + i, sixteen, sizeof sixteen);
+    }
+}
+
+// How many of lengths[0, count) are each length 0..15, into perLength.
+void countLengths(const uint8_t* lengths, int count, uint16_t* perLength) {
     // Counted four ways at once: one count would wait on its own last store
     // whenever lengths repeat, as they mostly do.
     uint16_t counts[4][16] = {};
@@ -106,22 +120,42 @@ bool buildTable(const uint8_t* lengths, int count, int rootBits, uint32_t* table
     }
     for (; i < count; ++i)
         ++counts[0][lengths[i]];
-    uint16_t perLength[16];
-    perLength[0] = 0;
-    for (int len = 1; len <= 15; ++len)
+    for (int len = 0; len <= 15; ++len)
         perLength[len] = uint16_t(counts[0][len] + counts[1][len] + counts[2][len] + counts[3][len]);
+}
+
+// Fills table (room for `capacity` entries) for the code lengths of
+// symbols 0..count-1, of which counts[len] have each length len (counts[0]
+// is not read): a root table, then one second-level table for each
+// root entry that longer codes share. The root table is indexed by the
+// code's longest length, up to maxRootBits: a small text's codes are short,
+// and a table no deeper than they are is quicker to fill. Its bits (1 to
+// maxRootBits), or 0 for a set that is over-subscribed, incomplete or empty
+// (zlib takes a few of the incomplete ones; those go to zlib), or that needs
+// more room. sorted is room for count symbols (all of them are written
+// there).
+template <uint32_t (*entryOf)(int)>
+int buildTable(const uint8_t* lengths, int count, const uint16_t* counts, int maxRootBits, uint32_t* table,
+               size_t capacity, uint16_t* sorted) {
+    uint16_t perLength[16];
+    std::memcpy(perLength, counts, sizeof perLength);
+    perLength[0] = 0;
     int left = 1;
     for (int len = 1; len <= 15; ++len) {
         left <<= 1;
         left -= perLength[len];
         if (left < 0)
-            return false; // over-subscribed
+            return 0; // over-subscribed
     }
     if (left != 0)
-        return false; // incomplete, or no codes at all
+        return 0; // incomplete, or no codes at all
     int maxLength = 15;
     while (perLength[maxLength] == 0)
         --maxLength;
+    int minLength = 1;
+    while (perLength[minLength] == 0)
+        ++minLength;
+    const int rootBits = maxLength < maxRootBits ? maxLength : maxRootBits;
 
     // The symbols in the order of their codes: by length, then by symbol.
     // Most symbols of a small text have no code: eight of them at a time
@@ -163,12 +197,14 @@ bool buildTable(const uint8_t* lengths, int count, int rootBits, uint32_t* table
     // The codes up to rootBits long, a length at a time: each is written
     // once into the first 2^len entries, which then repeat (a code of len
     // bits fills every entry whose low len bits are its own). The entries
-    // of longer codes' prefixes are written last.
-    for (int len = 1; len <= rootBits; ++len) {
+    // of longer codes' prefixes are written later; until the shortest
+    // code's length there is nothing to repeat (every entry is written
+    // afterwards, the set being complete).
+    for (int len = minLength; len <= rootBits; ++len) {
         for (int end = k + perLength[len]; k < end; ++k)
             table[reversed(firstCode[len]++, len)] = entryOf(sorted[k]) | uint32_t(len);
         if (len < rootBits)
-            std::memcpy(table + (size_t(1) << len), table, sizeof(uint32_t) << len);
+            repeatEntries(table, size_t(1) << len);
     }
     size_t next = rootSize; // where the next second-level table goes
     uint32_t subPrefix = UINT32_MAX;
@@ -196,7 +232,7 @@ bool buildTable(const uint8_t* lengths, int count, int rootBits, uint32_t* table
             subStart = next;
             next += size_t(1) << subBits;
             if (next > capacity)
-                return false;
+                return 0;
             subPrefix = prefix;
             table[prefix] = entry(kSub, uint32_t(subStart), uint32_t(subBits)) | uint32_t(rootBits);
         }
@@ -206,13 +242,14 @@ bool buildTable(const uint8_t* lengths, int count, int rootBits, uint32_t* table
             table[subStart + i] = payload;
         --remaining[len];
     }
-    return true;
+    return rootBits;
 }
 
 // The fixed code of block type 1, built once.
 struct FixedTables {
     uint32_t literal[1u << DLInflate::Tables::kLiteralRootBits];
     uint32_t distance[1u << DLInflate::Tables::kDistanceRootBits];
+    int literalBits, distanceBits;
     FixedTables() {
         uint8_t lengths[288];
         std::memset(lengths, 8, 144);
@@ -220,11 +257,14 @@ struct FixedTables {
         std::memset(lengths + 256, 7, 24);
         std::memset(lengths + 280, 8, 8);
         uint16_t order[288];
-        buildTable<literalEntry>(lengths, 288, DLInflate::Tables::kLiteralRootBits, literal,
-                                 std::size(literal), order);
+        uint16_t counts[16];
+        countLengths(lengths, 288, counts);
+        literalBits = buildTable<literalEntry>(lengths, 288, counts, DLInflate::Tables::kLiteralRootBits,
+                                               literal, std::size(literal), order);
         std::memset(lengths, 5, 32);
-        buildTable<distanceEntry>(lengths, 32, DLInflate::Tables::kDistanceRootBits, distance,
-                                  std::size(distance), order);
+        countLengths(lengths, 32, counts);
+        distanceBits = buildTable<distanceEntry>(lengths, 32, counts, DLInflate::Tables::kDistanceRootBits,
+                                                 distance, std::size(distance), order);
     }
 };
 
@@ -243,9 +283,19 @@ public:
     // (each bit read there is a sure failure, and reading must stop).
     bool ensure(unsigned n) { return m_count >= n || fill(); }
     uint32_t peek(unsigned n) const { return uint32_t(m_buffer & ((uint64_t(1) << n) - 1)); }
+    // The buffer's low bits that mask (2^n - 1) keeps.
+    uint32_t masked(uint32_t mask) const { return uint32_t(m_buffer) & mask; }
     void drop(unsigned n) {
         m_buffer >>= n;
         m_count -= n;
+    }
+    // Past a root table's literal: its entry has no extra bits, so its bits
+    // below bit 8 are its length, and the buffer is shifted by them as they
+    // stand (a shift takes the low six bits of its count), with no mask on
+    // the path from one table look-up to the next.
+    void dropLiteral(uint32_t e) {
+        m_buffer >>= (e & 63);
+        m_count -= e & 15;
     }
     uint32_t take(unsigned n) {
         const uint32_t v = peek(n);
@@ -330,25 +380,36 @@ bool readDynamicTables(Bits& reader, DLInflate::Tables& t) {
     if (literals > 286 || distances > 30)
         return false;
     uint8_t codeLengths[19] = {};
+    uint16_t counts[16] = {};
     for (int i = 0; i < lengthCodes; ++i) {
         if (!in.ensure(3))
             return false;
-        codeLengths[kLengthOrder[i]] = uint8_t(in.take(3));
+        const uint32_t length = in.take(3);
+        codeLengths[kLengthOrder[i]] = uint8_t(length);
+        ++counts[length];
     }
-    if (!buildTable<lengthCodeEntry>(codeLengths, 19, 7, t.lengths, std::size(t.lengths), t.order))
+    const int lengthBits =
+        buildTable<lengthCodeEntry>(codeLengths, 19, counts, 7, t.lengths, std::size(t.lengths), t.order);
+    if (lengthBits == 0)
         return false;
+    const uint32_t lengthMask = indexMask(lengthBits);
 
+    // The lengths are counted as they come, those of both codes together;
+    // the few distance codes are counted again after, and the literal and
+    // length codes' counts are the difference.
     uint8_t* const lengths = t.codeLengths;
     const int total = literals + distances;
+    uint16_t both[16] = {};
     int i = 0;
     while (i < total) {
         if (!in.ensure(7 + 7)) // a code and its extra bits
             return false;
-        const uint32_t e = t.lengths[in.peek(7)];
+        const uint32_t e = t.lengths[in.masked(lengthMask)];
         in.drop(e & 15);
         const int symbol = int(e >> 16);
         if (symbol < 16) {
             lengths[i++] = uint8_t(symbol);
+            ++both[symbol];
             continue;
         }
         int repeat;
@@ -366,15 +427,23 @@ bool readDynamicTables(Bits& reader, DLInflate::Tables& t) {
         if (repeat > total - i)
             return false;
         std::memset(lengths + i, value, size_t(repeat));
+        both[value] = uint16_t(both[value] + repeat);
         i += repeat;
     }
     if (lengths[256] == 0)
         return false; // no end-of-block code
     reader = in;
-    return buildTable<literalEntry>(lengths, literals, DLInflate::Tables::kLiteralRootBits, t.literal,
-                                    DLInflate::Tables::kLiteralEntries, t.order) &&
-           buildTable<distanceEntry>(lengths + literals, distances, DLInflate::Tables::kDistanceRootBits,
-                                     t.distance, DLInflate::Tables::kDistanceEntries, t.order);
+    uint16_t distanceCounts[16], literalCounts[16];
+    countLengths(lengths + literals, distances, distanceCounts);
+    for (int len = 0; len <= 15; ++len)
+        literalCounts[len] = uint16_t(both[len] - distanceCounts[len]);
+    t.literalBits =
+        buildTable<literalEntry>(lengths, literals, literalCounts, DLInflate::Tables::kLiteralRootBits,
+                                 t.literal, DLInflate::Tables::kLiteralEntries, t.order);
+    t.distanceBits = buildTable<distanceEntry>(lengths + literals, distances, distanceCounts,
+                                               DLInflate::Tables::kDistanceRootBits, t.distance,
+                                               DLInflate::Tables::kDistanceEntries, t.order);
+    return t.literalBits != 0 && t.distanceBits != 0;
 }
 
 // length bytes (sizeof(Word) to twice that) in two moves of a word, which
@@ -403,15 +472,14 @@ inline void copyApart(unsigned char* to, const unsigned char* from, size_t lengt
     }
 }
 
-// One Huffman block's symbols up to its end-of-block code.
-bool decodeBlock(Bits& reader, const uint32_t* literal, const uint32_t* distance, unsigned char* start,
-                 unsigned char*& out, unsigned char* end) {
+// One Huffman block's symbols up to its end-of-block code; the root tables
+// are indexed by the bits that literalMask and distanceMask keep.
+bool decodeBlock(Bits& reader, const uint32_t* literal, uint32_t literalMask, const uint32_t* distance,
+                 uint32_t distanceMask, unsigned char* start, unsigned char*& out, unsigned char* end) {
     // Bytes written through `at` could alias the reader as far as the
     // compiler knows: a copy of it whose address is never taken stays in
     // registers. A failed block needs no copy back.
     Bits in = reader;
-    constexpr unsigned kLiteralBits = DLInflate::Tables::kLiteralRootBits;
-    constexpr unsigned kDistanceBits = DLInflate::Tables::kDistanceRootBits;
     unsigned char* at = out;
     for (;;) {
         // 48 bits hold the longest length code with its extra bits (15 + 5)
@@ -419,21 +487,32 @@ bool decodeBlock(Bits& reader, const uint32_t* literal, const uint32_t* distance
         // literals.
         if (!in.ensure(48))
             return false;
-        uint32_t e = literal[in.peek(kLiteralBits)];
+        uint32_t e = literal[in.masked(literalMask)];
         if ((e & kKindMask) == kLiteral) {
-            // Up to three literals on the bits at hand.
-            int taken = 0;
-            do {
-                in.drop(e & 15);
+            in.dropLiteral(e);
+            if (end - at < 3) {
+                // Near the end of the room, one at a time.
                 if (at == end)
                     return false;
                 *at++ = static_cast<unsigned char>(e >> 16);
-                e = literal[in.peek(kLiteralBits)];
-            } while (++taken < 3 && (e & kKindMask) == kLiteral);
+                continue;
+            }
+            // Up to three literals on the bits at hand, with room for them.
+            *at++ = static_cast<unsigned char>(e >> 16);
+            e = literal[in.masked(literalMask)];
+            if ((e & kKindMask) != kLiteral)
+                continue;
+            in.dropLiteral(e);
+            *at++ = static_cast<unsigned char>(e >> 16);
+            e = literal[in.masked(literalMask)];
+            if ((e & kKindMask) != kLiteral)
+                continue;
+            in.dropLiteral(e);
+            *at++ = static_cast<unsigned char>(e >> 16);
             continue;
         }
         if ((e & kKindMask) == kSub) {
-            in.drop(kLiteralBits);
+            in.drop(e & 15);
             e = literal[(e >> 16) + in.peek((e >> 4) & 15)];
         }
         in.drop(e & 15);
@@ -449,9 +528,9 @@ bool decodeBlock(Bits& reader, const uint32_t* literal, const uint32_t* distance
             return (e & kKindMask) == kEnd;
         }
         const size_t length = (e >> 16) + in.take((e >> 4) & 15);
-        e = distance[in.peek(kDistanceBits)];
+        e = distance[in.masked(distanceMask)];
         if ((e & kKindMask) == kSub) {
-            in.drop(kDistanceBits);
+            in.drop(e & 15);
             e = distance[(e >> 16) + in.peek((e >> 4) & 15)];
         }
         in.drop(e & 15);
@@ -510,11 +589,13 @@ bool DLInflate::decodeZlib(const unsigned char* input, size_t n, unsigned char* 
             in.restart(at + length);
         } else if (type == 1) {
             const FixedTables& fixed = fixedTables();
-            if (!decodeBlock(in, fixed.literal, fixed.distance, output, out, end))
+            if (!decodeBlock(in, fixed.literal, indexMask(fixed.literalBits), fixed.distance,
+                             indexMask(fixed.distanceBits), output, out, end))
                 return false;
         } else if (type == 2) {
             if (!readDynamicTables(in, tables) ||
-                !decodeBlock(in, tables.literal, tables.distance, output, out, end))
+                !decodeBlock(in, tables.literal, indexMask(tables.literalBits), tables.distance,
+                             indexMask(tables.distanceBits), output, out, end))
                 return false;
         } else {
             return false;

@@ -28,9 +28,10 @@ struct Tables {
     Tables(const Tables&) = delete;
     Tables& operator=(const Tables&) = delete;
 
-    // A root table of 2^10 entries for literals and lengths and one of 2^8
-    // for distances, each followed by the second-level tables of the longer
-    // codes; room enough for any complete code set.
+    // A root table of up to 2^10 entries for literals and lengths and one
+    // of up to 2^8 for distances (no deeper than the longest code), each
+    // followed by the second-level tables of the longer codes; room enough
+    // for any complete code set.
     static constexpr int kLiteralRootBits = 10;
     static constexpr int kDistanceRootBits = 8;
     static constexpr size_t kLiteralEntries = 2048;
@@ -41,6 +42,9 @@ struct Tables {
     // A block's code lengths, and its symbols in the order of their codes.
     uint8_t codeLengths[286 + 30];
     uint16_t order[288];
+    // The depth of the root tables of the last dynamic block.
+    int literalBits = 0;
+    int distanceBits = 0;
 };
 
 // The zlib stream (header, deflate blocks, Adler-32) at the start of
