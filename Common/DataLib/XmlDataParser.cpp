@@ -118,6 +118,31 @@ constexpr Transition kTransitions[] = {
     {S_DATA, false, "special", S_SPECIAL, H_SPECIAL},
 };
 
+// The rows of kTransitions for each state, in table order, so that a start
+// tag looks only at the rows of the state it is read in.
+constexpr int kStates = S_ITEM_DATA + 1;
+constexpr int kMostRows = 8;
+struct TransitionIndex {
+    uint8_t count[kStates] = {};
+    uint8_t rows[kStates][kMostRows] = {};
+    constexpr TransitionIndex() {
+        for (size_t i = 0; i < sizeof(kTransitions) / sizeof(kTransitions[0]); ++i) {
+            const int from = kTransitions[i].from;
+            rows[from][count[from]++] = static_cast<uint8_t>(i);
+        }
+    }
+};
+constexpr TransitionIndex kTransitionIndex;
+
+// strcmp(a, b) == 0 for an element name b of the table.
+inline bool sameName(const char* a, const char* b) {
+    for (; *b; ++a, ++b) {
+        if (*a != *b)
+            return false;
+    }
+    return *a == 0;
+}
+
 const XmlAttribute* attributeAt(XmlArray* attributes, int i) {
     return static_cast<const XmlAttribute*>(XmlArray_Get(attributes, i));
 }
@@ -511,12 +536,14 @@ int XmlDataParser::startElement(const char* qname, XmlArray* attributes) {
     const int32_t current = stateStack->count > 0 ? states[stateStack->count - 1] : S_NONE;
     newState = current;
     StartHandler handler = H_NONE;
-    for (const Transition& row : kTransitions) {
-        if (row.from == current && (!row.itemModeOnly || mode == ItemMode) && qname[0] == row.element[0] &&
-            XmlStrCmp(qname, row.element) == 0) {
-            newState = row.to;
-            handler = row.handler;
-            break;
+    if (current >= 0 && current < kStates) {
+        for (int k = 0; k < kTransitionIndex.count[current]; ++k) {
+            const Transition& row = kTransitions[kTransitionIndex.rows[current][k]];
+            if ((!row.itemModeOnly || mode == ItemMode) && sameName(qname, row.element)) {
+                newState = row.to;
+                handler = row.handler;
+                break;
+            }
         }
     }
 
@@ -598,7 +625,7 @@ int XmlDataParser::endElement() {
     int result = 0;
     switch (newState) {
     case S_ITEM_FIELD:
-        result = endItemValue(text);
+        result = endItemValue(text, static_cast<size_t>(textAccumulator.length));
         break;
     case S_ITEM:
         result = endItem(text);
@@ -625,8 +652,10 @@ int XmlDataParser::endElement() {
         break;
     }
     // The store stays for the next text: most of them (an item's cipher
-    // text, its values) are of the same size.
-    XmlTextBuffer_Clear(&textAccumulator, 65536);
+    // text, its values) are of the same size. An empty text has not grown
+    // it since it was last cleared: nothing to clear.
+    if (textAccumulator.length > 0)
+        XmlTextBuffer_Clear(&textAccumulator, 65536);
     return result;
 }
 
@@ -948,7 +977,7 @@ int XmlDataParser::startFileRecord(XmlArray* attributes) {
 
 // ---- end handlers ----
 
-int XmlDataParser::endItemValue(char* text) {
+int XmlDataParser::endItemValue(char* text, size_t length) {
     if (!currentItem)
         return stop(DL_ERR_NO_CURRENT_RECORD, u"Item");
     if (!valueOpen)
@@ -956,7 +985,7 @@ int XmlDataParser::endItemValue(char* text) {
     valueOpen = false;
     itemValues.emplace_back(valueFieldId, DLString());
     try {
-        valueTexts.addUtf8(std::string_view(text, unescapeLineEnds(text, std::strlen(text))));
+        valueTexts.addUtf8(std::string_view(text, unescapeLineEnds(text, length)));
     } catch (...) {
         itemValues.pop_back();
         throw;

@@ -103,7 +103,8 @@ private:
     int startSpecial(XmlArray* attributes);
     int startFileRecord(XmlArray* attributes);
 
-    int endItemValue(char* text);
+    // text: the value's length bytes and a NUL.
+    int endItemValue(char* text, size_t length);
     // Gives the values read so far to the current item, in one block.
     void handOverValues();
     DLString recordName(const char* utf8);

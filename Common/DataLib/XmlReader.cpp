@@ -1136,23 +1136,34 @@ bool Parser::readReference(std::string& out, bool& ws) {
         return true;
     }
     const Byte* nameStart = p;
-    const Byte* colon;
-    if (!readName(";", ';', colon))
-        return false;
-    if (*p != ';')
-        return raise(XML_ERR_WHITESPACE_NOT_ALLOWED, p);
-    std::string_view name(reinterpret_cast<const char*>(nameStart), p - nameStart);
+    // The common reference, an ASCII name right before its ';', is read
+    // here; any other goes to readName, which reads it or raises.
+    const Byte* q = p;
+    if (q < end && (kClass.c[*q] & C_NAME_START)) {
+        ++q;
+        while (q < end && (kClass.c[*q] & C_NAME))
+            ++q;
+    }
+    if (q > p && q < end && *q == ';') {
+        p = q;
+    } else {
+        const Byte* colon;
+        if (!readName(";", ';', colon))
+            return false;
+        if (*p != ';')
+            return raise(XML_ERR_WHITESPACE_NOT_ALLOWED, p);
+    }
+    const size_t length = p - nameStart;
+    const char* name = reinterpret_cast<const char*>(nameStart);
     ++p;
     char c = 0;
-    if (name == "lt")
-        c = '<';
-    else if (name == "gt")
-        c = '>';
-    else if (name == "amp")
+    if (length == 2 && name[1] == 't' && (name[0] == 'l' || name[0] == 'g'))
+        c = name[0] == 'l' ? '<' : '>';
+    else if (length == 3 && std::memcmp(name, "amp", 3) == 0)
         c = '&';
-    else if (name == "apos")
+    else if (length == 4 && std::memcmp(name, "apos", 4) == 0)
         c = '\'';
-    else if (name == "quot")
+    else if (length == 4 && std::memcmp(name, "quot", 4) == 0)
         c = '"';
     if (c)
         out.push_back(c);
