@@ -13,12 +13,17 @@
 #include "Item.h"
 #include "XmlReader.h"
 
+#include "PlatformSecure.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <string_view>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -443,6 +448,7 @@ int XmlDataParser::run(const unsigned char* bytes, int size, DLDataXmlStream* st
         return DL_ERR_XML_PARSE;
 
     int ok = 0;
+    layoutPathTaken = false;
     if (stream) {
         // The text arrives while it is parsed; a block that fails its checks
         // stops the parse quietly (its verdict is the archive reader's).
@@ -451,14 +457,33 @@ int XmlDataParser::run(const unsigned char* bytes, int size, DLDataXmlStream* st
         DLBuffer empty;
         ok = XmlReader_Parse(reader, DLXmlReadBuffer, &empty, nullptr);
     } else {
-        // An item's deciphered text is wiped by its owner; what the reader
-        // copies of it (names, texts, a Latin-1 conversion) is wiped by the
-        // reader (XML_OPT_WIPE).
-        static const unsigned char kNothing = 0;
-        ok = XmlReader_ParseBytes(reader, size > 0 && bytes ? bytes : &kNothing, size_t(size), nullptr);
+        // A detached item in the writer's own layout is read without the
+        // general reader; a text it does not expect is read by the reader.
+        int layout = -1;
+        if (itemLayoutPath && mode == ItemMode && keepItem && !owner && size > 0 && bytes) {
+            layout = readItemLayout(bytes, static_cast<size_t>(size));
+            if (layout < 0)
+                dropPartialRead();
+        }
+        layoutPathTaken = layout >= 0;
+        if (layoutPathTaken) {
+            // A handler that stopped the parse is what the reader reports as
+            // aborted: no reader error to record.
+            ok = layout;
+        } else {
+            // An item's deciphered text is wiped by its owner; what the reader
+            // copies of it (names, texts, a Latin-1 conversion) is wiped by the
+            // reader (XML_OPT_WIPE).
+            static const unsigned char kNothing = 0;
+            ok = XmlReader_ParseBytes(reader, size > 0 && bytes ? bytes : &kNothing, size_t(size), nullptr);
+            if (!ok && reader->errorCode != XML_ERR_ABORTED)
+                fail(DL_ERR_XML_PARSE, DLString::fromUtf8(reader->errorMessage));
+        }
     }
-    if (!ok && reader->errorCode != XML_ERR_ABORTED)
-        fail(DL_ERR_XML_PARSE, DLString::fromUtf8(reader->errorMessage));
+    if (stream || size < 0) {
+        if (!ok && reader->errorCode != XML_ERR_ABORTED)
+            fail(DL_ERR_XML_PARSE, DLString::fromUtf8(reader->errorMessage));
+    }
 
     if (keepReader && mode == ItemMode) {
         // Kept for the next item: the stack emptied, the text zeroed.
@@ -480,6 +505,306 @@ int XmlDataParser::run(const unsigned char* bytes, int size, DLDataXmlStream* st
     if (owner)
         owner->enableModifiedTracking(true);
     return ok ? 0 : DL_ERR_XML_PARSE;
+}
+
+namespace {
+
+// The declaration the writer puts first.
+constexpr char kLayoutDeclaration[] = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
+// Nesting, attributes of a tag and bytes of a tag's names and values that
+// the layout path reads; a text with more goes to the XML reader.
+constexpr int kLayoutDepth = 16;
+constexpr int kLayoutAttributes = 16;
+constexpr size_t kLayoutTagBytes = 1024;
+
+// Byte classes of the layout path.
+enum : uint8_t {
+    L_NAME_START = 0x01, // letters, '_'
+    L_NAME = 0x02,       // name start, digits, '.', '-'
+    L_SPACE = 0x04,      // space, LF, tab
+    L_VALUE_STOP = 0x08, // what ends a plain run of an attribute value: '"', '<', '&', LF, tab, space
+    L_TEXT_STOP = 0x10,  // what a run of text is looked at more closely for: '&', ']'
+};
+struct LayoutClasses {
+    uint8_t c[256] = {};
+    constexpr LayoutClasses() {
+        for (int i = 'a'; i <= 'z'; ++i)
+            c[i] |= L_NAME_START | L_NAME;
+        for (int i = 'A'; i <= 'Z'; ++i)
+            c[i] |= L_NAME_START | L_NAME;
+        c[int('_')] |= L_NAME_START | L_NAME;
+        for (int i = '0'; i <= '9'; ++i)
+            c[i] |= L_NAME;
+        c[int('.')] |= L_NAME;
+        c[int('-')] |= L_NAME;
+        for (int i : {' ', '\n', '\t'})
+            c[i] |= L_SPACE | L_VALUE_STOP;
+        for (int i : {'"', '<', '&'})
+            c[i] |= L_VALUE_STOP;
+        for (int i : {'&', ']'})
+            c[i] |= L_TEXT_STOP;
+    }
+};
+constexpr LayoutClasses kLayout;
+
+// The end of the ASCII name at p (letters, digits, '_', '.', '-', not
+// starting with a digit, '.' or '-'), or p when there is none.
+const unsigned char* layoutNameEnd(const unsigned char* p, const unsigned char* end) {
+    if (p >= end || !(kLayout.c[*p] & L_NAME_START))
+        return p;
+    ++p;
+    while (p < end && (kLayout.c[*p] & L_NAME))
+        ++p;
+    return p;
+}
+
+// The first '&' or ']' in [p, end), or end, sixteen bytes at a time.
+const unsigned char* nextTextStop(const unsigned char* p, const unsigned char* end) {
+#if defined(__SSE2__)
+    const __m128i amp = _mm_set1_epi8('&'), bracket = _mm_set1_epi8(']');
+    for (; end - p >= 16; p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        if (const int mask =
+                _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, amp), _mm_cmpeq_epi8(v, bracket))))
+            return p + __builtin_ctz(static_cast<unsigned>(mask));
+    }
+#endif
+    while (p < end && !(kLayout.c[*p] & L_TEXT_STOP))
+        ++p;
+    return p;
+}
+
+// A tag's names and values, NUL-terminated for the handlers; zeroed when
+// the read ends (an item's text is secret).
+struct LayoutScratch {
+    char bytes[kLayoutTagBytes];
+    size_t used = 0;
+    size_t high = 0;
+    LayoutScratch() = default;
+    LayoutScratch(const LayoutScratch&) = delete;
+    LayoutScratch& operator=(const LayoutScratch&) = delete;
+    ~LayoutScratch() {
+        if (high > 0)
+            PlatformSecure::wipe(bytes, high);
+    }
+    // The n bytes at from and a NUL, or null when there is no room.
+    const char* add(const unsigned char* from, size_t n) {
+        if (n + 1 > kLayoutTagBytes - used)
+            return nullptr;
+        char* at = bytes + used;
+        std::memcpy(at, from, n);
+        at[n] = 0;
+        used += n + 1;
+        high = std::max(high, used);
+        return at;
+    }
+};
+
+} // namespace
+
+// The writer's layout: its declaration, then elements with ASCII names,
+// attributes each after one space and written name="value" (no white space
+// but single inner spaces, no reference), no white space inside end tags,
+// text without CR, character reference or "]]>", and white space between
+// elements. The XML reader reads every such text without an error and calls
+// the handlers so; this calls them the same way.
+int XmlDataParser::readItemLayout(const unsigned char* text, size_t size) {
+    constexpr int kDeclined = -1;
+    constexpr size_t declarationLength = sizeof(kLayoutDeclaration) - 1;
+    if (size < declarationLength || std::memcmp(text, kLayoutDeclaration, declarationLength) != 0)
+        return kDeclined;
+    if (std::memchr(text, '\r', size) || !XmlIsAllowedUtf8(text, size))
+        return kDeclined;
+    const unsigned char* p = text + declarationLength;
+    const unsigned char* const end = text + size;
+    struct Open {
+        const unsigned char* name;
+        size_t length;
+    };
+    Open open[kLayoutDepth];
+    int depth = 0;
+    bool rootDone = false;
+    LayoutScratch scratch;
+    XmlAttribute attributes[kLayoutAttributes];
+    XmlArray list{0, kLayoutAttributes, kLayoutAttributes, static_cast<int32_t>(sizeof(XmlAttribute)),
+                  reinterpret_cast<unsigned char*>(attributes)};
+    for (;;) {
+        // Text up to the next markup.
+        const auto* lt = static_cast<const unsigned char*>(std::memchr(p, '<', static_cast<size_t>(end - p)));
+        const unsigned char* runEnd = lt ? lt : end;
+        const unsigned char* q = p;
+        while (q < runEnd && (kLayout.c[*q] & L_SPACE))
+            ++q;
+        if (q < runEnd) {
+            // Characters: outside the root element they are an error.
+            if (depth == 0)
+                return kDeclined;
+            if (nextTextStop(q, runEnd) == runEnd) {
+                // Most runs are plain text, handed on whole.
+                if (onCharacters(this, reinterpret_cast<const char*>(p), static_cast<int>(runEnd - p)) == 1)
+                    return 0;
+            } else if (int code = readLayoutText(p, runEnd); code != 1) {
+                return code;
+            }
+        }
+        if (!lt)
+            break;
+        p = lt + 1;
+        if (p < end && *p == '/') {
+            // End tag: the open element's name and '>'.
+            if (depth == 0)
+                return kDeclined;
+            const Open& top = open[depth - 1];
+            if (static_cast<size_t>(end - p - 1) <= top.length || p[1 + top.length] != '>' ||
+                std::memcmp(p + 1, top.name, top.length) != 0)
+                return kDeclined;
+            const unsigned char* nameEnd = p + 1 + top.length;
+            p = nameEnd + 1;
+            if (onEndElement(this, "", "", "") == 1)
+                return 0;
+            if (--depth == 0)
+                rootDone = true;
+            continue;
+        }
+        // Start tag; comments, processing instructions and the rest are not
+        // the writer's.
+        const unsigned char* nameStart = p;
+        p = layoutNameEnd(p, end);
+        if (p == nameStart || p >= end || rootDone || depth == kLayoutDepth)
+            return kDeclined;
+        const size_t qnameLength = static_cast<size_t>(p - nameStart);
+        scratch.used = 0;
+        const char* qname = scratch.add(nameStart, qnameLength);
+        if (!qname)
+            return kDeclined;
+        list.count = 0;
+        bool empty = false;
+        for (;;) {
+            if (p >= end)
+                return kDeclined;
+            if (*p == '>') {
+                ++p;
+                break;
+            }
+            if (*p == '/') {
+                if (end - p < 2 || p[1] != '>')
+                    return kDeclined;
+                p += 2;
+                empty = true;
+                break;
+            }
+            if (*p != ' ' || list.count == kLayoutAttributes)
+                return kDeclined;
+            const unsigned char* attributeStart = ++p;
+            p = layoutNameEnd(p, end);
+            const size_t nameLength = static_cast<size_t>(p - attributeStart);
+            if (nameLength == 0 || end - p < 2 || p[0] != '=' || p[1] != '"')
+                return kDeclined;
+            // A namespace declaration is not passed on by the reader.
+            if (nameLength == 5 && std::memcmp(attributeStart, "xmlns", 5) == 0)
+                return kDeclined;
+            p += 2;
+            const unsigned char* valueStart = p;
+            bool lastSpace = true; // no leading space
+            for (;;) {
+                const unsigned char* run = p;
+                while (p < end && !(kLayout.c[*p] & L_VALUE_STOP))
+                    ++p;
+                if (p > run)
+                    lastSpace = false;
+                if (p >= end || *p != ' ')
+                    break;
+                if (lastSpace)
+                    return kDeclined; // leading or double: normalised by the reader
+                lastSpace = true;
+                ++p;
+            }
+            if (p < end && *p != '"')
+                return kDeclined; // '<', a reference, LF or tab
+            if (p >= end || (p > valueStart && lastSpace))
+                return kDeclined;
+            for (int k = 0; k < list.count; ++k) {
+                if (attributes[k].qnameLength == nameLength &&
+                    std::memcmp(attributes[k].qname, attributeStart, nameLength) == 0)
+                    return kDeclined; // a duplicate is the reader's error
+            }
+            XmlAttribute& a = attributes[list.count];
+            a.qname = scratch.add(attributeStart, nameLength);
+            a.value = scratch.add(valueStart, static_cast<size_t>(p - valueStart));
+            if (!a.qname || !a.value)
+                return kDeclined;
+            a.qnameLength = static_cast<uint32_t>(nameLength);
+            a.uri = "";
+            a.localName = "";
+            a.prefix = "";
+            ++list.count;
+            ++p; // the closing quote
+        }
+        if (onStartElement(this, "", "", qname, &list) == 1)
+            return 0;
+        list.count = 0;
+        if (empty) {
+            if (onEndElement(this, "", "", "") == 1)
+                return 0;
+            if (depth == 0)
+                rootDone = true;
+        } else {
+            open[depth++] = Open{nameStart, qnameLength};
+        }
+    }
+    return rootDone && depth == 0 ? 1 : kDeclined;
+}
+
+// A run of text with a reference or a ']' in it: checked whole before the
+// handler sees any of it, as the reader does; 1 when handed on, 0 when the
+// handler stopped, -1 when the layout path does not read it.
+int XmlDataParser::readLayoutText(const unsigned char* p, const unsigned char* runEnd) {
+    for (const unsigned char* q = nextTextStop(p, runEnd); q < runEnd; q = nextTextStop(q + 1, runEnd)) {
+        if (*q == ']' && runEnd - q >= 3 && q[1] == ']' && q[2] == '>')
+            return -1;
+        if (*q == '&') {
+            const unsigned char* nameEnd = layoutNameEnd(q + 1, runEnd);
+            if (nameEnd == q + 1 || nameEnd >= runEnd || *nameEnd != ';')
+                return -1;
+            q = nameEnd;
+        }
+    }
+    const unsigned char* segment = p;
+    for (const unsigned char* q = nextTextStop(p, runEnd); q < runEnd; q = nextTextStop(q + 1, runEnd)) {
+        if (*q != '&')
+            continue;
+        const unsigned char* nameEnd = layoutNameEnd(q + 1, runEnd);
+        const char c =
+            XmlPredefinedEntity(reinterpret_cast<const char*>(q + 1), static_cast<size_t>(nameEnd - q - 1));
+        if (c) {
+            // The text before it and the character it stands for.
+            if (q > segment && onCharacters(this, reinterpret_cast<const char*>(segment),
+                                            static_cast<int>(q - segment)) == 1)
+                return 0;
+            if (onCharacters(this, &c, 1) == 1)
+                return 0;
+            segment = nameEnd + 1;
+        }
+        // Any other reference is kept as written.
+        q = nameEnd;
+    }
+    if (runEnd > segment &&
+        onCharacters(this, reinterpret_cast<const char*>(segment), static_cast<int>(runEnd - segment)) == 1)
+        return 0;
+    return 1;
+}
+
+void XmlDataParser::dropPartialRead() {
+    stateStack->count = 0;
+    XmlTextBuffer_Clear(&textAccumulator, 65536);
+    currentItem.reset();
+    valueOpen = false;
+    itemValues.clear();
+    valueTexts.clear();
+    pendingFileIds.release();
+    keptItem.reset();
+    itemHadAttributes = false;
+    newState = S_NONE;
 }
 
 int XmlDataParser::onStartElement(void* user, const char*, const char*, const char* qname,

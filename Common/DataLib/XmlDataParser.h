@@ -62,6 +62,11 @@ public:
     // element had no attributes (the common case, which does not depend on
     // the target); otherwise null, and parseItemText must read the text.
     std::unique_ptr<Item> readDetachedItem(const unsigned char* text, int size);
+    // Whether readDetachedItem may read the writer's own layout of an item
+    // without the general reader (on by default; the same items and results
+    // either way), and whether the last read did.
+    void setItemLayoutPath(bool on) { itemLayoutPath = on; }
+    bool lastReadTookLayoutPath() const { return layoutPathTaken; }
     // Hands an item from readDetachedItem to target as parseItemText would
     // have done with the same text: 0 or 19.
     int installItem(Item& item, Item* target);
@@ -84,6 +89,14 @@ private:
     // Parses size bytes (none at all: size < 0), or the stream's text.
     int run(const unsigned char* bytes, int size, DLDataXmlStream* stream = nullptr);
     bool setUpReader();
+    // Reads an item's text laid out as the writer lays it out, calling the
+    // handlers as the XML reader would: 1 when read, 0 when a handler
+    // stopped, -1 when the text holds anything else (nothing is kept then:
+    // the XML reader reads it).
+    int readItemLayout(const unsigned char* text, size_t size);
+    int readLayoutText(const unsigned char* p, const unsigned char* runEnd);
+    // Drops what the handlers built, for a read that starts again.
+    void dropPartialRead();
     void freeReader();
     int startElement(const char* qname, XmlArray* attributes);
     int endElement();
@@ -149,6 +162,8 @@ private:
     // Item mode: keep the item read instead of updating the target.
     bool keepItem = false;
     bool itemHadAttributes = false;
+    bool itemLayoutPath = true;
+    bool layoutPathTaken = false;
     std::unique_ptr<Item> keptItem;
     // Archive mode: fresh heap for the records, asked for ahead (large pages)
     // and made present item by item.

@@ -1153,18 +1153,8 @@ bool Parser::readReference(std::string& out, bool& ws) {
         if (*p != ';')
             return raise(XML_ERR_WHITESPACE_NOT_ALLOWED, p);
     }
-    const size_t length = p - nameStart;
-    const char* name = reinterpret_cast<const char*>(nameStart);
+    const char c = XmlPredefinedEntity(reinterpret_cast<const char*>(nameStart), size_t(p - nameStart));
     ++p;
-    char c = 0;
-    if (length == 2 && name[1] == 't' && (name[0] == 'l' || name[0] == 'g'))
-        c = name[0] == 'l' ? '<' : '>';
-    else if (length == 3 && std::memcmp(name, "amp", 3) == 0)
-        c = '&';
-    else if (length == 4 && std::memcmp(name, "apos", 4) == 0)
-        c = '\'';
-    else if (length == 4 && std::memcmp(name, "quot", 4) == 0)
-        c = '"';
     if (c)
         out.push_back(c);
     else
@@ -2042,6 +2032,10 @@ int XmlReader_Parse(XmlReader* reader, XmlReadFn read, void* source, const char*
     release();
     std::vector<Byte>().swap(reader->input->owned);
     return ok;
+}
+
+bool XmlIsAllowedUtf8(const void* bytes, size_t size) {
+    return checkUtf8(static_cast<const Byte*>(bytes), 0, size).offset == SIZE_MAX;
 }
 
 int XmlStrCmp(const char* a, const char* b) {

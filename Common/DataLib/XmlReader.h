@@ -193,6 +193,23 @@ int XmlReader_ParseBytes(XmlReader* reader, const void* bytes, size_t size, cons
 // fails at once with XML_ERR_FATAL.
 int XmlReader_ParseStream(XmlReader* reader, XmlStreamFn next, void* source, const char* encoding);
 
+// The character one of the five predefined entities names ("lt", "gt",
+// "amp", "apos", "quot": the length bytes at name), else 0.
+inline char XmlPredefinedEntity(const char* name, size_t length) {
+    if (length == 2 && name[1] == 't' && (name[0] == 'l' || name[0] == 'g'))
+        return name[0] == 'l' ? '<' : '>';
+    if (length == 3 && std::memcmp(name, "amp", 3) == 0)
+        return '&';
+    if (length == 4 && std::memcmp(name, "apos", 4) == 0)
+        return '\'';
+    if (length == 4 && std::memcmp(name, "quot", 4) == 0)
+        return '"';
+    return 0;
+}
+// Whether the size bytes at bytes are text the reader takes as UTF-8: no
+// encoding fault and no character that XML does not allow.
+bool XmlIsAllowedUtf8(const void* bytes, size_t size);
+
 // strcmp's result, byte-wise (element names: case matters).
 int XmlStrCmp(const char* a, const char* b);
 // Comparison without ASCII case (attribute names and word values), locale-free.
