@@ -965,7 +965,8 @@ bool Parser::parseContent() {
         } else if (left >= 8 && std::memcmp(q, "![CDATA[", 8) == 0) {
             ok = readCData();
         } else if (left >= 8 && std::memcmp(q, "!DOCTYPE", 8) == 0) {
-            return raise(XML_ERR_INVALID_TOKEN, p);
+            // Decided, like any error of a stream, once the source has ended.
+            ok = raise(XML_ERR_INVALID_TOKEN, p);
         } else {
             ok = readStartTag();
         }

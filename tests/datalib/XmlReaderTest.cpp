@@ -672,6 +672,7 @@ TEST_F(XmlReaderStreamTest, LargeDocumentsAreReadThroughTheWindow) {
         "<data>\n" + body + "<t>" + big + "\xFF</t></data>",
         "<data>\n" + body + "<!-- " + big + " <unclosed>",
         "<data>\n" + body + "<t a=\"" + big + "\"/></data>",
+        "<data>\n<!DOCTYPE t>" + body + "</data>", // refused with more to come too
     };
     for (const std::string& doc : docs) {
         SCOPED_TRACE(doc.substr(doc.size() - 20));
