@@ -399,7 +399,7 @@ bool readDynamicTables(Bits& reader, DLInflate::Tables& t) {
     // length codes' counts are the difference.
     uint8_t* const lengths = t.codeLengths;
     const int total = literals + distances;
-    uint16_t both[16] = {};
+    uint32_t both[16] = {};
     int i = 0;
     while (i < total) {
         if (!in.ensure(7 + 7)) // a code and its extra bits
@@ -426,8 +426,12 @@ bool readDynamicTables(Bits& reader, DLInflate::Tables& t) {
         }
         if (repeat > total - i)
             return false;
-        std::memset(lengths + i, value, size_t(repeat));
-        both[value] = uint16_t(both[value] + repeat);
+        // Eight at a time, up to seven past the run: those are written
+        // again before they are read, or lie past the lengths.
+        const uint64_t eight = value * 0x0101010101010101u;
+        for (int k = 0; k < repeat; k += 8)
+            std::memcpy(lengths + i + k, &eight, sizeof eight);
+        both[value] += uint32_t(repeat);
         i += repeat;
     }
     if (lengths[256] == 0)

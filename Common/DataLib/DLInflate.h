@@ -40,7 +40,7 @@ struct Tables {
     uint32_t distance[kDistanceEntries];
     uint32_t lengths[128]; // the code-length code: 7 bits, one level
     // A block's code lengths, and its symbols in the order of their codes.
-    uint8_t codeLengths[286 + 30];
+    uint8_t codeLengths[286 + 30 + 7]; // and room for a run's last eight bytes
     uint16_t order[288];
     // The depth of the root tables of the last dynamic block.
     int literalBits = 0;
