@@ -23,8 +23,10 @@ bool CGeneralPropertiesSheet::OnInitDialog() {
 
 void CGeneralPropertiesSheet::SetSheetTexts() {
     setWindowTitle(GetLangText(u"STR_CAPTION_OPTIONS"));
-    OKButton()->setText(GetLangText(u"ID_BTN_OK"));
-    CancelButton()->setText(GetLangText(u"ID_BTN_CANCEL"));
+    // Like a standard sheet's, OK and Cancel answer to Enter and Escape and
+    // leave every Alt+letter to the pages and to Apply.
+    OKButton()->setText(GetLangText(u"ID_BTN_OK").remove(QLatin1Char('&')));
+    CancelButton()->setText(GetLangText(u"ID_BTN_CANCEL").remove(QLatin1Char('&')));
     ApplyButton()->setText(GetLangText(u"ID_BTN_APPLY"));
     SetPageTitle(0, GetLangText(u"STR_CAPTION_GENERAL"));
     SetPageTitle(1, GetLangText(u"STR_CAPTION_COLOR"));

@@ -17,8 +17,10 @@ CItemPropertiesSheet::~CItemPropertiesSheet() {
 }
 
 bool CItemPropertiesSheet::OnInitDialog() {
-    OKButton()->setText(GetLangText(u"ID_BTN_OK"));
-    CancelButton()->setText(GetLangText(u"ID_BTN_CANCEL"));
+    // Like a standard sheet's, OK and Cancel answer to Enter and Escape and
+    // leave every Alt+letter to the pages and to Apply.
+    OKButton()->setText(GetLangText(u"ID_BTN_OK").remove(QLatin1Char('&')));
+    CancelButton()->setText(GetLangText(u"ID_BTN_CANCEL").remove(QLatin1Char('&')));
     ApplyButton()->setText(GetLangText(u"ID_BTN_APPLY"));
     SetPageTitle(0, GetLangText(u"STR_CAPTION_OPTPROP"));
     SetPageTitle(1, GetLangText(u"STR_CAPTION_SNDPROP"));

@@ -166,7 +166,7 @@ TEST_F(LanguageFilesTest, StandardButtonsFollowTheChosenLanguage) {
         QStringList yesNoCancel;
         QString apply;
     } cases[] = {
-        {"", {"&Yes", "&No", "Cancel"}, "&Apply"},
+        {"", {"&Yes", "&No", "Cancel"}, "Appl&y"},
         {"Deutsch.lng", {"&Ja", "&Nein", "Abbrechen"}, QString::fromUtf8("Ü&bernehmen")},
     };
     for (const Case& c : cases) {

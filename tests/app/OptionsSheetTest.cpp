@@ -130,14 +130,14 @@ TEST_F(OptionsSheetTest, CancelBringsBackTheLanguageInForce) {
     // A preview, then Cancel: the page, the tabs, the sheet's buttons and
     // every lookup go back.
     Open();
-    EXPECT_EQ(Ctl<QPushButton>("ok")->text(), "&OK");
-    EXPECT_EQ(Ctl<QPushButton>("cancel")->text(), "&Cancel");
+    EXPECT_EQ(Ctl<QPushButton>("ok")->text(), "OK");
+    EXPECT_EQ(Ctl<QPushButton>("cancel")->text(), "Cancel");
     Choose(Ctl<QComboBox>("combo1008"), "Testish");
     EXPECT_EQ(GeneralTitle(), "Allgemein :");
     EXPECT_EQ(m_sheet->GetPageTitle(1), "Farbe");
-    EXPECT_EQ(Ctl<QPushButton>("ok")->text(), "&Gut");
-    EXPECT_EQ(Ctl<QPushButton>("cancel")->text(), "A&bbrechen");
-    EXPECT_EQ(Ctl<QPushButton>("apply")->text(), "&Apply"); // Testish has no text for it
+    EXPECT_EQ(Ctl<QPushButton>("ok")->text(), "Gut");
+    EXPECT_EQ(Ctl<QPushButton>("cancel")->text(), "Abbrechen");
+    EXPECT_EQ(Ctl<QPushButton>("apply")->text(), "Appl&y"); // Testish has no text for it
     EXPECT_EQ(GetLangText(u"ID_GROUP_GENERAL"), "Allgemein :");
     m_sheet->OnCancel();
     EXPECT_EQ(GetLangText(u"ID_GROUP_GENERAL"), "General :");

@@ -32,6 +32,7 @@
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -236,6 +237,55 @@ void ExpectInsideItsWindow(QWidget* top) {
     }
 }
 
+// The letter after the single "&" of a text, in lower case; a null
+// character when it has none.
+QChar AccessKey(const QString& text) {
+    for (int i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] == QLatin1Char('&')) {
+            if (text[i + 1] != QLatin1Char('&')) {
+                return text[i + 1].toLower();
+            }
+            ++i;
+        }
+    }
+    return {};
+}
+
+// No two shown controls of the window answer to the same Alt+letter: the
+// buttons, the labels that lead to a control, and the tabs. Qt's own colour
+// dialog is left to Qt's translations.
+void ExpectUniqueAccessKeys(QWidget* top) {
+    if (qobject_cast<QColorDialog*>(top) != nullptr) {
+        return;
+    }
+    std::map<QChar, QString> taken;
+    const auto take = [&](const QString& text) {
+        const QChar key = AccessKey(text);
+        if (key.isNull()) {
+            return;
+        }
+        const auto [at, fresh] = taken.emplace(key, text);
+        EXPECT_TRUE(fresh) << "\"" << at->second.toStdString() << "\" and \"" << text.toStdString()
+                           << "\" share the access key " << QString(key).toStdString();
+    };
+    for (QWidget* w : top->findChildren<QWidget*>()) {
+        if (!w->isVisible() || w->window() != top) {
+            continue;
+        }
+        if (auto* l = qobject_cast<QLabel*>(w); l != nullptr && l->buddy() != nullptr) {
+            take(l->text());
+        } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+            take(b->text());
+        } else if (auto* g = qobject_cast<QGroupBox*>(w); g != nullptr && g->isCheckable()) {
+            take(g->title());
+        } else if (auto* t = qobject_cast<QTabBar*>(w)) {
+            for (int i = 0; i < t->count(); ++i) {
+                take(t->tabText(i));
+            }
+        }
+    }
+}
+
 void PrintTo(const Look& look, std::ostream* os) {
     *os << look.name;
 }
@@ -359,6 +409,7 @@ protected:
         ExpectNoCutTextAtThisSize(top);
         ExpectInsideItsWindow(top);
         ExpectNoControlUnderAnother(top);
+        ExpectUniqueAccessKeys(top);
         if (auto* dlg = dynamic_cast<CDialog*>(top)) {
             EXPECT_GE(dlg->width(), dlg->CaptionWidth()) << dlg->windowTitle().toStdString();
         } else if (top->isWindow() && (top->windowFlags() & Qt::Popup) != Qt::Popup) {
