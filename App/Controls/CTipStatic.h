@@ -1,6 +1,7 @@
 #pragma once
 // Label with a tooltip, an optional hand cursor and a clicked() signal (the
-// icon previews of the category dialog and the item options page).
+// icon previews of the category dialog and the item options page). One that
+// Tab reaches shows when it has the focus and is clicked with Space too.
 
 #include <QLabel>
 
@@ -20,6 +21,8 @@ Q_SIGNALS:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     bool m_bTooltip = false;

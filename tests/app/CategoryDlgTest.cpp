@@ -14,6 +14,7 @@
 #include "CommandIds.h"
 #include "DialogChecks.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -229,6 +230,41 @@ TEST_F(CategoryDlgTest, IconChooser) {
     EXPECT_TRUE(Frame().RunCommand(ID_MENU_FILE_NEWCATEGORY));
     ASSERT_EQ(Lib().getChildCategories(0).getCount(), 1);
     EXPECT_EQ(Lib().getChildCategories(0)[0]->getIcon(), 33);
+}
+
+// Keyboard only: Tab reaches the icon after the name and the form, shows
+// that it has the focus, and Space opens the chooser.
+TEST_F(CategoryDlgTest, IconChosenWithTheKeyboard) {
+    Select(0);
+    CModalRunner::Queue([](QDialog* d) {
+        d->activateWindow();
+        QApplication::processEvents();
+        auto* icon = Ctl<CTipStatic>(d, "icon1008");
+        QWidget* name = Ctl<QLineEdit>(d, "edit1003");
+        name->setFocus();
+        QTest::keyClicks(name, QStringLiteral("Tastatur"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), icon);
+        const QImage focused = icon->grab().toImage();
+        name->setFocus();
+        EXPECT_NE(icon->grab().toImage(), focused) << "the focus is not drawn";
+        icon->setFocus();
+        CModalRunner::Queue([](QDialog* chooser) {
+            auto* list = Ctl<QListWidget>(chooser, "list1009");
+            QTest::keyClick(list, Qt::Key_Down);
+            QTest::keyClick(list, Qt::Key_Return);
+            return chooser->result();
+        });
+        QTest::keyClick(icon, Qt::Key_Space);
+        EXPECT_EQ(CModalRunner::PendingScripts(), 0) << "Space did not open the chooser";
+        EXPECT_EQ(static_cast<CCategoryDlg*>(d)->m_nIcon, 1);
+        QTest::keyClick(icon, Qt::Key_Return);
+        return d->result();
+    });
+    EXPECT_TRUE(Frame().RunCommand(ID_MENU_FILE_NEWCATEGORY));
+    ASSERT_EQ(Lib().getChildCategories(0).getCount(), 1);
+    EXPECT_EQ(Lib().getChildCategories(0)[0]->getIcon(), 1);
 }
 
 TEST_F(CategoryDlgTest, NewItem) {
