@@ -7,11 +7,38 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QListView>
+#include <QResizeEvent>
 #include <QStackedLayout>
 #include <QStandardItemModel>
 #include <QTreeView>
 
 #include <algorithm>
+
+namespace {
+// The icon view lays a long list out a hundred rows at a time, so that its
+// first rows show at once. Until the last step its contents cover only the
+// rows laid out so far: a scroll bar can come with one step and go with the
+// first step of the next layout, and each time the viewport changes in the
+// direction the rows flow, the view starts again from the first row; a list
+// at the edge of needing a scroll bar would do so for ever (its later rows
+// never shown, the program never idle). After the first such resize the
+// view lays all rows out in one pass, until it is given new rows.
+class CBatchedListView : public QListView {
+public:
+    using QListView::QListView;
+
+    void LayOutInSteps() { setLayoutMode(QListView::Batched); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        const QSize delta = event->size() - event->oldSize();
+        if ((flow() == QListView::TopToBottom ? delta.height() : delta.width()) != 0) {
+            setLayoutMode(QListView::SinglePass);
+        }
+        QListView::resizeEvent(event);
+    }
+};
+} // namespace
 #include <memory>
 
 CModeListCtrl::CModeListCtrl(QWidget* parent) : QWidget(parent) {
@@ -23,11 +50,11 @@ CModeListCtrl::CModeListCtrl(QWidget* parent) : QWidget(parent) {
     m_pDetails->setItemsExpandable(false);
     m_pDetails->setUniformRowHeights(true);
     m_pDetails->setAllColumnsShowFocus(true); // full-row selection
-    m_pIcons = new QListView(this);
+    m_pIcons = new CBatchedListView(this);
     m_pIcons->setObjectName(QStringLiteral("icons"));
     // Rows are laid out a hundred at a time between events: a long list
     // shows its first rows at once instead of after measuring every row.
-    m_pIcons->setLayoutMode(QListView::Batched);
+    static_cast<CBatchedListView*>(m_pIcons)->LayOutInSteps();
     for (QAbstractItemView* v :
          {static_cast<QAbstractItemView*>(m_pDetails), static_cast<QAbstractItemView*>(m_pIcons)}) {
         v->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -212,6 +239,7 @@ void CModeListCtrl::AddRows(const std::vector<Row>& rows) {
         items.append(cell);
     }
     // One insertion for all the rows: the views follow it once.
+    static_cast<CBatchedListView*>(m_pIcons)->LayOutInSteps();
     m_pModel->invisibleRootItem()->appendRows(items);
 }
 

@@ -7,6 +7,8 @@
 #include "CTipButton.h"
 #include "CTipStatic.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QListView>
 #include <QScrollBar>
@@ -72,6 +74,47 @@ TEST_F(ControlsTest, NotifyListScrollAndContextKey) {
     QTest::keyRelease(&list, Qt::Key_A);
     EXPECT_EQ(contextKey.count(), 1);
 }
+// A list longer than one step of the icon view's layout, at a height where
+// a scroll bar is needed only once more than the first step is laid out:
+// the view comes to rest with every row in its place.
+TEST_F(ControlsTest, ModeListLaysOutALongListWholeAndRests) {
+    const struct { int mode, height; } cases[] = {{2, 511}, {3, 286}, {3, 358}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " height " << c.height);
+        CModeListCtrl list;
+        list.SetColumns({QStringLiteral("Name")}, {20}, {false});
+        list.SetMode(c.mode);
+        list.resize(660, c.height);
+        list.show();
+        QApplication::processEvents();
+        std::vector<CModeListCtrl::Row> rows;
+        for (int i = 0; i < 350; ++i) {
+            rows.push_back({{QStringLiteral("Group %1").arg(i)}, QIcon(), i});
+        }
+        list.AddRows(rows);
+        QListView* view = list.IconView();
+        const auto runEvents = [] {
+            QElapsedTimer clock;
+            clock.start();
+            while (clock.elapsed() < 400) {
+                QApplication::processEvents();
+            }
+        };
+        runEvents();
+        struct ResizeCounter : QObject {
+            int count = 0;
+            bool eventFilter(QObject*, QEvent* e) override {
+                count += e->type() == QEvent::Resize ? 1 : 0;
+                return false;
+            }
+        } resizes;
+        view->viewport()->installEventFilter(&resizes);
+        runEvents();
+        EXPECT_EQ(resizes.count, 0) << "the view keeps laying itself out";
+        EXPECT_TRUE(view->visualRect(list.Model()->index(349, 0)).isValid()) << "the last row has no place";
+    }
+}
+
 TEST_F(ControlsTest, ModeListRowsAndSelectionThroughEveryMode) {
     CModeListCtrl list;
     list.SetColumns({QStringLiteral("Name"), QStringLiteral("Size"), QStringLiteral("Type")}, {20, 20, 20},
