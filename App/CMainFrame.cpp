@@ -732,7 +732,9 @@ void CMainFrame::RunTimerWork(int nIDEvent) {
         }
         const QString kept = MessageText();
         SetMessageText(QStringLiteral("Saving data ..."));
-        if (doc.m_dataLib.isModified()) {
+        // Over a file that another program changed meanwhile only the
+        // user's own Save writes (after asking).
+        if (doc.m_dataLib.isModified() && !doc.ArchiveFileChangedOnDisk()) {
             doc.DoSave(QString());
         }
         SetMessageText(kept);

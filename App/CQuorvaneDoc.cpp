@@ -218,11 +218,14 @@ bool CQuorvaneDoc::OnNewDocument() {
     auto newBuiltIn = [this] {
         m_dataLib.newArchive(true, DLString(u"English (Default)"), kBuiltInFormsId, DLString(u"XMLFORMS"));
         m_bOpenFailed = false;
+        m_archiveStamp = CFileStamp();
     };
     if (!m_strOpenFile.isEmpty()) {
+        m_archiveStamp = CFileStamp();
         const int code = m_dataLib.open(CStrConv::ToDL(m_strOpenFile));
         if (code == 0) {
             m_bOpenFailed = false;
+            StampArchiveFile();
         } else if (code == kCodeCannotOpen) {
             CMessageBox::AfxMessageBox(
                 QStringLiteral("Error opening file %1 . New archive will be created").arg(m_strOpenFile),

@@ -44,6 +44,7 @@
 //    A command without a command handler is disabled by the framework.
 
 #include "CDocument.h"
+#include "CFileStamp.h"
 #include "CLibProgress.h"
 #include "COptions.h"
 #include "DLBuffer.h"
@@ -246,6 +247,17 @@ public:
     // An open that failed with a code other than 33 left the archive half
     // read: the next Save goes to Save as.
     bool m_bOpenFailed = false;
+    // The archive file as this program last read or wrote it; no stamp while
+    // the archive has no file of its own.
+    CFileStamp m_archiveStamp;
+    // Whether another program (another copy of this one) has changed,
+    // replaced or removed the archive file since then.
+    bool ArchiveFileChangedOnDisk() const;
+    // Before a save over such a file: whether the user chooses to overwrite
+    // it (true at once when it is unchanged).
+    bool MayOverwriteArchive();
+    // Stamps the archive's file as it is now (after an open or a save).
+    void StampArchiveFile();
 
     // ------------------------------------------------------------ language
     DLLang m_lang;

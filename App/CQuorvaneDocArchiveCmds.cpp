@@ -17,6 +17,7 @@
 #include "CViewTree.h"
 #include "CommandIds.h"
 #include "CommandText.h"
+#include "DLArchive.h"
 #include "DLError.h"
 #include "LangText.h"
 
@@ -48,6 +49,7 @@ int CQuorvaneDoc::DoSave(const QString& path, bool passwordAskedNext, bool withP
     }
     if (code == 0) {
         m_bOpenFailed = false;
+        StampArchiveFile();
         // The files pane shows the stored sizes, which only a save knows.
         if (m_pViewItemFiles != nullptr) {
             m_pViewItemFiles->Refresh();
@@ -62,6 +64,27 @@ int CQuorvaneDoc::DoSave(const QString& path, bool passwordAskedNext, bool withP
         focus->setFocus();
     }
     return code;
+}
+
+void CQuorvaneDoc::StampArchiveFile() {
+    m_archiveStamp = CFileStamp::Of(CStrConv::ToQ(DLArchive::joinPath(m_dataLib.folder, m_dataLib.fileName)));
+}
+
+bool CQuorvaneDoc::ArchiveFileChangedOnDisk() const {
+    return !m_dataLib.isNew() && m_archiveStamp.ChangedOnDisk();
+}
+
+bool CQuorvaneDoc::MayOverwriteArchive() {
+    if (!ArchiveFileChangedOnDisk()) {
+        return true;
+    }
+    // What another copy of the program saved there would be lost without a
+    // word; No keeps both (Save as can write this version elsewhere).
+    const int answer = CMessageBox::Show(
+        g_pMainFrame,
+        GetLangFormat(QStringLiteral("STR_FILE_CHANGED_ON_DISK"), CStrConv::ToDL(m_archiveStamp.Path())),
+        CMessageBox::AppTitle(), MB_YESNO | MB_DEFBUTTON2 | MB_ICONWARNING);
+    return answer == IDYES;
 }
 
 bool CQuorvaneDoc::SaveNeedsPassword(int code) const {
@@ -113,6 +136,9 @@ void CQuorvaneDoc::OnFileSave() {
     }
     if (m_dataLib.isNew() || m_bOpenFailed) {
         OnFileSaveAs();
+        return;
+    }
+    if (!MayOverwriteArchive()) {
         return;
     }
     // A save that needs the password asks for it (with the frame enabled
@@ -277,6 +303,7 @@ void CQuorvaneDoc::OnFileNewWallet() {
     }
     m_dataLib.newArchive(true, CStrConv::ToDL(dlg.m_strResult), kBuiltInFormsId, DLString(u"XMLFORMS"));
     m_bOpenFailed = false;
+    m_archiveStamp = CFileStamp();
     OnNewDocument();
     ShowNewArchive();
 }

@@ -14,6 +14,7 @@
 #include "CommandIds.h"
 #include "LangText.h"
 #include "OpenMessageBox.h"
+#include "TestRecords.h"
 
 #include <QDialog>
 #include <QDir>
@@ -205,6 +206,9 @@ TEST_F(ArchiveCommandsTest, FailedSaveReportsAfterTheProgressWindowIsGone) {
     // Nothing can be written where the archive was: a folder holds its name.
     ASSERT_TRUE(QFile::remove(path));
     ASSERT_TRUE(QDir().mkdir(path));
+    // As if this program had put it there: Save does not ask whether to
+    // write over a file another program changed, it fails at once.
+    Doc().m_archiveStamp = CFileStamp::Of(path);
     struct Case {
         const char* name;
         int command;
@@ -444,6 +448,58 @@ TEST_F(ArchiveCommandsTest, SaveAsksForThePasswordItNeeds) {
     EXPECT_EQ(Lib().findItem(pin)->getLockState(), Item::LOCK_LOCKED);
     EXPECT_EQ(Lib().findItem(pin2)->getLockState(), Item::LOCK_LOCKED);
     EXPECT_EQ(Lib().unlock(DLString(u"pw1")), 0);
+}
+
+// Two copies of the program on one file: what the other one saved there is
+// not written over without a word. The auto-save leaves such a file alone;
+// Save asks, No keeps the file as the other copy left it, Yes writes this
+// copy's archive, and the next Save asks nothing.
+TEST_F(ArchiveCommandsTest, SaveOverAFileAnotherCopySavedAsksFirst) {
+    AddCategory(u"Konten", 0);
+    const QString path = TempPath(QStringLiteral("zwei Kopien.arch"));
+    SaveAs(path);
+    const auto namesInFile = [&path] {
+        DataLib lib;
+        EXPECT_EQ(lib.open(CStrConv::ToDL(path)), 0);
+        QStringList names;
+        for (int i = 0; i < lib.getCategoryCount(); ++i) {
+            names << CStrConv::ToQ(lib.getCategoryAt(i)->getName());
+        }
+        return names;
+    };
+    {
+        DataLib other;
+        ASSERT_EQ(other.open(CStrConv::ToDL(path)), 0);
+        TestRecords::AddCategory(other, u"aus der anderen Kopie", 0, m_nForm, 0);
+        ASSERT_EQ(other.saveCurrent(), 0);
+    }
+    const QStringList theOthers{QStringLiteral("Konten"), QStringLiteral("aus der anderen Kopie")};
+    AddCategory(u"Sparbuch", 0);
+    ASSERT_TRUE(Lib().isModified());
+    CMessageBox::Reset();
+
+    Frame().OnTimer(kAutoSaveTimer);
+    EXPECT_TRUE(CMessageBox::Log().empty());
+    EXPECT_EQ(namesInFile(), theOthers);
+    EXPECT_TRUE(Lib().isModified());
+
+    CMessageBox::QueueAnswer(IDNO);
+    ASSERT_TRUE(Frame().RunCommand(ID_MENU_FILE_SAVE));
+    ASSERT_EQ(CMessageBox::Log().size(), 1u);
+    EXPECT_TRUE(CMessageBox::Log()[0].text.contains(path)) << CMessageBox::Log()[0].text.toStdString();
+    EXPECT_EQ(namesInFile(), theOthers);
+    EXPECT_TRUE(Lib().isModified());
+
+    CMessageBox::QueueAnswer(IDYES);
+    ASSERT_TRUE(Frame().RunCommand(ID_MENU_FILE_SAVE));
+    EXPECT_EQ(CMessageBox::Log().size(), 2u);
+    EXPECT_EQ(namesInFile(), (QStringList{QStringLiteral("Konten"), QStringLiteral("Sparbuch")}));
+    EXPECT_FALSE(Lib().isModified());
+
+    AddCategory(u"Depot", 0);
+    ASSERT_TRUE(Frame().RunCommand(ID_MENU_FILE_SAVE));
+    EXPECT_EQ(CMessageBox::Log().size(), 2u) << "asked about its own file";
+    EXPECT_EQ(namesInFile().size(), 3);
 }
 
 TEST_F(ArchiveCommandsTest, AutoSaveReportsAMissingPasswordInsteadOfAsking) {
