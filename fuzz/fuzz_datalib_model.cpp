@@ -97,6 +97,16 @@ struct Model {
         return s;
     }
 
+    // All that a locked item holds of its cipher text, in whichever form:
+    // copies of one item hold the same.
+    static std::u16string heldCipher(const Item& item) {
+        const DLCipherText& c = item.getCipherText();
+        std::u16string s = num(c.textSize()) + (c.holdsBytes() ? u"b" : u"t");
+        for (int i = 0; i < c.getSize(); ++i)
+            s += num(c.getData()[i]) + u",";
+        return s;
+    }
+
     // Values only of items whose values are in memory.
     static Model of(DataLib& lib, bool reopened) {
         Model m;
@@ -191,7 +201,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     setUp(lib);
     DLString password;      // the archive's password once one is set
     DLString savedPassword; // the one the file on disk has: a reopen goes back to it
-    std::set<int> damaged;  // items whose cipher text was spoilt
+    // The cipher texts spoilt, as Model::heldCipher shows them: a copy of such an
+    // item (or of its category) holds the same text and cannot be read either.
+    std::set<std::u16string> damaged;
     int nextId = 1;
 
     for (int step = 0; step < 64 && !in.empty(); ++step) {
@@ -364,7 +376,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     __builtin_trap();
                 for (int id : reopened.getUnreadableItemIds()) {
                     const Item* before = lib.lookupItem(id);
-                    if (!before || before->getLockState() != Item::LOCK_LOCKED || damaged.count(id) == 0)
+                    if (!before || before->getLockState() != Item::LOCK_LOCKED ||
+                        damaged.count(Model::heldCipher(*before)) == 0)
                         __builtin_trap();
                 }
             }
@@ -419,7 +432,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             for (int k = 0; k < groups * 4; ++k)
                 text.push_back(kBase64[in.byte() % 64]);
             i->setEncryptedData(text.c_str());
-            damaged.insert(i->getId());
+            damaged.insert(Model::heldCipher(*i));
             break;
         }
         default: { // reopen

@@ -13,6 +13,7 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 // The icon view lays a long list out a hundred rows at a time, so that its
@@ -39,7 +40,6 @@ protected:
     }
 };
 } // namespace
-#include <memory>
 
 CModeListCtrl::CModeListCtrl(QWidget* parent) : QWidget(parent) {
     m_pModel = new CListModel(this);
