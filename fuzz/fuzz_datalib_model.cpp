@@ -230,7 +230,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             item->setCategory(c && (in.byte() & 3) != 0 ? c->getId() : 0);
             item->setForm(kForm);
             item->setLockState(Item::LOCK_PLAIN);
-            item->addFieldValue(new FieldValue(kText, in.text()));
+            // Typed into the first field, unless a forms edit made it an
+            // image field: a picture is attached apart, never typed.
+            const DLString typed = in.text();
+            const Field* first = lib.getFormAt(0)->findField(kText);
+            if (first && first->getType() != Field::TYPE_IMAGE)
+                item->addFieldValue(new FieldValue(kText, typed));
             if (lib.addObject(item) != 0)
                 delete item;
             break;
