@@ -81,46 +81,52 @@ enum StartHandler {
     H_SPECIAL,
 };
 
+constexpr int ArchiveOnly = XmlDataParser::ArchiveMode;
+constexpr int ItemOnly = XmlDataParser::ItemMode;
+
 struct Transition {
     int32_t from;
-    bool itemModeOnly;
+    int onlyIn; // the mode the row is for, 0 for both
     const char* element;
     int32_t to;
     StartHandler handler;
 };
 
 // The first matching row gives the new state. Element names match with case.
+// An item's text holds one item: the archive's records (categories, forms,
+// files, the password check) are not read from it, and a root "data" is an
+// element of no meaning there, as any other.
 constexpr Transition kTransitions[] = {
-    {S_NONE, false, "data", S_DATA, H_NONE},
-    {S_DATA, false, "categories", S_CATEGORIES, H_NONE},
-    {S_CATEGORIES, false, "category", S_CATEGORY, H_CATEGORY},
-    {S_NONE, true, "item", S_ITEM, H_ITEM},
-    {S_ITEM, false, "data", S_ITEM_DATA, H_NONE},
-    {S_DATA, false, "items", S_ITEMS, H_NONE},
-    {S_ITEMS, false, "item", S_ITEM, H_ITEM},
-    {S_ITEM, false, "nameFont", S_ITEM_NAME_FONT, H_ITEM_NAME_FONT},
-    {S_ITEM, false, "valueFont", S_ITEM_VALUE_FONT, H_ITEM_VALUE_FONT},
-    {S_ITEM, false, "background", S_ITEM_BACKGROUND, H_ITEM_BACKGROUND},
-    {S_ITEM, false, "fields", S_ITEM_FIELDS, H_NONE},
-    {S_ITEM_FIELDS, false, "field", S_ITEM_FIELD, H_ITEM_VALUE},
-    {S_ITEM, false, "files", S_ITEM_FILES, H_NONE},
-    {S_ITEM_FILES, false, "file", S_ITEM_FILE, H_ITEM_FILE_ID},
-    {S_ITEM_FILE, false, "file", S_ITEM_FILE, H_ITEM_FILE_ID},
-    {S_DATA, false, "forms", S_FORMS, H_NONE},
-    {S_FORMS, false, "form", S_FORM, H_FORM},
-    {S_FORM, false, "nameFont", S_FORM_NAME_FONT, H_FORM_NAME_FONT},
-    {S_FORM, false, "valueFont", S_FORM_VALUE_FONT, H_FORM_VALUE_FONT},
-    {S_FORM, false, "background", S_FORM_BACKGROUND, H_FORM_BACKGROUND},
-    {S_FORM, false, "fields", S_FORM_FIELDS, H_NONE},
-    {S_FORM_FIELDS, false, "field", S_FORM_FIELD, H_FORM_FIELD},
-    {S_FORM_FIELD, false, "nameFont", S_FIELD_NAME_FONT, H_FIELD_NAME_FONT},
-    {S_FORM_FIELD, false, "valueFont", S_FIELD_VALUE_FONT, H_FIELD_VALUE_FONT},
-    {S_FORM_FIELD, false, "properties", S_PROPERTIES, H_PROPERTIES},
-    {S_PROPERTIES, false, "predefinedValues", S_PREDEFINED_VALUES, H_NONE},
-    {S_PREDEFINED_VALUES, false, "value", S_VALUE, H_NONE},
-    {S_DATA, false, "files", S_FILES, H_NONE},
-    {S_FILES, false, "file", S_FILE, H_FILE_RECORD},
-    {S_DATA, false, "special", S_SPECIAL, H_SPECIAL},
+    {S_NONE, ArchiveOnly, "data", S_DATA, H_NONE},
+    {S_DATA, 0, "categories", S_CATEGORIES, H_NONE},
+    {S_CATEGORIES, 0, "category", S_CATEGORY, H_CATEGORY},
+    {S_NONE, ItemOnly, "item", S_ITEM, H_ITEM},
+    {S_ITEM, 0, "data", S_ITEM_DATA, H_NONE},
+    {S_DATA, 0, "items", S_ITEMS, H_NONE},
+    {S_ITEMS, 0, "item", S_ITEM, H_ITEM},
+    {S_ITEM, 0, "nameFont", S_ITEM_NAME_FONT, H_ITEM_NAME_FONT},
+    {S_ITEM, 0, "valueFont", S_ITEM_VALUE_FONT, H_ITEM_VALUE_FONT},
+    {S_ITEM, 0, "background", S_ITEM_BACKGROUND, H_ITEM_BACKGROUND},
+    {S_ITEM, 0, "fields", S_ITEM_FIELDS, H_NONE},
+    {S_ITEM_FIELDS, 0, "field", S_ITEM_FIELD, H_ITEM_VALUE},
+    {S_ITEM, 0, "files", S_ITEM_FILES, H_NONE},
+    {S_ITEM_FILES, 0, "file", S_ITEM_FILE, H_ITEM_FILE_ID},
+    {S_ITEM_FILE, 0, "file", S_ITEM_FILE, H_ITEM_FILE_ID},
+    {S_DATA, 0, "forms", S_FORMS, H_NONE},
+    {S_FORMS, 0, "form", S_FORM, H_FORM},
+    {S_FORM, 0, "nameFont", S_FORM_NAME_FONT, H_FORM_NAME_FONT},
+    {S_FORM, 0, "valueFont", S_FORM_VALUE_FONT, H_FORM_VALUE_FONT},
+    {S_FORM, 0, "background", S_FORM_BACKGROUND, H_FORM_BACKGROUND},
+    {S_FORM, 0, "fields", S_FORM_FIELDS, H_NONE},
+    {S_FORM_FIELDS, 0, "field", S_FORM_FIELD, H_FORM_FIELD},
+    {S_FORM_FIELD, 0, "nameFont", S_FIELD_NAME_FONT, H_FIELD_NAME_FONT},
+    {S_FORM_FIELD, 0, "valueFont", S_FIELD_VALUE_FONT, H_FIELD_VALUE_FONT},
+    {S_FORM_FIELD, 0, "properties", S_PROPERTIES, H_PROPERTIES},
+    {S_PROPERTIES, 0, "predefinedValues", S_PREDEFINED_VALUES, H_NONE},
+    {S_PREDEFINED_VALUES, 0, "value", S_VALUE, H_NONE},
+    {S_DATA, 0, "files", S_FILES, H_NONE},
+    {S_FILES, 0, "file", S_FILE, H_FILE_RECORD},
+    {S_DATA, 0, "special", S_SPECIAL, H_SPECIAL},
 };
 
 // The rows of kTransitions for each state, in table order, so that a start
@@ -864,7 +870,7 @@ int XmlDataParser::startElement(const char* qname, XmlArray* attributes) {
     if (current >= 0 && current < kStates) {
         for (int k = 0; k < kTransitionIndex.count[current]; ++k) {
             const Transition& row = kTransitions[kTransitionIndex.rows[current][k]];
-            if ((!row.itemModeOnly || mode == ItemMode) && sameName(qname, row.element)) {
+            if ((row.onlyIn == 0 || row.onlyIn == mode) && sameName(qname, row.element)) {
                 newState = row.to;
                 handler = row.handler;
                 break;

@@ -474,6 +474,22 @@ TEST_F(ItemMode, BrokenTextAfterTheFilesAddsNoFile) {
     EXPECT_EQ(target->getFiles().getCount(), 2);
 }
 
+// An item's text is read for that item only: records of the archive in it
+// are not added to the archive, nor is its password check replaced.
+TEST_F(ItemMode, ArchiveRecordsInTheTextAreNotRead) {
+    const DLString check = lib.getPasswordCheckText();
+    ASSERT_EQ(parse("<data><categories><category id=\"100000002\" name=\"X\"/></categories>"
+                    "<forms><form id=\"300000002\" name=\"G\"></form></forms>"
+                    "<files><file id=\"600000009\" name=\"f\"/></files><special pcr=\"QUJD\"/>"
+                    "<items><item><fields><field id=\"400000001\">v</field></fields></item></items></data>"),
+              0);
+    EXPECT_EQ(lib.getCategoryCount(), 1);
+    EXPECT_EQ(lib.getFormCount(), 1);
+    EXPECT_EQ(lib.getFileCount(), 0);
+    EXPECT_TRUE(lib.getPasswordCheckText().equals(check));
+    EXPECT_TRUE(target->getFieldText(400000001).equals(u"v"));
+}
+
 TEST_F(ItemMode, ReadItemDataLeavesTheTargetAlone) {
     const std::string text = "<item><fields><field id=\"400000001\">x</field></fields></item>";
     DLBuffer buffer(static_cast<int>(text.size()), text.data());

@@ -74,6 +74,26 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"handler stops: field outside an item",
                    kDeclaration + "<item><fields><field/></fields></item>", true},
         LayoutCase{"trailing white space", item("") + "\n\t \n", true},
+        LayoutCase{"white-space-only values", item("<field id=\"1\"> </field><field id=\"2\">\n\t</field>"),
+                   true},
+        LayoutCase{"every item attribute",
+                   kDeclaration +
+                       "<item id=\"5\" name=\"N\xC3\xA9\" icon=\"3\" fieldDisplay=\"1\" category=\"7\" "
+                       "form=\"8\" encrypted=\"1\" originalSize=\"99\" dateCreated=\"100\" "
+                       "dateLastModified=\"200\"><fields><field id=\"1\">v</field></fields></item>",
+                   true},
+        // An item's text that holds an archive's records: none is read (no
+        // archive to take them), and an item in them is read as ever.
+        LayoutCase{"archive records in an item's text",
+                   kDeclaration +
+                       "<data><categories><category id=\"1\" name=\"c\"/></categories>"
+                       "<forms><form id=\"2\" name=\"f\"><fields><field id=\"3\"/></fields></form>"
+                       "</forms><files><file id=\"4\" name=\"a\"/></files><special pcr=\"x\"/></data>",
+                   true},
+        LayoutCase{"item in a root data element",
+                   kDeclaration +
+                       "<data><items><item><fields><field id=\"1\">v</field></fields></item></items></data>",
+                   true},
         // Declined: the XML reader reads these.
         LayoutCase{"no declaration", "<item><fields/></item>", false},
         LayoutCase{"other declaration", "<?xml version=\"1.0\"?><item/>", false},
