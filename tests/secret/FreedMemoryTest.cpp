@@ -7,6 +7,8 @@
 #include "DLStringPack.h"
 #include "DataLib.h"
 #include "FieldValue.h"
+#include "PlatformSecure.h"
+#include "XmlDataParser.h"
 #include "XmlReader.h"
 
 #include <gtest/gtest.h>
@@ -509,6 +511,47 @@ TEST_F(FreedMemoryTest, AReaderOfSecretDocumentsZeroesWhatItWroteOfEach) {
         EXPECT_FALSE(parse("<r b=\"@ &bad\"/>"));
         EXPECT_TRUE(parse("<r/>"));
         XmlReader_Free(reader);
+    }
+    g_armed = false;
+    EXPECT_EQ(g_hits.load(), 0) << "freed blocks held the marker; the last was " << g_lastHitSize.load()
+                                << " bytes long";
+}
+
+// A deciphered item read by a detached parser as an unlock's workers read
+// it: in the writer's layout read whole, read in part and then handed to the
+// XML reader (a comment, a text cut short, something after the item, a long
+// value that grows the text store), or stopped by a handler.
+TEST_F(FreedMemoryTest, DetachedItemReadsWipeWhatTheyCopied) {
+    g_armed = true;
+    {
+        XmlDataParser parser(nullptr);
+        std::string document;
+        document.reserve(300000); // never moved: each text is wiped where it was read
+        const auto read = [&](std::string_view shape) {
+            document.assign("<?xml version=\"1.0\" encoding=\"utf-8\"?>");
+            for (const char c : shape) {
+                if (c == '@')
+                    document.append(kMarker, kMarkerLength);
+                else if (c == '*')
+                    document.append(100000, 'v');
+                else
+                    document.push_back(c);
+            }
+            std::unique_ptr<Item> item = parser.readDetachedItem(
+                reinterpret_cast<const unsigned char*>(document.data()), static_cast<int>(document.size()));
+            const bool read = item != nullptr;
+            item.reset();
+            PlatformSecure::wipe(document.data(), document.size());
+            return read;
+        };
+        const std::string fields =
+            "<item>\n\t<nameFont name=\"Arial\" size=\"1\"/>\n\t<fields>\n\t\t"
+            "<field id=\"1\">a @ &amp; @&rnl;&nnl;</field>\n\t\t<field id=\"2\">@*@</field>";
+        EXPECT_TRUE(read(fields + "</fields></item>\n"));
+        EXPECT_TRUE(read(fields + "<!-- @ --></fields></item>\n"));
+        EXPECT_FALSE(read(fields + "<field id=\"3\">@"));
+        EXPECT_FALSE(read(fields + "</fields></item>@"));
+        EXPECT_FALSE(read(fields + "</fields><fields><field/></fields></item>"));
     }
     g_armed = false;
     EXPECT_EQ(g_hits.load(), 0) << "freed blocks held the marker; the last was " << g_lastHitSize.load()
