@@ -74,6 +74,10 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"handler stops: field outside an item",
                    kDeclaration + "<item><fields><field/></fields></item>", true},
         LayoutCase{"trailing white space", item("") + "\n\t \n", true},
+        LayoutCase{"references across sixteen-byte blocks",
+                   item("<field id=\"1\">" + std::string(15, 'a') + "&amp;" + std::string(16, 'b') + "&lt;]" +
+                        std::string(14, 'c') + "]&rnl;" + std::string(100000, 'd') + "&gt;</field>"),
+                   true},
         LayoutCase{"white-space-only values", item("<field id=\"1\"> </field><field id=\"2\">\n\t</field>"),
                    true},
         LayoutCase{"every item attribute",
