@@ -96,6 +96,7 @@ DLArchiveSettings DLArchive::settingsOf(const DataLib& lib) {
     DLArchiveSettings s;
     s.folder = lib.folder;
     s.fileName = lib.fileName;
+    s.archiveFd = lib.archiveDescriptor();
     s.password = lib.password;
     s.newPassword = lib.newPassword;
     s.storedPassword = lib.storedPassword;
@@ -329,26 +330,50 @@ int DLArchive::writeFile(const DLArchiveEntry& file, Buffers& buf, DLArchiveReco
 }
 
 int DLArchive::commit() {
+    // Taken before the rename: afterwards the name may already be another file's.
+    PlatformHeldFile written(tempFile.duplicateDescriptor());
     if (!tempFile.commit())
         return fail(DL_ERR_GENERAL, path);
+    writtenFile = std::move(written);
     return DL_OK;
+}
+
+int DLArchive::openCurrent(FILE*& f, int64_t& size) {
+    f = nullptr;
+    size = -1;
+    const DLString p = joinPath(settings.folder, settings.fileName);
+    if (settings.archiveFd >= 0) {
+        size = PlatformFile::regularFileSize(settings.archiveFd);
+        if (size >= 0)
+            f = PlatformFile::readStream(settings.archiveFd);
+    } else if (!p.isEmpty() && (f = std::fopen(utf8(p).c_str(), "rbe")) != nullptr) {
+        size = sizeOf(f);
+        if (size < 0) {
+            std::fclose(f);
+            f = nullptr;
+        }
+    }
+    if (!f)
+        return p.isEmpty() ? fail(DL_ERR_OPEN_FILE) : fail(DL_ERR_OPEN_FILE, p);
+    return DL_OK;
+}
+
+bool DLArchive::isCurrentArchive(const DLString& target) const {
+    const DLString p = joinPath(settings.folder, settings.fileName);
+    std::error_code ec;
+    if (std::filesystem::equivalent(PlatformFile::toPath(utf8(target)), PlatformFile::toPath(utf8(p)), ec))
+        return true;
+    struct stat held, st;
+    return settings.archiveFd >= 0 && ::fstat(settings.archiveFd, &held) == 0 &&
+           ::stat(utf8(target).c_str(), &st) == 0 && held.st_dev == st.st_dev && held.st_ino == st.st_ino;
 }
 
 // Opens the current archive for stored attachments, once per save.
 int DLArchive::openStored(FILE*& f, int64_t& size) {
     if (!oldArchive) {
-        const DLString p = joinPath(settings.folder, settings.fileName);
-        if (p.isEmpty())
-            return fail(DL_ERR_OPEN_FILE);
-        oldArchive = std::fopen(utf8(p).c_str(), "rb");
-        if (!oldArchive)
-            return fail(DL_ERR_OPEN_FILE, p);
-        oldArchiveSize = sizeOf(oldArchive);
-        if (oldArchiveSize < 0) {
-            std::fclose(oldArchive);
-            oldArchive = nullptr;
-            return fail(DL_ERR_OPEN_FILE, p);
-        }
+        const int rc = openCurrent(oldArchive, oldArchiveSize);
+        if (rc != DL_OK)
+            return rc;
     }
     f = oldArchive;
     size = oldArchiveSize;
@@ -789,6 +814,10 @@ int DLArchive::readFileIndex(const std::vector<int>& ids, std::vector<DLArchiveR
     return rc;
 }
 
+int DLArchive::duplicateOpenFile() const {
+    return stream ? PlatformFile::duplicate(fileno(stream)) : -1;
+}
+
 int DLArchive::reindexFiles(const DLString& newPath, const std::vector<int>& ids,
                             std::vector<DLArchiveRecord>& records) {
     records.clear();
@@ -822,13 +851,10 @@ DLBuffer DLArchive::readFileData(const DLArchiveEntry& file, int& err) {
         err = fail(DL_ERR_FILE_TOO_LARGE);
         return {};
     }
-    const DLString p = joinPath(settings.folder, settings.fileName);
-    FILE* f = std::fopen(utf8(p).c_str(), "rb");
-    if (!f) {
-        err = fail(DL_ERR_OPEN_FILE, p);
+    FILE* f = nullptr;
+    int64_t size = -1;
+    if ((err = openCurrent(f, size)) != DL_OK)
         return {};
-    }
-    const int64_t size = sizeOf(f);
     Buffers buf;
     DLBuffer result;
     class ToMemory : public Sink {
@@ -845,8 +871,6 @@ DLBuffer DLArchive::readFileData(const DLArchiveEntry& file, int& err) {
     } sink(result);
     if (file.dataOffset <= 0) {
         err = fail(DL_ERR_SEEK);
-    } else if (size < 0) {
-        err = fail(DL_ERR_OPEN_FILE, p);
     } else if (!buf.allocate(false, true)) {
         err = fail(DL_ERR_NO_MEMORY);
     } else if ((err = checkStoredRecord(f, size, file)) == DL_OK) {
@@ -868,20 +892,15 @@ DLBuffer DLArchive::readFileData(const DLArchiveEntry& file, int& err) {
 }
 
 int DLArchive::exportFile(const DLArchiveEntry& file, const DLString& targetPath) {
-    const DLString p = joinPath(settings.folder, settings.fileName);
-    FILE* f = std::fopen(utf8(p).c_str(), "rb");
-    if (!f)
-        return fail(DL_ERR_OPEN_FILE, p);
-    const int64_t size = sizeOf(f);
+    FILE* f = nullptr;
+    int64_t size = -1;
+    if (const int rc = openCurrent(f, size); rc != DL_OK)
+        return rc;
     struct Closer {
         FILE* f;
         ~Closer() { std::fclose(f); }
     } closer{f};
-    if (size < 0)
-        return fail(DL_ERR_OPEN_FILE, p);
-    std::error_code ec;
-    if (std::filesystem::equivalent(PlatformFile::toPath(utf8(targetPath)), PlatformFile::toPath(utf8(p)),
-                                    ec))
+    if (isCurrentArchive(targetPath))
         return fail(DL_ERR_EXPORT, targetPath);
     if (file.dataOffset <= 0)
         return fail(DL_ERR_SEEK);

@@ -10,8 +10,8 @@
 //
 // Saving (DataLib::save), stopping at the first result other than 0:
 //
-//     DLArchive ar(DLArchive::settingsOf(lib));    // paths, passwords, flags, progress
-//     if (!lib.neverSaved) ar.checkExists(lib.folder, lib.fileName);
+//     DLArchive ar(DLArchive::settingsOf(lib));    // paths, descriptor, passwords, flags, progress
+//     if (!lib.neverSaved && lib.archiveDescriptor() < 0) ar.checkExists(lib.folder, lib.fileName);
 //     ar.setPath(targetFolder, targetFileName);    // creates nothing
 //     ar.createTempFile();                         // exclusive, 0600, beside the target
 //     ar.writeHead();
@@ -23,7 +23,8 @@
 //     ar.commit();                                 // fsync, rename over the target, fsync the folder
 //     // Only now: DLArchive::applyRecord(written[i], file) for the written
 //     // records (state 2, sizes, checksums, dataOffset), storedEncryption =
-//     // encrypted, and drop the records in state 3.
+//     // encrypted, and drop the records in state 3; the library holds
+//     // ar.releaseWrittenFile() as its archive file's descriptor.
 //
 // Any failure before or in commit leaves the target byte-identical and no
 // temporary file (the destructor removes it). reindexFiles(getPath(), ids,
@@ -38,14 +39,19 @@
 //     ... when rc is not 0, drop whatever the parse made; run the consistency check ...
 //     std::vector<int> ids;                   // every attached file's id, in list order
 //     std::vector<DLArchiveRecord> records;   // records[i] describes ids[i]
+//     held = ar.duplicateOpenFile();          // the library's descriptor of the file read
 //     rc = ar.readFileIndex(ids, records);    // continues in the file open() left open
 //     ... DLArchive::applyRecord(records[i], file) for each ...
 //
 // Decoding one attachment (state 2): readFileData (whole, at most 500000
 // bytes) or exportFile (streamed, any size) with DLArchive::entryOf(file),
-// whose stored values came from the index. Before decoding or copying, the
-// record header at the remembered offset is checked again (id, sizes,
-// checksums): the file on disk may have been replaced since it was indexed.
+// whose stored values came from the index. Stored attachments, for decoding
+// and for a save, are read through the library's descriptor of the file it
+// opened or last saved (DLArchiveSettings::archiveFd): another program or a
+// second copy of this one may have put another file under that name since.
+// Before decoding or copying, the record header at the remembered offset is
+// checked again (id, sizes, checksums): the file may also have been changed
+// in place.
 //
 // Every operation returns 0 or a code of DLError.h, also recorded in this
 // object's error list. Every number taken from a file is checked before use;
@@ -60,6 +66,7 @@
 #include "DLGrowableBuffer.h"
 #include "DLString.h"
 #include "PlatformAtomicFile.h"
+#include "PlatformHeldFile.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -126,6 +133,9 @@ public:
     // Puts the new file in place of the target; 20 when that fails (the target
     // then still holds the old archive).
     int commit();
+    // After a commit: a descriptor (close-on-exec) of the file written, the
+    // caller's from then on; -1 when there is none (the path is then read).
+    int releaseWrittenFile() { return writtenFile.release(); }
     DLString getPath() const { return path; }
     // The temporary file's path while one is open (tests).
     DLString getTempPath() const;
@@ -146,6 +156,9 @@ public:
     // left open. records[i] describes ids[i]. 47 for an id that is not listed
     // or comes twice, too few records, or any size out of range.
     int readFileIndex(const std::vector<int>& ids, std::vector<DLArchiveRecord>& records);
+    // While open() left the file open: a descriptor (close-on-exec) of that
+    // file, the caller's to close; -1 otherwise.
+    int duplicateOpenFile() const;
     // After a save: the records of the file at `newPath` (0 without ids).
     int reindexFiles(const DLString& newPath, const std::vector<int>& ids,
                      std::vector<DLArchiveRecord>& records);
@@ -173,6 +186,11 @@ private:
     // The deflater's result and the block's sizes and checksums; 40, 41, 46.
     int takeDeflated(DLBackgroundDeflater& deflated);
     int fileFailed(const DLArchiveEntry& file, int code);
+    // The current archive file, read for stored attachments: through
+    // settings.archiveFd when set, else at the settings' path; 33.
+    int openCurrent(FILE*& stream, int64_t& streamSize);
+    // Whether `target` is the current archive file (by either way to it).
+    bool isCurrentArchive(const DLString& target) const;
     int openStored(FILE*& stream, int64_t& streamSize);
     int checkStoredRecord(FILE* stream, int64_t streamSize, const DLArchiveEntry& file);
     int decodeStored(FILE* stream, const DLArchiveEntry& file, DLCrypt* key, Buffers& buf, Sink& sink);
@@ -208,6 +226,7 @@ private:
     unsigned char reserved[100];
     FILE* oldArchive = nullptr; // the current archive, read for stored attachments
     int64_t oldArchiveSize = 0;
+    PlatformHeldFile writtenFile; // the committed file, until released
 
     // Reading.
     FILE* stream = nullptr;

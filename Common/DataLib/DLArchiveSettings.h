@@ -6,8 +6,12 @@
 #include "DLString.h"
 
 struct DLArchiveSettings {
-    DLString folder;         // the archive file now on disk (read for stored attachments)
-    DLString fileName;       // joined as DLArchive::joinPath(folder, fileName)
+    DLString folder;   // the archive file's path (stored attachments are read from it
+    DLString fileName; // when archiveFd is -1), joined as DLArchive::joinPath(folder, fileName)
+    // The library's descriptor of its archive file as it was opened or last
+    // saved (not owned): stored attachments are read through it, whatever
+    // another program has since done to the file's name. -1 for none.
+    int archiveFd = -1;
     DLString password;       // the current password ("" when none is held)
     DLString newPassword;    // a changed password kept for the writer
     DLString storedPassword; // the password the archive file on disk was enciphered with

@@ -61,6 +61,7 @@ int DataLib::clear() {
     newPassword = DLString();
     fileName = DLString();
     folder = DLString();
+    archiveFile.reset();
     passwordHash = 0;
     checkRecord.release();
     return DL_OK;

@@ -29,6 +29,7 @@
 #include "File.h"
 #include "Form.h"
 #include "Item.h"
+#include "PlatformHeldFile.h"
 
 #include <cstdint>
 #include <memory>
@@ -100,6 +101,12 @@ public:
 
     bool isModified() const { return modified; }
     bool isNew() const { return neverSaved; }
+    // The descriptor of the archive file as it was opened or last saved
+    // (-1 for none: a new or sample archive, or one that did not open):
+    // saves and decodes read the stored attached files through it, so a
+    // file that another program or a second copy of this one put under the
+    // archive's name since never stands in for it.
+    int archiveDescriptor() const { return archiveFile.fd(); }
 
     // ----------------------------------------------------------------- changes
     int addObject(DLObject* obj);
@@ -363,4 +370,6 @@ private:
     size_t m_lastDataXmlSize = 0;
     DLIdIndex<Category> m_categoryIndex;
     DLIdIndex<File> m_fileIndex;
+    // See archiveDescriptor(); it goes with `folder` and `fileName`.
+    PlatformHeldFile archiveFile;
 };

@@ -162,6 +162,9 @@ int DataLib::open(const DLString& path) {
             XmlDataParser parser(this);
             parsed = parser.parseArchive(stream);
         });
+        // Stored attached files are read from the file read here from now
+        // on, whatever is put under its name later (none when it failed).
+        archiveFile.reset(reader.duplicateOpenFile());
         if (code != DL_OK) {
             // The block failed its checks: nothing read from it stays, as
             // when it is checked whole before anything is parsed.
@@ -334,7 +337,9 @@ int DataLib::save(const DLString& targetFolder, const DLString& targetFileName) 
     std::vector<DLArchiveRecord> written;
     {
         DLArchive writer(DLArchive::settingsOf(*this));
-        if (writeCode == DL_OK && !neverSaved && readsCurrentFile)
+        // Stored records are read through the descriptor of the file they
+        // were indexed in; only without one must a file be at the path.
+        if (writeCode == DL_OK && !neverSaved && readsCurrentFile && !archiveFile.isOpen())
             writeCode = writer.checkExists(folder, fileName);
         if (writeCode == DL_OK && (writeCode = writer.setPath(targetFolder, targetFileName)) == DL_OK &&
             (writeCode = writer.createTempFile()) == DL_OK)
@@ -373,6 +378,9 @@ int DataLib::save(const DLString& targetFolder, const DLString& targetFileName) 
             writeCode = writer.commit();
         if (writeCode != DL_OK)
             return fail(writeCode);
+        // The records' offsets are the new file's from here on: so is the
+        // file they are read from (by its path when no descriptor was had).
+        archiveFile.reset(writer.releaseWrittenFile());
     }
 
     // The new file is in place: only now do the records take its state.

@@ -131,8 +131,8 @@ bool PlatformAtomicFile::create(const std::string& targetPath) {
         if (!randomSuffix(suffix))
             return false;
         std::string candidate = folder + "/" + kTempPrefix + suffix;
-        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                              S_IRUSR | S_IWUSR);
+        const int fd =
+            ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
         if (fd >= 0) {
             m_fd = fd;
             m_tempPath = std::move(candidate);
@@ -256,6 +256,10 @@ void PlatformAtomicFile::abandon() {
     }
     m_used = 0;
     m_size = 0;
+}
+
+int PlatformAtomicFile::duplicateDescriptor() const {
+    return m_fd < 0 ? -1 : ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
 }
 
 bool PlatformAtomicFile::isTempName(const std::string& name) {

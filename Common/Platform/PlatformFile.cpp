@@ -1,7 +1,12 @@
 #include "PlatformFile.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <new>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace {
 bool endsWithNoCase(const std::string& name, std::string_view suffix) {
@@ -18,6 +23,52 @@ bool endsWithNoCase(const std::string& name, std::string_view suffix) {
             return false;
     }
     return true;
+}
+
+// The position of one readStream; the descriptor is not its own.
+struct PreadCookie {
+    int fd;
+    off64_t position;
+};
+
+ssize_t preadCookieRead(void* cookie, char* buffer, size_t size) {
+    auto* c = static_cast<PreadCookie*>(cookie);
+    for (;;) {
+        const ssize_t n = ::pread(c->fd, buffer, size, c->position);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n > 0)
+            c->position += n;
+        return n;
+    }
+}
+
+int preadCookieSeek(void* cookie, off64_t* offset, int whence) {
+    auto* c = static_cast<PreadCookie*>(cookie);
+    off64_t base = 0;
+    if (whence == SEEK_CUR) {
+        base = c->position;
+    } else if (whence == SEEK_END) {
+        struct stat st;
+        if (::fstat(c->fd, &st) != 0)
+            return -1;
+        base = st.st_size;
+    } else if (whence != SEEK_SET) {
+        errno = EINVAL;
+        return -1;
+    }
+    if ((*offset < 0 && base + *offset < 0) || (*offset > 0 && base > INT64_MAX - *offset)) {
+        errno = EINVAL;
+        return -1;
+    }
+    c->position = base + *offset;
+    *offset = c->position;
+    return 0;
+}
+
+int preadCookieClose(void* cookie) {
+    delete static_cast<PreadCookie*>(cookie);
+    return 0;
 }
 } // namespace
 
@@ -74,4 +125,28 @@ std::vector<std::string> PlatformFile::listFiles(const std::string& folderUtf8, 
     for (auto& f : found)
         paths.push_back(std::move(f.second));
     return paths;
+}
+
+FILE* PlatformFile::readStream(int fd) {
+    if (fd < 0)
+        return nullptr;
+    auto* cookie = new (std::nothrow) PreadCookie{fd, 0};
+    if (cookie == nullptr)
+        return nullptr;
+    const cookie_io_functions_t io{preadCookieRead, nullptr, preadCookieSeek, preadCookieClose};
+    FILE* f = ::fopencookie(cookie, "rb", io);
+    if (f == nullptr)
+        delete cookie;
+    return f;
+}
+
+int64_t PlatformFile::regularFileSize(int fd) {
+    struct stat st;
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return -1;
+    return static_cast<int64_t>(st.st_size);
+}
+
+int PlatformFile::duplicate(int fd) {
+    return fd < 0 ? -1 : ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
 }

@@ -502,6 +502,67 @@ TEST_F(ArchiveCommandsTest, SaveOverAFileAnotherCopySavedAsksFirst) {
     EXPECT_EQ(namesInFile().size(), 3);
 }
 
+// The same with an attached file, which a save copies from the wallet file:
+// from the one this copy opened or last saved, not from what the other copy
+// put under its name. Save as and Save (after Yes) both write this copy's
+// wallet with the file whole.
+TEST_F(ArchiveCommandsTest, SaveAfterAnotherCopySavedKeepsTheAttachedFiles) {
+    const QByteArray content = QByteArray("attached ").repeated(9000);
+    const QString attached = TempPath(QStringLiteral("Beleg.txt"));
+    {
+        QFile f(attached);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+    const int item = AddItem(u"Girokonto", AddCategory(u"Konten", 0));
+    ASSERT_EQ(Lib().findItem(item)->addFile(CStrConv::ToDL(attached)), 0);
+    const int fileId = Lib().getFileAt(0)->getId();
+    const QString path = TempPath(QStringLiteral("wallet.arch"));
+    SaveAs(path);
+    QFile::remove(attached);
+    const auto otherCopySaves = [&path] {
+        DataLib other;
+        ASSERT_EQ(other.open(CStrConv::ToDL(path)), 0);
+        TestRecords::AddCategory(other, u"aus der anderen Kopie, mit einem langen Namen", 0,
+                                 other.getFormAt(0)->getId(), 0);
+        ASSERT_EQ(other.saveCurrent(), 0);
+    };
+    // The file opens with the categories' names and the attached file whole.
+    const auto expectFile = [&](const QString& file, const QStringList& names) {
+        DataLib lib;
+        ASSERT_EQ(lib.open(CStrConv::ToDL(file)), 0);
+        QStringList got;
+        for (int i = 0; i < lib.getCategoryCount(); ++i) {
+            got << CStrConv::ToQ(lib.getCategoryAt(i)->getName());
+        }
+        EXPECT_EQ(got, names);
+        int err = -1;
+        const DLBuffer data = lib.getFileData(fileId, &err);
+        EXPECT_EQ(err, 0);
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(data.getData()), data.getSize()), content);
+    };
+
+    otherCopySaves();
+    AddCategory(u"Sparbuch", 0);
+    CMessageBox::Reset();
+    const QString elsewhere = TempPath(QStringLiteral("meine Kopie.arch"));
+    SaveAs(elsewhere);
+    EXPECT_TRUE(CMessageBox::Log().empty()) << CMessageBox::Log()[0].text.toStdString();
+    EXPECT_FALSE(Lib().isModified());
+    expectFile(elsewhere, {QStringLiteral("Konten"), QStringLiteral("Sparbuch")});
+
+    Open(path);
+    AddCategory(u"Depot", 0);
+    otherCopySaves();
+    CMessageBox::QueueAnswer(IDYES);
+    ASSERT_TRUE(Frame().RunCommand(ID_MENU_FILE_SAVE));
+    ASSERT_EQ(CMessageBox::Log().size(), 1u) << "asked first, and nothing else";
+    EXPECT_FALSE(Lib().isModified());
+    expectFile(path,
+               {QStringLiteral("Konten"), QStringLiteral("aus der anderen Kopie, mit einem langen Namen"),
+                QStringLiteral("Depot")});
+}
+
 TEST_F(ArchiveCommandsTest, AutoSaveReportsAMissingPasswordInsteadOfAsking) {
     const int safe = AddCategory(u"Safe", 0, 1);
     AddItem(u"pin", safe);
