@@ -331,7 +331,7 @@ int DLArchive::writeFile(const DLArchiveEntry& file, Buffers& buf, DLArchiveReco
 
 int DLArchive::commit() {
     // Taken before the rename: afterwards the name may already be another file's.
-    PlatformHeldFile written(tempFile.duplicateDescriptor());
+    PlatformHeldFile written(tempFile.openForReading());
     if (!tempFile.commit())
         return fail(DL_ERR_GENERAL, path);
     writtenFile = std::move(written);

@@ -131,8 +131,8 @@ bool PlatformAtomicFile::create(const std::string& targetPath) {
         if (!randomSuffix(suffix))
             return false;
         std::string candidate = folder + "/" + kTempPrefix + suffix;
-        const int fd =
-            ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                              S_IRUSR | S_IWUSR);
         if (fd >= 0) {
             m_fd = fd;
             m_tempPath = std::move(candidate);
@@ -258,8 +258,18 @@ void PlatformAtomicFile::abandon() {
     m_size = 0;
 }
 
-int PlatformAtomicFile::duplicateDescriptor() const {
-    return m_fd < 0 ? -1 : ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
+int PlatformAtomicFile::openForReading() const {
+    if (m_fd < 0 || m_tempPath.empty())
+        return -1;
+    const int fd = ::open(m_tempPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    // By its name, so the file must be the one this object writes.
+    struct stat written, opened;
+    if (fd >= 0 && (::fstat(m_fd, &written) != 0 || ::fstat(fd, &opened) != 0 ||
+                    written.st_dev != opened.st_dev || written.st_ino != opened.st_ino)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 bool PlatformAtomicFile::isTempName(const std::string& name) {

@@ -55,11 +55,11 @@ public:
     bool commit(bool syncFolder = true);
     // Closes and removes the temporary file (nothing when already committed).
     void abandon();
-    // A new descriptor (close-on-exec, the caller's to close) of the file
-    // being written, open for reading too: after commit it still names the
-    // file that took the target's place, whatever happens to that name
-    // later. -1 without an open file or on failure.
-    int duplicateDescriptor() const;
+    // A read-only descriptor (close-on-exec, the caller's to close) of the
+    // file being written: after commit it still names the file that took
+    // the target's place, whatever happens to that name later. -1 without
+    // an open file or on failure.
+    int openForReading() const;
 
     // Removes what saves killed half way left in folder: files named as
     // create() names its temporary files ("arch." and 16 lower-case hex

@@ -206,15 +206,16 @@ TEST_F(ArchiveFileReplacedTest, FileChangedInPlaceFailsTheSaveAndLosesNothing) {
     }
 }
 
-// An archive holds one descriptor, of the file it opened or last saved, not
-// inherited by programs it starts; New, another Open, a sample archive and
-// clear let it go.
+// An archive holds one descriptor, read-only, of the file it opened or last
+// saved, not inherited by programs it starts; New, another Open, a sample
+// archive and clear let it go.
 TEST_F(ArchiveFileReplacedTest, OneDescriptorPerOpenArchive) {
     const auto holds = [this](DataLib& copy, const DLString& file) {
         ASSERT_EQ(descriptorsIntoFolder(), 1u);
         const int fd = copy.archiveDescriptor();
         ASSERT_GE(fd, 0);
         EXPECT_NE(::fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
+        EXPECT_EQ(::fcntl(fd, F_GETFL) & O_ACCMODE, O_RDONLY);
         struct stat held, named;
         ASSERT_EQ(::fstat(fd, &held), 0);
         ASSERT_EQ(::stat(file.toUtf8().c_str(), &named), 0);
