@@ -256,6 +256,9 @@ int main(int argc, char** argv) {
     settings.password = DLString(u"benchmark");
     settings.storedPassword = settings.password;
 
+    // The archive file as last saved, held open as the library holds it:
+    // stored records are read through it.
+    PlatformHeldFile held;
     auto save = [&](DLArchiveSettings s, std::vector<DLArchiveEntry>& list) {
         DLArchive ar(s);
         std::vector<DLArchiveRecord> written;
@@ -269,6 +272,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "save failed: %d\n", rc);
             std::exit(1);
         }
+        held.reset(ar.releaseWrittenFile());
+        settings.archiveFd = held.fd();
         for (size_t i = 0; i < list.size(); ++i) {
             auto& e = list[i];
             e.state = 2;
