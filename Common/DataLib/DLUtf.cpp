@@ -1,7 +1,29 @@
 #include "DLUtf.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 constexpr char16_t kReplacement = 0xFFFD;
+
+// Copies the units of in below 0x80 as bytes to out until the first that is
+// not; gives how many were copied.
+size_t narrowAscii(char* __restrict out, const char16_t* __restrict in, size_t n) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
+    for (; n - i >= 8; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, high), _mm_setzero_si128())) != 0xFFFF)
+            break;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(v, v));
+    }
+#endif
+    for (; i < n && in[i] < 0x80; ++i)
+        out[i] = static_cast<char>(in[i]);
+    return i;
+}
 
 void appendUtf16(std::u16string& out, char32_t cp) {
     if (cp >= 0x10000) {
@@ -99,7 +121,12 @@ std::string DLUtf::utf16ToUtf8(std::u16string_view in) {
     std::string out;
     out.reserve(in.size() + in.size() / 2);
     const size_t n = in.size();
-    for (size_t i = 0; i < n; ++i) {
+    // Plain ASCII, the common case, is one byte a unit: narrowed in bulk up
+    // to the first unit that is not, in the room already reserved.
+    out.resize(n);
+    const size_t ascii = narrowAscii(out.data(), in.data(), n);
+    out.resize(ascii);
+    for (size_t i = ascii; i < n; ++i) {
         const char16_t u = in[i];
         if (u < 0x80) {
             out.push_back(static_cast<char>(u));

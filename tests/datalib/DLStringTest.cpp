@@ -187,6 +187,35 @@ TEST(DLUtf, EdgeCases) {
     EXPECT_EQ(u(DLString("caf\xC3\xA9")), u"caf\u00E9");
 }
 
+// ASCII is narrowed eight units at a time: a unit that is not ASCII, at any
+// place of a block or after it, and what follows it are encoded one by one.
+TEST(DLUtf, AsciiRunsBeforeOtherUnits) {
+    struct Tail {
+        std::u16string utf16;
+        std::string utf8;
+    } tails[] = {
+        {u"", ""},
+        {u"\x7F", "\x7F"},
+        {std::u16string(1, u'\0') + u"z", std::string("\0z", 2)},
+        {u"\x80", "\xC2\x80"},
+        {u"\u00E9tag", "\xC3\xA9tag"},
+        {u"\uFF80", "\xEF\xBE\x80"},
+        {u"\U0001F600", "\xF0\x9F\x98\x80"},
+        {std::u16string(1, char16_t(0xDC00)) + u"abcdefghij", "\xEF\xBF\xBD"
+                                                              "abcdefghij"},
+    };
+    for (const size_t ascii : {0, 1, 7, 8, 9, 15, 16, 17, 40}) {
+        std::u16string head;
+        for (size_t i = 0; i < ascii; ++i)
+            head.push_back(static_cast<char16_t>(u'!' + i % 90));
+        const std::string headUtf8(head.begin(), head.end());
+        for (const Tail& t : tails) {
+            SCOPED_TRACE(::testing::Message() << ascii << " ASCII units, then " << t.utf8);
+            EXPECT_EQ(DLUtf::utf16ToUtf8(head + t.utf16), headUtf8 + t.utf8);
+            EXPECT_EQ(DLString::fromUtf16(head + t.utf16).toUtf8(), headUtf8 + t.utf8);
+        }
+    }
+}
 TEST(DLString, SecretMarkFollowsWhatIsBuiltFromIt) {
     const DLString secret = DLString::secret(u"pass word & more");
     const DLString plain(u"plain text");
