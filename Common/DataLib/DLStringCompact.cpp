@@ -5,6 +5,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 inline char16_t foldAscii(char16_t c) {
     return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c;
@@ -116,11 +120,38 @@ int DLStringCompact::findNoCase(const DLString& needle, int start) const {
     const int from = start < 0 ? 0 : start;
     const unsigned char* hay = narrowUnits();
     const char16_t* units = needle.getString();
-    for (int p = from; p <= L - n; ++p) {
-        int k = 0;
+    // Only a place whose first unit matches is looked at whole: a byte that
+    // folds to the needle's first unit is that unit, or its capital.
+    const char16_t first = foldAscii(units[0]);
+    if (first > 0xFF)
+        return -1;
+    const auto rest = [&](int p) {
+        int k = 1;
         while (k < n && foldAscii(hay[p + k]) == foldAscii(units[k]))
             ++k;
-        if (k == n)
+        return k == n;
+    };
+    const int last = L - n;
+    int p = from;
+#if defined(__SSE2__)
+    const auto lower = static_cast<char>(first);
+    const auto upper = static_cast<char>(first >= u'a' && first <= u'z' ? first - 32 : first);
+    const __m128i a = _mm_set1_epi8(lower), b = _mm_set1_epi8(upper);
+    for (; p <= last && L - p >= 16; p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hay + p));
+        auto mask = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, a), _mm_cmpeq_epi8(v, b))));
+        for (; mask != 0; mask &= mask - 1) {
+            const int at = p + __builtin_ctz(mask);
+            if (at > last)
+                return -1;
+            if (rest(at))
+                return at;
+        }
+    }
+#endif
+    for (; p <= last; ++p) {
+        if (foldAscii(hay[p]) == first && rest(p))
             return p;
     }
     return -1;

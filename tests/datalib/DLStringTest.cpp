@@ -398,6 +398,39 @@ TEST(DLStringCompact, HoldsEveryTextAsItWas) {
     }
 }
 
+// findNoCase of a narrow text looks sixteen bytes at a time for the needle's
+// first unit: a match, or a first unit without the rest of the needle, at
+// each place of a block and across its end, finds what the wide text finds.
+TEST(DLStringCompact, FindNoCaseAtEveryPlace) {
+    const DLString needles[] = {DLString(u"forum"), DLString(u"FoRuM"), DLString(u"f"),
+                                DLString(u"\u00e9t\u00c9"), DLString(u"1-2")};
+    const std::u16string fills[] = {u"fffffffffffffffffffffffffffffffffffffff",
+                                    u"..............................."};
+    for (const DLString& needle : needles) {
+        const std::u16string word(needle.view());
+        for (const std::u16string& fill : fills) {
+            for (size_t at = 0; at + word.size() <= fill.size(); ++at) {
+                for (const bool capital : {false, true}) {
+                    std::u16string units = fill;
+                    for (size_t k = 0; k < word.size(); ++k) {
+                        const char16_t c = word[k];
+                        units[at + k] = capital && c >= u'a' && c <= u'z' ? c - 32 : c;
+                    }
+                    // Also the needle cut short at the end: its first units only.
+                    for (const size_t length : {units.size(), at + word.size(), at + word.size() - 1}) {
+                        const DLString text(units.substr(0, length).c_str());
+                        const DLStringCompact compact(text);
+                        ASSERT_EQ(compact.isNarrow(), length > 0);
+                        for (const int start : {0, static_cast<int>(at), static_cast<int>(at) + 1})
+                            EXPECT_EQ(compact.findNoCase(needle, start), text.findNoCase(needle, start))
+                                << "at " << at << " length " << length << " from " << start;
+                    }
+                }
+            }
+        }
+    }
+}
+
 // A pack sealed compact gives every text as fromUtf8 does: all of them in one
 // narrow block when every unit fits a byte, else all held wide; texts outlive
 // the others of their block, and a cut text is what was kept of it.
