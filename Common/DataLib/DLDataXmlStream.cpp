@@ -46,6 +46,15 @@ int DLDataXmlStream::begin(FILE* file, const Block& block) {
     if (inflateInit2(&m_z, -MAX_WBITS) != Z_OK)
         return DL_ERR_NO_MEMORY;
     m_zOpen = true;
+    // Our decoder needs the block's place in the file to hand the stream
+    // back to zlib; without it (or memory for it), zlib alone.
+    m_blockStart = std::ftell(file);
+    if (m_blockStart >= 0) {
+        try {
+            m_decoder = std::make_unique<DLInflate::Stream>();
+        } catch (const std::bad_alloc&) {
+        }
+    }
     m_inflating = true;
     return DL_OK;
 }
@@ -65,6 +74,26 @@ bool DLDataXmlStream::readPiece() {
 // allows) or inflate stops; m_inflating turns false when it has stopped.
 size_t DLDataXmlStream::inflateSome(unsigned char* out, size_t room) {
     room = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(room), m_block.plainSize - m_total));
+    if (m_wrap == Wrap::Unread) {
+        if (m_z.avail_in == 0 && m_left > 0 && !readPiece()) {
+            m_readFailed = true;
+            m_inflating = false;
+            return 0;
+        }
+        readHeader();
+        // No room at all (an empty text read whole) is zlib's to judge: it
+        // refuses an output that is not there.
+        if (m_wrap == Wrap::Ours && m_decoder && out != nullptr)
+            m_decoder->give(m_z.next_in, m_z.avail_in, m_left == 0);
+        else
+            m_decoder.reset();
+    }
+    const size_t got = m_decoder ? decodeSome(out, room) : zlibSome(out, room);
+    m_total += static_cast<int64_t>(got);
+    return got;
+}
+
+size_t DLDataXmlStream::zlibSome(unsigned char* out, size_t room) {
     size_t got = 0;
     do {
         if (m_z.avail_in == 0 && m_left > 0 && !readPiece()) {
@@ -72,8 +101,6 @@ size_t DLDataXmlStream::inflateSome(unsigned char* out, size_t room) {
             m_inflating = false;
             break;
         }
-        if (m_wrap == Wrap::Unread)
-            readHeader();
         m_z.next_out = out + got;
         m_z.avail_out = static_cast<uInt>(room - got);
         m_zrc = inflate(&m_z, Z_NO_FLUSH);
@@ -89,8 +116,75 @@ size_t DLDataXmlStream::inflateSome(unsigned char* out, size_t room) {
         if (m_zrc != Z_OK)
             m_inflating = false;
     } while (m_inflating && got < room);
-    m_total += static_cast<int64_t>(got);
     return got;
+}
+
+// Our decoder, as long as it is sure; room ends where the header's size does
+// or where the chunk does.
+size_t DLDataXmlStream::decodeSome(unsigned char* out, size_t room) {
+    size_t got = 0;
+    for (;;) {
+        size_t made = 0;
+        const DLInflate::Stream::Result r = m_decoder->decode(out + got, room - got, &made);
+        m_check = DLChecksum::adler32(m_check, out + got, made);
+        got += made;
+        switch (r) {
+        case DLInflate::Stream::Result::Full:
+            // More text than the header allows: zlib tells what it makes of
+            // it.
+            if (m_total + static_cast<int64_t>(got) == m_block.plainSize)
+                return fallBack(out, room, got);
+            return got;
+        case DLInflate::Stream::Result::NeedInput: {
+            if (!readPiece()) {
+                m_readFailed = true;
+                m_inflating = false;
+                return got;
+            }
+            m_decoder->give(m_z.next_in, m_z.avail_in, m_left == 0);
+            break;
+        }
+        case DLInflate::Stream::Result::End:
+            m_zrc = m_decoder->trailer() == m_check ? Z_STREAM_END : Z_DATA_ERROR;
+            m_inflating = false;
+            return got;
+        case DLInflate::Stream::Result::Unsure:
+            return fallBack(out, room, got);
+        }
+    }
+}
+
+// Our decoder is not sure of the stream: zlib reads it again from the
+// block's first byte, the text made so far (which zlib makes the same) is
+// passed over, and zlib goes on into out from got. Its verdict is what
+// inflating with zlib alone gives.
+size_t DLDataXmlStream::fallBack(unsigned char* out, size_t room, size_t got) {
+    size_t scratchSize = 0;
+    unsigned char* const scratch = m_decoder->scratch(&scratchSize);
+    int64_t skip = m_total + static_cast<int64_t>(got);
+    m_left = m_block.compressedSize;
+    m_blockSum = 1;
+    m_check = 1;
+    m_z.avail_in = 0;
+    inflateReset2(&m_z, -MAX_WBITS);
+    // The header was read from this block's first piece before.
+    if (std::fseek(m_file, m_blockStart, SEEK_SET) != 0 || !readPiece() || m_z.avail_in < 2) {
+        m_readFailed = true;
+        m_inflating = false;
+        m_decoder.reset();
+        return got;
+    }
+    m_z.next_in += 2;
+    m_z.avail_in -= 2;
+    while (skip > 0 && m_inflating) {
+        const size_t n =
+            zlibSome(scratch, static_cast<size_t>(std::min<int64_t>(skip, int64_t(scratchSize))));
+        skip -= static_cast<int64_t>(n);
+    }
+    m_decoder.reset(); // zeroes the scratch
+    if (!m_inflating)
+        return got;
+    return got + zlibSome(out + got, room - got);
 }
 
 // zlib checks a stream's Adler-32 byte by byte; DLChecksum does it many

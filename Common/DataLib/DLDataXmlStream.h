@@ -21,6 +21,7 @@
 // parse is not reading; the file is the caller's again once finish() returns.
 // Without a thread (none could be started) next() inflates each chunk itself.
 #include "DLBuffer.h"
+#include "DLInflate.h"
 #include "DLString.h"
 
 #include <condition_variable>
@@ -79,6 +80,9 @@ private:
 
     int begin(FILE* file, const Block& block);
     size_t inflateSome(unsigned char* out, size_t room);
+    size_t zlibSome(unsigned char* out, size_t room);
+    size_t decodeSome(unsigned char* out, size_t room);
+    size_t fallBack(unsigned char* out, size_t room, size_t got);
     void readHeader();
     int checkTrailer();
     bool readPiece();
@@ -101,6 +105,10 @@ private:
     // (raw deflate in between), or zlib.
     enum class Wrap { Unread, Ours, Zlib } m_wrap = Wrap::Unread;
     uint32_t m_check = 1; // Adler-32 of the text, while Ours
+    // Our own decoder of the raw stream, while Ours and it is sure; zlib
+    // takes over from the block's first byte (m_blockStart) when it is not.
+    std::unique_ptr<DLInflate::Stream> m_decoder;
+    long m_blockStart = -1;
     bool m_inflating = false;
     bool m_readFailed = false;
     int m_verdict = 0;

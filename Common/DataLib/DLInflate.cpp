@@ -3,6 +3,7 @@
 #include "DLChecksum.h"
 #include "PlatformSecure.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -319,6 +320,27 @@ public:
         m_padding = 0;
     }
 
+    // For a stream that comes in pieces: the bytes not yet in the buffer,
+    // and the buffer's bits.
+    size_t left() const { return size_t(m_end - m_at); }
+    const unsigned char* position() const { return m_at; }
+    const unsigned char* end() const { return m_end; }
+    unsigned count() const { return m_count; }
+    // The same input from another place (bits already held stay).
+    void resume(const unsigned char* at, const unsigned char* end) {
+        m_at = at;
+        m_end = end;
+    }
+    // Past n bytes of input, the buffer empty.
+    void skipBytes(size_t n) {
+        m_buffer = 0;
+        m_at += n;
+    }
+    // Whether bits past the input's end were taken.
+    bool overrun() const { return m_count < 8 * m_padding; }
+    // The bits of the buffer from bit `shift` on that mask keeps.
+    uint32_t peekAt(unsigned shift, uint32_t mask) const { return uint32_t(m_buffer >> shift) & mask; }
+
 private:
     // Tops the buffer up to 56 bits or more. Eight bytes at once while
     // they last: the bits above the count are then the input's next bits,
@@ -476,10 +498,33 @@ inline void copyApart(unsigned char* to, const unsigned char* from, size_t lengt
     }
 }
 
+// Matches that reach back past the chunk being written read from the
+// window, the text before it, as one.
+[[gnu::noinline]] void copyWithWindow(unsigned char* at, const unsigned char* start,
+                                      const unsigned char* window, size_t windowLength, size_t dist,
+                                      size_t length) {
+    const size_t back = size_t(at - start);
+    size_t k = 0;
+    if (dist > back) {
+        k = std::min(length, dist - back);
+        std::memcpy(at, window + windowLength - (dist - back), k);
+    }
+    for (; k < length; ++k)
+        at[k] = start[back + k - dist];
+}
+
+enum class Stop { Bad, EndOfBlock, Paused };
+
 // One Huffman block's symbols up to its end-of-block code; the root tables
-// are indexed by the bits that literalMask and distanceMask keep.
-bool decodeBlock(Bits& reader, const uint32_t* literal, uint32_t literalMask, const uint32_t* distance,
-                 uint32_t distanceMask, unsigned char* start, unsigned char*& out, unsigned char* end) {
+// are indexed by the bits that literalMask and distanceMask keep. Whole
+// (kPieces false): the input and the output are all there, and the text
+// starts at start. In pieces: it pauses, short of the end of the block,
+// where the input or the room may run out before the next symbol, and
+// matches may reach back into the window's windowLength bytes before start.
+template <bool kPieces>
+Stop decodeBlock(Bits& reader, const uint32_t* literal, uint32_t literalMask, const uint32_t* distance,
+                 uint32_t distanceMask, unsigned char* start, unsigned char*& out, unsigned char* end,
+                 const unsigned char* window = nullptr, size_t windowLength = 0) {
     // Bytes written through `at` could alias the reader as far as the
     // compiler knows: a copy of it whose address is never taken stays in
     // registers. A failed block needs no copy back.
@@ -489,15 +534,25 @@ bool decodeBlock(Bits& reader, const uint32_t* literal, uint32_t literalMask, co
         // 48 bits hold the longest length code with its extra bits (15 + 5)
         // and the longest distance code with its own (15 + 13); or three
         // literals.
-        if (!in.ensure(48))
-            return false;
+        if constexpr (kPieces) {
+            // Two words of input and room for the longest match or three
+            // literals: then nothing below runs out.
+            if (in.left() < 16 || size_t(end - at) < 258 + 3) {
+                out = at;
+                reader = in;
+                return Stop::Paused;
+            }
+            in.ensure(48);
+        } else if (!in.ensure(48)) {
+            return Stop::Bad;
+        }
         uint32_t e = literal[in.masked(literalMask)];
         if ((e & kKindMask) == kLiteral) {
             in.dropLiteral(e);
-            if (end - at < 3) {
+            if (!kPieces && end - at < 3) {
                 // Near the end of the room, one at a time.
                 if (at == end)
-                    return false;
+                    return Stop::Bad;
                 *at++ = static_cast<unsigned char>(e >> 16);
                 continue;
             }
@@ -522,14 +577,14 @@ bool decodeBlock(Bits& reader, const uint32_t* literal, uint32_t literalMask, co
         in.drop(e & 15);
         if ((e & kKindMask) != kBase) {
             if ((e & kKindMask) == kLiteral) {
-                if (at == end)
-                    return false;
+                if (!kPieces && at == end)
+                    return Stop::Bad;
                 *at++ = static_cast<unsigned char>(e >> 16);
                 continue;
             }
             out = at;
             reader = in;
-            return (e & kKindMask) == kEnd;
+            return (e & kKindMask) == kEnd ? Stop::EndOfBlock : Stop::Bad;
         }
         const size_t length = (e >> 16) + in.take((e >> 4) & 15);
         e = distance[in.masked(distanceMask)];
@@ -539,10 +594,17 @@ bool decodeBlock(Bits& reader, const uint32_t* literal, uint32_t literalMask, co
         }
         in.drop(e & 15);
         if ((e & kKindMask) != kBase)
-            return false;
+            return Stop::Bad;
         const size_t dist = (e >> 16) + in.take((e >> 4) & 15);
-        if (dist > size_t(at - start) || length > size_t(end - at))
-            return false;
+        if (!kPieces && (dist > size_t(at - start) || length > size_t(end - at)))
+            return Stop::Bad;
+        if (kPieces && dist > size_t(at - start)) {
+            if (dist > size_t(at - start) + windowLength)
+                return Stop::Bad;
+            copyWithWindow(at, start, window, windowLength, dist, length);
+            at += length;
+            continue;
+        }
         const unsigned char* from = at - dist;
         if (dist >= length) {
             copyApart(at, from, length);
@@ -593,13 +655,13 @@ bool DLInflate::decodeZlib(const unsigned char* input, size_t n, unsigned char* 
             in.restart(at + length);
         } else if (type == 1) {
             const FixedTables& fixed = fixedTables();
-            if (!decodeBlock(in, fixed.literal, indexMask(fixed.literalBits), fixed.distance,
-                             indexMask(fixed.distanceBits), output, out, end))
+            if (decodeBlock<false>(in, fixed.literal, indexMask(fixed.literalBits), fixed.distance,
+                                   indexMask(fixed.distanceBits), output, out, end) != Stop::EndOfBlock)
                 return false;
         } else if (type == 2) {
             if (!readDynamicTables(in, tables) ||
-                !decodeBlock(in, tables.literal, indexMask(tables.literalBits), tables.distance,
-                             indexMask(tables.distanceBits), output, out, end))
+                decodeBlock<false>(in, tables.literal, indexMask(tables.literalBits), tables.distance,
+                                   indexMask(tables.distanceBits), output, out, end) != Stop::EndOfBlock)
                 return false;
         } else {
             return false;
@@ -614,4 +676,318 @@ bool DLInflate::decodeZlib(const unsigned char* input, size_t n, unsigned char* 
         return false;
     *produced = made;
     return true;
+}
+
+// ------------------------------------------------------------ in pieces
+
+namespace {
+// The most input a step below reads, in bytes beyond those in the
+// buffer: its bits, plus what filling the buffer reads ahead (up to 63
+// bits held, a word read at a time), plus a word left for the next
+// fill, so that the buffer is never topped up with zeros while more
+// input is to come. A dynamic block's code lengths take at most
+// 14 + 19 * 3 + 316 * (7 + 7) bits.
+constexpr size_t need(size_t bits) {
+    return (bits + 7) / 8 + 8 + 8 + 1;
+}
+constexpr size_t kTablesNeed = need(14 + 19 * 3 + 316 * 14);
+constexpr size_t kSymbolNeed = need(48);
+constexpr size_t kWindow = 32768;
+} // namespace
+
+struct DLInflate::Stream::Impl {
+
+    enum class Mode { Header, Tables, StoredHeader, Stored, Huffman, Trailer, Done };
+
+    Bits in{nullptr, nullptr};
+    // The piece given last; while `inCarry`, the input is carry, which holds
+    // the previous pieces' last carryOld bytes and then the first
+    // pieceTaken bytes of this one.
+    const unsigned char* piece = nullptr;
+    size_t pieceSize = 0;
+    size_t pieceTaken = 0;
+    size_t carryOld = 0;
+    bool inCarry = false;
+    bool last = false;
+
+    Mode mode = Mode::Header;
+    bool finalBlock = false;
+    size_t storedLeft = 0;
+    const uint32_t* literal = nullptr;
+    const uint32_t* distance = nullptr;
+    uint32_t literalMask = 0;
+    uint32_t distanceMask = 0;
+    size_t matchLeft = 0;
+    size_t matchDistance = 0;
+    uint32_t trailer = 0;
+    size_t windowLength = 0;
+
+    DLInflate::Tables tables;
+    unsigned char window[kWindow];
+    unsigned char carry[2 * kTablesNeed];
+
+    bool ready(size_t bytes);
+    DLInflate::Stream::Result decode(unsigned char* out, size_t room, size_t* produced);
+    DLInflate::Stream::Result step(unsigned char* start, unsigned char*& at, unsigned char* end);
+    void keep(const unsigned char* out, size_t n);
+};
+
+// Whether `bytes` bytes of input lie beyond the buffer, or no more will
+// come. Otherwise what is left goes to carry, to be read with the next
+// piece, and it is false.
+bool DLInflate::Stream::Impl::ready(size_t bytes) {
+    for (;;) {
+        if (inCarry && in.position() >= carry + carryOld) {
+            // Past the old bytes: on in the piece itself.
+            in.resume(piece + (in.position() - (carry + carryOld)), piece + pieceSize);
+            inCarry = false;
+        }
+        if (in.left() >= bytes)
+            return true;
+        if (inCarry && pieceTaken < pieceSize) {
+            const size_t used = size_t(in.end() - carry);
+            const size_t more = std::min(pieceSize - pieceTaken, sizeof carry - used);
+            std::memcpy(carry + used, piece + pieceTaken, more);
+            pieceTaken += more;
+            in.resume(in.position(), carry + used + more);
+            continue;
+        }
+        if (last)
+            return true;
+        const size_t n = in.left();
+        std::memmove(carry, in.position(), n);
+        carryOld = n;
+        inCarry = true;
+        piece = nullptr;
+        pieceSize = pieceTaken = 0;
+        in.resume(carry, carry + n);
+        return false;
+    }
+}
+
+// The last kWindow bytes written, after out[0, n).
+void DLInflate::Stream::Impl::keep(const unsigned char* out, size_t n) {
+    if (n == 0)
+        return;
+    if (n >= kWindow) {
+        std::memcpy(window, out + n - kWindow, kWindow);
+        windowLength = kWindow;
+        return;
+    }
+    const size_t kept = std::min(windowLength, kWindow - n);
+    std::memmove(window, window + windowLength - kept, kept);
+    std::memcpy(window + kept, out, n);
+    windowLength = kept + n;
+}
+
+DLInflate::Stream::Result DLInflate::Stream::Impl::decode(unsigned char* out, size_t room, size_t* produced) {
+    unsigned char* at = out;
+    const Result r = step(out, at, out + room);
+    *produced = size_t(at - out);
+    if (r != Result::Unsure)
+        keep(out, *produced);
+    return r;
+}
+
+// Runs the stream on from where it stopped, writing at `at` up to end.
+DLInflate::Stream::Result DLInflate::Stream::Impl::step(unsigned char* start, unsigned char*& at,
+                                                        unsigned char* end) {
+    for (;;) {
+        if (matchLeft > 0) {
+            const size_t n = std::min(matchLeft, size_t(end - at));
+            copyWithWindow(at, start, window, windowLength, matchDistance, n);
+            at += n;
+            matchLeft -= n;
+            if (matchLeft > 0)
+                return Result::Full;
+        }
+        switch (mode) {
+        case Mode::Header: {
+            if (finalBlock) {
+                mode = Mode::Trailer;
+                break;
+            }
+            if (!ready(need(3)))
+                return Result::NeedInput;
+            if (!in.ensure(3))
+                return Result::Unsure;
+            finalBlock = in.take(1) != 0;
+            const uint32_t type = in.take(2);
+            if (in.overrun())
+                return Result::Unsure;
+            if (type == 0) {
+                mode = Mode::StoredHeader;
+            } else if (type == 1) {
+                const FixedTables& fixed = fixedTables();
+                literal = fixed.literal;
+                distance = fixed.distance;
+                literalMask = indexMask(fixed.literalBits);
+                distanceMask = indexMask(fixed.distanceBits);
+                mode = Mode::Huffman;
+            } else if (type == 2) {
+                mode = Mode::Tables;
+            } else {
+                return Result::Unsure;
+            }
+            break;
+        }
+        case Mode::Tables: {
+            if (!ready(kTablesNeed))
+                return Result::NeedInput;
+            if (!readDynamicTables(in, tables) || in.overrun())
+                return Result::Unsure;
+            literal = tables.literal;
+            distance = tables.distance;
+            literalMask = indexMask(tables.literalBits);
+            distanceMask = indexMask(tables.distanceBits);
+            mode = Mode::Huffman;
+            break;
+        }
+        case Mode::StoredHeader: {
+            if (!ready(need(7 + 32)))
+                return Result::NeedInput;
+            in.drop(in.count() & 7);
+            if (!in.ensure(32))
+                return Result::Unsure;
+            const uint32_t length = in.take(16);
+            const uint32_t check = in.take(16);
+            if (in.overrun() || (length ^ check) != 0xFFFF)
+                return Result::Unsure;
+            storedLeft = length;
+            mode = Mode::Stored;
+            break;
+        }
+        case Mode::Stored: {
+            // The bytes still in the buffer, then straight from the input.
+            while (storedLeft > 0 && in.count() >= 8) {
+                if (at == end)
+                    return Result::Full;
+                const uint32_t byte = in.take(8);
+                if (in.overrun())
+                    return Result::Unsure;
+                *at++ = static_cast<unsigned char>(byte);
+                --storedLeft;
+            }
+            while (storedLeft > 0) {
+                if (at == end)
+                    return Result::Full;
+                if (!ready(1))
+                    return Result::NeedInput;
+                if (in.left() == 0)
+                    return Result::Unsure; // the input ends inside the block
+                const size_t n = std::min({storedLeft, size_t(end - at), in.left()});
+                std::memcpy(at, in.position(), n);
+                in.skipBytes(n);
+                at += n;
+                storedLeft -= n;
+            }
+            mode = Mode::Header;
+            break;
+        }
+        case Mode::Huffman: {
+            if (!inCarry) {
+                const Stop stop = decodeBlock<true>(in, literal, literalMask, distance, distanceMask, start,
+                                                    at, end, window, windowLength);
+                if (stop == Stop::Bad)
+                    return Result::Unsure;
+                if (stop == Stop::EndOfBlock) {
+                    mode = Mode::Header;
+                    break;
+                }
+            }
+            // One symbol at a time, near the end of the input or the room.
+            if (!ready(kSymbolNeed))
+                return Result::NeedInput;
+            if (!in.ensure(48))
+                return Result::Unsure;
+            uint32_t e = literal[in.masked(literalMask)];
+            unsigned used = e & 15;
+            if ((e & kKindMask) == kSub) {
+                e = literal[(e >> 16) + in.peekAt(used, indexMask(int((e >> 4) & 15)))];
+                used += e & 15;
+            }
+            if ((e & kKindMask) == kLiteral) {
+                if (at == end)
+                    return Result::Full; // nothing taken: it comes first next time
+                in.drop(used);
+                if (in.overrun())
+                    return Result::Unsure;
+                *at++ = static_cast<unsigned char>(e >> 16);
+                break;
+            }
+            in.drop(used);
+            if ((e & kKindMask) == kEnd) {
+                if (in.overrun())
+                    return Result::Unsure;
+                mode = Mode::Header;
+                break;
+            }
+            if ((e & kKindMask) != kBase)
+                return Result::Unsure;
+            const size_t length = (e >> 16) + in.take((e >> 4) & 15);
+            e = distance[in.masked(distanceMask)];
+            if ((e & kKindMask) == kSub) {
+                in.drop(e & 15);
+                e = distance[(e >> 16) + in.peek((e >> 4) & 15)];
+            }
+            in.drop(e & 15);
+            if ((e & kKindMask) != kBase)
+                return Result::Unsure;
+            const size_t dist = (e >> 16) + in.take((e >> 4) & 15);
+            if (in.overrun() || dist > size_t(at - start) + windowLength)
+                return Result::Unsure;
+            matchLeft = length;
+            matchDistance = dist;
+            break;
+        }
+        case Mode::Trailer: {
+            if (!ready(need(7 + 32)))
+                return Result::NeedInput;
+            in.drop(in.count() & 7);
+            if (!in.ensure(32))
+                return Result::Unsure;
+            uint32_t value = 0;
+            for (int k = 0; k < 4; ++k)
+                value = (value << 8) | in.take(8);
+            if (in.overrun())
+                return Result::Unsure;
+            trailer = value;
+            mode = Mode::Done;
+            return Result::End;
+        }
+        case Mode::Done:
+            return Result::End;
+        }
+    }
+}
+
+DLInflate::Stream::Stream() : m_impl(std::make_unique<Impl>()) {}
+
+DLInflate::Stream::~Stream() {
+    // The tables wipe themselves.
+    PlatformSecure::wipe(m_impl->window, sizeof m_impl->window);
+    PlatformSecure::wipe(m_impl->carry, sizeof m_impl->carry);
+}
+
+void DLInflate::Stream::give(const unsigned char* input, size_t n, bool last) {
+    Impl& s = *m_impl;
+    s.piece = input;
+    s.pieceSize = n;
+    s.pieceTaken = 0;
+    s.last = last;
+    if (!s.inCarry)
+        s.in.resume(input, input + n);
+}
+
+DLInflate::Stream::Result DLInflate::Stream::decode(unsigned char* out, size_t room, size_t* produced) {
+    return m_impl->decode(out, room, produced);
+}
+
+uint32_t DLInflate::Stream::trailer() const {
+    return m_impl->trailer;
+}
+
+unsigned char* DLInflate::Stream::scratch(size_t* size) {
+    *size = sizeof m_impl->window;
+    return m_impl->window;
 }

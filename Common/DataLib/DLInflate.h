@@ -17,6 +17,7 @@
 // zeroed when they go, as zlib's state is.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 namespace DLInflate {
 
@@ -54,5 +55,49 @@ struct Tables {
 // hold part of the text, which the caller wipes or overwrites.
 bool decodeZlib(const unsigned char* input, size_t n, unsigned char* output, size_t room, size_t* produced,
                 Tables& tables);
+
+// The same decoder for a long raw deflate stream that comes in pieces and
+// goes out in chunks, neither held whole: it stops when the chunk is full or
+// the piece is spent and goes on where it stopped. It keeps the last 32 KiB
+// it wrote for matches that reach back past the chunk, and the few bytes of
+// a piece that a code may need together with the next piece. After the
+// final block it reads the four bytes that follow (a zlib stream's
+// Adler-32) and stops.
+//
+// As decodeZlib, it answers only where it is sure: anything else (a damaged
+// or short stream, an incomplete code set) makes it Unsure, and the caller
+// reads the stream again with zlib, whose verdict stands. What it wrote
+// before that is what zlib writes.
+class Stream {
+public:
+    enum class Result {
+        Full,      // the chunk is full (the stream goes on)
+        NeedInput, // the piece is spent: give() the next
+        End,       // the final block and the four bytes after it are read
+        Unsure,    // see above; the decoder is done
+    };
+
+    Stream();
+    ~Stream(); // zeroes what the text and the input passed through
+    Stream(const Stream&) = delete;
+    Stream& operator=(const Stream&) = delete;
+
+    // The next piece of input, which stays in place until decode() asks for
+    // another or stops; `last` when none follows.
+    void give(const unsigned char* input, size_t n, bool last);
+    // Writes into out[0, room), *produced the bytes written.
+    Result decode(unsigned char* out, size_t room, size_t* produced);
+    // After End: the four bytes after the final block, most significant
+    // first.
+    uint32_t trailer() const;
+    // 32 KiB that the caller may use once the decoder is done (as a scratch
+    // buffer); the destructor zeroes them.
+    unsigned char* scratch(size_t* size);
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> m_impl;
+};
 
 } // namespace DLInflate
