@@ -214,6 +214,106 @@ TEST_F(DLDataXmlStreamTest, GivesTheTextAndVerdictOfTheWholeRead) {
     }
 }
 
+// A zlib stream of `text` whose deflate data ends, after a full flush, with
+// the given bytes instead of zlib's last block; its check sum is that of
+// text + tailText.
+Bytes withLastBlock(const Bytes& text, const Bytes& block, const Bytes& tailText) {
+    z_stream z{};
+    EXPECT_EQ(deflateInit2(&z, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    Bytes out(deflateBound(&z, text.size()) + 16);
+    z.next_in = const_cast<Bytef*>(text.data());
+    z.avail_in = uInt(text.size());
+    z.next_out = out.data() + 2;
+    z.avail_out = uInt(out.size() - 2);
+    EXPECT_EQ(deflate(&z, Z_FULL_FLUSH), Z_OK);
+    out.resize(2 + z.total_out);
+    deflateEnd(&z);
+    out[0] = 0x78;
+    out[1] = 0x9c;
+    out.insert(out.end(), block.begin(), block.end());
+    uLong check = adler32(adler32(0, nullptr, 0), text.data(), uInt(text.size()));
+    check = adler32(check, tailText.data(), uInt(tailText.size()));
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<unsigned char>(check >> shift));
+    return out;
+}
+
+// Deep in the stream, after chunks of text went to the parse, something our
+// own decoder leaves to zlib: the verdict, and the text, are zlib's.
+TEST_F(DLDataXmlStreamTest, StreamsOnlyZlibReadsGetZlibsVerdict) {
+    const Bytes text = document(300000);
+    // A last dynamic block with 'A' and the end of the block as its only
+    // literal codes (one bit each) and a single one-bit distance code, which
+    // zlib takes though the set is incomplete: 'A' 1000 times.
+    Bytes lone;
+    {
+        unsigned used = 0;
+        const auto put = [&](uint32_t value, int count) {
+            for (int i = 0; i < count; ++i) {
+                if (used == 0)
+                    lone.push_back(0);
+                lone.back() |= static_cast<unsigned char>(((value >> i) & 1) << used);
+                used = (used + 1) & 7;
+            }
+        };
+        put(1, 1);  // the last block
+        put(2, 2);  // dynamic codes
+        put(0, 5);  // 257 literal and length codes
+        put(0, 5);  // one distance code
+        put(14, 4); // 18 code length codes, in their order 16 17 18 0 8 7 9 6 10 5 11 4 12 3 13 2 14 1
+        for (int k = 0; k < 18; ++k)
+            put(k == 3 || k == 17 ? 1 : 0, 3); // lengths 0 and 1: one bit each
+        for (int symbol = 0; symbol < 257; ++symbol)
+            put(symbol == 'A' || symbol == 256 ? 1 : 0, 1);
+        put(1, 1); // distance code 0: one bit
+        for (int k = 0; k < 1000; ++k)
+            put(0, 1); // 'A'
+        put(1, 1);     // the end of the block
+    }
+    const Bytes tail(1000, 'A');
+    Bytes full = text;
+    full.insert(full.end(), tail.begin(), tail.end());
+    const Bytes zlibTakes = withLastBlock(text, lone, tail);
+    // A last block of the kind that does not exist (type 3).
+    const Bytes badType = withLastBlock(text, {0x07}, {});
+    const auto sum = [](const Bytes& b) { return IndependentArchiveReader::signedAdler(b.data(), b.size()); };
+    const struct {
+        const char* what;
+        const Bytes& block;
+        const Bytes& text;
+        int32_t plainSize;
+        int code;
+        const char* why;
+    } cases[] = {
+        {"an incomplete distance code that zlib takes", zlibTakes, full, int32_t(full.size()), DL_OK, ""},
+        {"the same, a byte longer than the header allows", zlibTakes, full, int32_t(full.size() - 1),
+         DL_ERR_ZLIB, "ZLIB returned: -5"},
+        {"a block type that does not exist", badType, text, int32_t(text.size()), DL_ERR_ZLIB,
+         "ZLIB returned: -3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DLDataXmlStream::Block h;
+        h.compressedSize = static_cast<int32_t>(c.block.size());
+        h.compressedSum = sum(c.block);
+        h.plainSize = c.plainSize;
+        h.plainSum = sum(c.text);
+        const Outcome expected = whole(c.block, h);
+        EXPECT_EQ(expected.code, c.code);
+        EXPECT_EQ(expected.why, c.why);
+        if (c.code == DL_OK)
+            EXPECT_TRUE(expected.text == c.text);
+        for (bool threaded : {true, false}) {
+            SCOPED_TRACE(threaded ? "threaded" : "inline");
+            const Outcome o = streamed(c.block, h, 5552, threaded, 20000);
+            EXPECT_EQ(o.code, c.code);
+            EXPECT_EQ(o.why, c.why);
+            if (c.code == DL_OK)
+                EXPECT_TRUE(o.text == c.text);
+        }
+    }
+}
+
 TEST_F(DLDataXmlStreamTest, WorkerStopsWhenTheStreamGoesAwayUnfinished) {
     const Bytes text = document(2000000);
     const Bytes block = compressed(text);

@@ -737,6 +737,129 @@ TEST(DLInflate, BitFlipsAgreeWithZlib) {
     }
 }
 
+// The decoder in pieces, as the data block's reader uses it: the header
+// checked as decodeZlib checks it, the rest given `piece` bytes at a time,
+// each in a buffer of its own, and the text taken into rooms of `room`
+// bytes. The text when the decoder reads the stream to its end and the four
+// bytes after it are the text's Adler-32; nothing otherwise. What it wrote
+// before giving up must be the stream's text so far (zlib's).
+std::optional<Bytes> decodeInPieces(const Bytes& stream, size_t piece, size_t room) {
+    if (stream.size() < 2 || (stream[0] & 15) != 8 || (stream[0] >> 4) > 7 ||
+        ((stream[0] << 8) | stream[1]) % 31 != 0 || (stream[1] & 0x20) != 0)
+        return std::nullopt;
+    const std::optional<Bytes> reference = zlibDecode(stream, 1 << 18);
+    DLInflate::Stream decoder;
+    size_t at = 2;
+    std::unique_ptr<uint8_t[]> input;
+    const auto giveNext = [&] {
+        const size_t n = std::min(piece, stream.size() - at);
+        input.reset(new uint8_t[n]);
+        std::copy(stream.begin() + ptrdiff_t(at), stream.begin() + ptrdiff_t(at + n), input.get());
+        at += n;
+        decoder.give(input.get(), n, at == stream.size());
+    };
+    giveNext();
+    Bytes text;
+    for (;;) {
+        std::unique_ptr<uint8_t[]> out(new uint8_t[room]);
+        size_t made = room + 1;
+        const DLInflate::Stream::Result r = decoder.decode(out.get(), room, &made);
+        EXPECT_LE(made, room);
+        if (made > room)
+            return std::nullopt;
+        text.insert(text.end(), out.get(), out.get() + made);
+        if (reference) {
+            EXPECT_TRUE(text.size() <= reference->size() &&
+                        std::equal(text.begin(), text.end(), reference->begin()));
+        }
+        switch (r) {
+        case DLInflate::Stream::Result::Full:
+            EXPECT_EQ(made, room);
+            break;
+        case DLInflate::Stream::Result::NeedInput:
+            EXPECT_LT(at, stream.size()) << "more input asked for after the last";
+            if (at == stream.size())
+                return std::nullopt;
+            giveNext();
+            break;
+        case DLInflate::Stream::Result::End:
+            if (decoder.trailer() != adler32(adler32(0, nullptr, 0), text.data(), uInt(text.size())))
+                return std::nullopt;
+            return text;
+        case DLInflate::Stream::Result::Unsure:
+            return std::nullopt;
+        }
+    }
+}
+
+// zlib's streams in pieces of one byte and up, into rooms small and large:
+// codes, stored blocks, block headers and the trailer cut anywhere, matches
+// that reach back into earlier rooms.
+TEST(DLInflateStream, ZlibOutputInPiecesAndRooms) {
+    std::mt19937 rng(17);
+    std::string words;
+    static const char* const vocabulary[] = {"card ", "number ", "the ",  "password ", "<field> ",
+                                             "bank ", "\n",      "2026 ", "account ",  "\xc3\xa9t\xc3\xa9 "};
+    while (words.size() < 70000)
+        words += vocabulary[rng() % 10];
+    const Bytes random32k = randomBytes(rng, 32000);
+    Bytes farRepeat = random32k;
+    farRepeat.insert(farRepeat.end(), random32k.begin(), random32k.end());
+    const StreamCase inputs[] = {
+        {"empty", {}},
+        {"item XML", bytesOf(kItemXml)},
+        {"70 KB of words", bytesOf(words)},
+        {"32,000 random bytes twice", farRepeat},
+        {"a run of 70,000 bytes", Bytes(70000, 'a')},
+    };
+    const struct {
+        const char* name;
+        int level, strategy;
+        size_t flushEvery = 0;
+    } settings[] = {
+        {"level 0", 0, Z_DEFAULT_STRATEGY},
+        {"level 1", 1, Z_DEFAULT_STRATEGY},
+        {"level 9", 9, Z_DEFAULT_STRATEGY},
+        {"fixed codes", 6, Z_FIXED},
+        {"level 6, flushed every 1000 bytes", 6, Z_DEFAULT_STRATEGY, 1000},
+    };
+    for (const auto& input : inputs) {
+        for (const auto& setting : settings) {
+            const Bytes stream =
+                deflateWith(input.stream, setting.level, setting.strategy, setting.flushEvery);
+            for (size_t piece : {size_t(1), size_t(23), size_t(4096), stream.size()}) {
+                for (size_t room : {size_t(97), size_t(66624)}) {
+                    SCOPED_TRACE(input.name + ", " + setting.name + ", pieces of " + std::to_string(piece) +
+                                 ", rooms of " + std::to_string(room));
+                    ASSERT_TRUE(gives(input.stream, decodeInPieces(stream, piece, room)));
+                }
+            }
+        }
+    }
+}
+
+// Where the whole-stream decoder gives up, the decoder in pieces is not sure
+// either; cut short, in whatever pieces, it never answers.
+TEST(DLInflateStream, UnsureOfRejectedAndShortStreams) {
+    for (const auto& c : rejectedStreams()) {
+        for (size_t piece : {size_t(1), size_t(1) << 16}) {
+            SCOPED_TRACE(c.name + ", pieces of " + std::to_string(piece));
+            EXPECT_TRUE(givesNothing(decodeInPieces(c.stream, piece, 1 << 16)));
+        }
+    }
+    std::mt19937 rng(3);
+    Bytes text = randomBytes(rng, 3000);
+    text.insert(text.end(), kItemXml.begin(), kItemXml.end());
+    const Bytes stream = deflateWith(text, 6, Z_DEFAULT_STRATEGY, 1500);
+    for (size_t n = 2; n < stream.size(); n += 1 + n / 40) {
+        const Bytes cut(stream.begin(), stream.begin() + ptrdiff_t(n));
+        for (size_t piece : {size_t(1), size_t(7), cut.size()}) {
+            SCOPED_TRACE(std::to_string(n) + " bytes in pieces of " + std::to_string(piece));
+            ASSERT_TRUE(givesNothing(decodeInPieces(cut, piece, 1000)));
+        }
+    }
+}
+
 // The tables tell which bytes a text used: nothing of them is left once
 // they go.
 TEST(DLInflate, TablesAreZeroedWhenTheyGo) {
