@@ -17,6 +17,12 @@
 // text's end reaches the parse only with a verdict of 0; otherwise the parse
 // gets a failure and stops.
 //
+// The raw deflate data is read by our own decoder (DLInflate::Stream), which
+// is quicker than zlib on a long text; wherever it is not sure, zlib reads
+// the block again from its first byte, passes over the text already made
+// (which it makes the same) and goes on, so every verdict above is zlib's.
+// A file that cannot tell its position is left to zlib from the start.
+//
 // The worker touches nothing but the file, its own state and the chunks the
 // parse is not reading; the file is the caller's again once finish() returns.
 // Without a thread (none could be started) next() inflates each chunk itself.
