@@ -3,6 +3,7 @@
 // operator delete, which is why it is a program of its own) while an archive
 // goes through its whole life with a marker text in a value of an encrypted
 // item and in the passwords.
+#include "DLInflate.h"
 #include "DLStringCompact.h"
 #include "DLStringPack.h"
 #include "DataLib.h"
@@ -27,6 +28,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 #include <vector>
+#include <zlib.h>
 
 namespace fs = std::filesystem;
 
@@ -401,6 +403,44 @@ TEST_F(FreedMemoryTest, SecretsAreWipedWhenWorkersUnlockManyItems) {
 // Texts packed in one block: a secret pack is zeroed wherever its texts went
 // (copies and tails outliving the record, a text replaced, the room grown and
 // a text cut short); an ordinary pack is not, which shows the watch sees it.
+// The decoder of long streams keeps the last text it wrote as its window,
+// and a stream's last bytes of a piece: both are zeroed when it goes.
+TEST_F(FreedMemoryTest, TheStreamDecodersWindowIsWipedWhenItGoes) {
+    std::string text;
+    for (int i = 0; text.size() < 50000; ++i)
+        text += "<field id=\"" + std::to_string(400010010 + i) + "\">" + kMarker + "</field>\n";
+    for (const int level : {0, 6}) {
+        SCOPED_TRACE(level);
+        uLongf size = compressBound(uLong(text.size()));
+        std::vector<unsigned char> stream(size);
+        ASSERT_EQ(compress2(stream.data(), &size, reinterpret_cast<const Bytef*>(text.data()),
+                            uLong(text.size()), level),
+                  Z_OK);
+        std::vector<unsigned char> out(text.size());
+        g_hits = 0;
+        g_armed = true;
+        {
+            DLInflate::Stream decoder;
+            // Two pieces, so that the first one's end is carried over.
+            const size_t half = (size - 2) / 2;
+            decoder.give(stream.data() + 2, half, false);
+            size_t made = 0, total = 0;
+            DLInflate::Stream::Result r;
+            while ((r = decoder.decode(out.data() + total, out.size() - total, &made)) ==
+                   DLInflate::Stream::Result::NeedInput) {
+                total += made;
+                decoder.give(stream.data() + 2 + half, size - 2 - half, true);
+            }
+            total += made;
+            EXPECT_EQ(r, DLInflate::Stream::Result::End);
+            EXPECT_TRUE(total == text.size() && std::memcmp(out.data(), text.data(), total) == 0);
+        }
+        g_armed = false;
+        EXPECT_EQ(g_hits.load(), 0);
+        PlatformSecure::wipe(out.data(), out.size());
+    }
+}
+
 TEST_F(FreedMemoryTest, PackedTextsAreWipedWhenTheirBlockGoes) {
     for (const bool compact : {false, true}) {
         for (const bool secret : {true, false}) {
