@@ -147,6 +147,7 @@ size_t DLDataXmlStream::decodeSome(unsigned char* out, size_t room) {
         case DLInflate::Stream::Result::End:
             m_zrc = m_decoder->trailer() == m_check ? Z_STREAM_END : Z_DATA_ERROR;
             m_inflating = false;
+            m_decoder.reset(); // its window goes while the parse reads on
             return got;
         case DLInflate::Stream::Result::Unsure:
             return fallBack(out, room, got);
