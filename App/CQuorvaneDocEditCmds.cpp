@@ -240,6 +240,9 @@ bool CQuorvaneDoc::DoPaste(int sourceId, int targetId, int op, bool byDrop) {
             m_nClipboardId = 0; // a cut object is pasted once
         }
     } else {
+        // The copy takes what the item form shows: text typed into it goes
+        // into the item first (a move stores it when the panes go).
+        StoreItemEdits();
         m_dataLib.copyObject(sourceId, dest);
     }
     if (m_pTreeView != nullptr) {

@@ -517,6 +517,51 @@ TEST_F(ItemViewTest, EveryPathThatTakesTheEditFormDownStoresWhatWasTyped) {
     }
 }
 
+TEST_F(ItemViewTest, ACopyMadeWhileTheFormHoldsTypedTextTakesThatText) {
+    // The item, or its category, is copied by Paste or by a drop with Ctrl
+    // held while text typed into the shown item's edit form is not stored
+    // yet: the copy holds what the form shows, like the original.
+    struct Case {
+        const char* path;
+        int op;
+        bool byDrop;
+        bool wholeCategory;
+    };
+    const Case cases[] = {
+        {"paste copies the item", 4, false, false},
+        {"drop copies the item", 2, true, false},
+        {"paste copies its category", 4, false, true},
+        {"drop copies its category", 2, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const int a = AddCategory(u"A");
+        const int b = AddCategory(u"B");
+        const int id = AddItem(u"typed", {{m_text, u"old"}}, a);
+        Doc().m_bOpenItemInEdit = true;
+        ASSERT_NE(Show(id), nullptr);
+        QTest::keyClick(EditControl<QLineEdit>(m_text), Qt::Key_End);
+        QTest::keyClicks(EditControl<QLineEdit>(m_text), QStringLiteral(" new"));
+        ASSERT_TRUE(Doc().m_bItemFieldsEdited);
+        ASSERT_TRUE(Doc().DoPaste(c.wholeCategory ? a : id, b, c.op, c.byDrop));
+        Flush();
+        int copyCategory = b;
+        if (c.wholeCategory) {
+            const std::vector<Category*> copied = ToVector(Lib().getChildCategories(b));
+            ASSERT_EQ(copied.size(), 1u);
+            copyCategory = copied[0]->getId();
+        }
+        const std::vector<Item*> copies = ToVector(Lib().getCategoryItems(copyCategory));
+        ASSERT_EQ(copies.size(), 1u);
+        ASSERT_NE(copies[0]->getId(), id);
+        EXPECT_EQ(Value(copies[0]->getId(), m_text), QStringLiteral("old new"));
+        if (View() != nullptr && View()->EditDlg() != nullptr) {
+            Cmd(ID_MENU_EDIT_EDITITEM);
+        }
+        EXPECT_EQ(Value(id, m_text), QStringLiteral("old new"));
+    }
+}
+
 TEST_F(ItemViewTest, ComboAndRadioChoices) {
     struct Case {
         const char16_t* stored;
