@@ -64,6 +64,9 @@ int CQuorvaneDoc::OnViewLockUnlock() {
     // Edits still in the item form go into the item first: before it is
     // enciphered, and before an unlock shows the item again from its values.
     StoreItemEdits();
+    // Like any command it ends a context menu's temporary selection: the
+    // panes follow the selection that the lock moves to a collapsed category.
+    EndTempSelection();
     int code = 0;
     if (IsArchiveLocked()) {
         // A held password only needs the items deciphered again; a reopened

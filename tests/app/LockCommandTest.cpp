@@ -14,10 +14,12 @@
 #include "CStrConv.h"
 #include "CViewCategoryLock.h"
 #include "CViewItem.h"
+#include "CViewTree.h"
 #include "CommandIds.h"
 #include "CommandText.h"
 #include "LangText.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -324,6 +326,49 @@ TEST_F(LockCommandTest, AfterALockEveryTextDescribesTheLockedState) {
     Frame().UpdateToolBars();
     EXPECT_FALSE(passwords->isEnabled());
     EXPECT_EQ(passwords->text(), GetLangText(u"ID_MENU_VIEW_SHOWHIDEPASSWORD"));
+}
+
+// A context menu opened on another node and dismissed leaves that node
+// selected for the moment while the panes still show the node before it. A
+// lock (Ctrl+L or the timer) ends that selection: the locked category the
+// lock collapses shows its notice, not the rows of its items.
+TEST_F(LockCommandTest, ALockEndsAContextMenusTemporarySelection) {
+    const int safe = AddCategory(u"Safe", 0, 1);
+    const int inner = AddCategory(u"Inner", safe, 1);
+    ASSERT_EQ(Lib().unlock(DLString(u"pw1")), 0);
+    const int pin = AddMarkedItem(u"pin", inner);
+    for (const bool byTimer : {false, true}) {
+        SCOPED_TRACE(byTimer ? "auto-lock" : "Ctrl+L");
+        Refill();
+        Tree().FindNodeById(safe)->setExpanded(true);
+        Tree().FindNodeById(inner)->setExpanded(true);
+        Select(inner);
+        ASSERT_NE(ListPane(), nullptr);
+        QTreeWidgetItem* pinNode = Tree().FindNodeById(pin);
+        ASSERT_NE(pinNode, nullptr);
+        QTest::mousePress(Tree().viewport(), Qt::RightButton, {}, Tree().visualItemRect(pinNode).center());
+        Flush();
+        ASSERT_NE(QApplication::activePopupWidget(), nullptr);
+        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+        Flush();
+        ASSERT_TRUE(Doc().m_bTempTreeSelection);
+        ASSERT_NE(ListPane(), nullptr) << "the panes still show the category";
+
+        if (byTimer) {
+            Frame().OnTimer(kAutoLockTimer);
+        } else {
+            ASSERT_TRUE(Frame().RunCommand(ID_MENU_VIEW_LOCKUNLOCKARCHIVE));
+        }
+        Flush();
+        ASSERT_TRUE(Lib().hasLockedItems());
+        EXPECT_FALSE(Doc().m_bTempTreeSelection);
+        EXPECT_EQ(CViewTree::NodeId(Tree().currentItem()), safe);
+        EXPECT_NE(dynamic_cast<CViewCategoryLock*>(Frame().GetRightPane()), nullptr);
+
+        CModalRunner::Queue(PasswordPrompt(QStringLiteral("pw1")));
+        RunLock();
+        ASSERT_FALSE(Lib().hasLockedItems());
+    }
 }
 
 // Unlocking many items lets the windows repaint and timers tick; what reaches
