@@ -752,6 +752,10 @@ QTreeWidgetItem* CViewTree::AddSearchResultNode(const QString& text) {
     node->setData(0, kQueryRole, text);
     node->setData(0, kModeRole, 1); // details until the user picks another
     ++doc->m_nSearchCount;
+    // The new node is the selection: a context menu's temporary selection
+    // ends here, or the right pane would stay on the node before it.
+    doc->m_bTempTreeSelection = false;
+    doc->m_nSavedTreeId = -1;
     setCurrentItem(node);
     scrollToItem(node, QAbstractItemView::PositionAtTop);
     return node;

@@ -691,6 +691,33 @@ TEST_F(ViewsTest, SelectionIsKeptAsIdsAndNodeRemovalMovesIt) {
     EXPECT_FALSE(Frame().IsCommandEnabled(ID_MENU_VIEW_UPLEVEL));
 }
 
+TEST_F(ViewsTest, ANewSearchNodeEndsAContextMenusTemporarySelection) {
+    // A context menu opened on an item of the listed category and dismissed:
+    // that item is selected for the moment, the list still shows. The search
+    // node that Find adds becomes the selection and its results show.
+    const int cat = AddCategory(u"Cat", 0);
+    const int card = AddItem(u"card", cat, u"o'brien");
+    Refill();
+    Tree().FindNodeById(cat)->setExpanded(true);
+    Select(cat);
+    ASSERT_NE(ListPane(), nullptr);
+    QTreeWidgetItem* cardNode = Tree().FindNodeById(card);
+    QTest::mousePress(Tree().viewport(), Qt::RightButton, {}, Tree().visualItemRect(cardNode).center());
+    Flush();
+    ASSERT_NE(QApplication::activePopupWidget(), nullptr);
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+    Flush();
+    ASSERT_TRUE(Doc().m_bTempTreeSelection);
+
+    QTreeWidgetItem* node = Tree().AddSearchResultNode(QStringLiteral("brien"));
+    Flush();
+    EXPECT_FALSE(Doc().m_bTempTreeSelection);
+    EXPECT_EQ(Doc().m_nSavedTreeId, -1);
+    EXPECT_EQ(Tree().currentItem(), node);
+    ASSERT_NE(SearchPane(), nullptr);
+    EXPECT_EQ(SearchPane()->List()->RowCount(), 1);
+}
+
 TEST_F(ViewsTest, ReplacedPaneLeavesTheDocumentBeforeItIsDeleted) {
     Refill();
     Select(0);
