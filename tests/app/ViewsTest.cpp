@@ -691,31 +691,51 @@ TEST_F(ViewsTest, SelectionIsKeptAsIdsAndNodeRemovalMovesIt) {
     EXPECT_FALSE(Frame().IsCommandEnabled(ID_MENU_VIEW_UPLEVEL));
 }
 
-TEST_F(ViewsTest, ANewSearchNodeEndsAContextMenusTemporarySelection) {
-    // A context menu opened on an item of the listed category and dismissed:
-    // that item is selected for the moment, the list still shows. The search
-    // node that Find adds becomes the selection and its results show.
+TEST_F(ViewsTest, CommandsThatSelectANodeEndAContextMenusTemporarySelection) {
+    // The root is selected and listed; a context menu opened on an item of a
+    // category and dismissed selects that item for the moment. A command that
+    // then selects a node makes it the selection, and the right pane follows.
     const int cat = AddCategory(u"Cat", 0);
     const int card = AddItem(u"card", cat, u"o'brien");
-    Refill();
-    Tree().FindNodeById(cat)->setExpanded(true);
-    Select(cat);
-    ASSERT_NE(ListPane(), nullptr);
-    QTreeWidgetItem* cardNode = Tree().FindNodeById(card);
-    QTest::mousePress(Tree().viewport(), Qt::RightButton, {}, Tree().visualItemRect(cardNode).center());
-    Flush();
-    ASSERT_NE(QApplication::activePopupWidget(), nullptr);
-    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
-    Flush();
-    ASSERT_TRUE(Doc().m_bTempTreeSelection);
+    struct Case {
+        const char* command;
+        std::function<void()> run;
+        std::function<void()> check;
+    };
+    const Case cases[] = {
+        {"find adds a search node", [this] { Tree().AddSearchResultNode(QStringLiteral("brien")); },
+         [this] {
+             EXPECT_EQ(CViewTree::NodeType(Tree().currentItem()), kObjSearchNode);
+             ASSERT_NE(SearchPane(), nullptr);
+             EXPECT_EQ(SearchPane()->List()->RowCount(), 1);
+         }},
+        {"up one level", [this] { ASSERT_TRUE(Frame().RunCommand(ID_MENU_VIEW_UPLEVEL)); },
+         [this, cat, card] {
+             EXPECT_EQ(CViewTree::NodeId(Tree().currentItem()), cat);
+             ASSERT_NE(ListPane(), nullptr);
+             EXPECT_GE(ListPane()->List()->FindRowById(card), 0) << "the list shows the category";
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        Refill();
+        Tree().FindNodeById(cat)->setExpanded(true);
+        Select(0);
+        ASSERT_NE(ListPane(), nullptr);
+        QTreeWidgetItem* cardNode = Tree().FindNodeById(card);
+        QTest::mousePress(Tree().viewport(), Qt::RightButton, {}, Tree().visualItemRect(cardNode).center());
+        Flush();
+        ASSERT_NE(QApplication::activePopupWidget(), nullptr);
+        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+        Flush();
+        ASSERT_TRUE(Doc().m_bTempTreeSelection);
 
-    QTreeWidgetItem* node = Tree().AddSearchResultNode(QStringLiteral("brien"));
-    Flush();
-    EXPECT_FALSE(Doc().m_bTempTreeSelection);
-    EXPECT_EQ(Doc().m_nSavedTreeId, -1);
-    EXPECT_EQ(Tree().currentItem(), node);
-    ASSERT_NE(SearchPane(), nullptr);
-    EXPECT_EQ(SearchPane()->List()->RowCount(), 1);
+        c.run();
+        Flush();
+        EXPECT_FALSE(Doc().m_bTempTreeSelection);
+        EXPECT_EQ(Doc().m_nSavedTreeId, -1);
+        c.check();
+    }
 }
 
 TEST_F(ViewsTest, ReplacedPaneLeavesTheDocumentBeforeItIsDeleted) {
