@@ -266,11 +266,7 @@ void CQuorvaneDoc::OnViewUpLevel() {
         return;
     }
     const bool listHadFocus = m_nFocusPane == kPaneList;
-    // The node it selects is the selection: a context menu's temporary
-    // selection ends, or the right pane would stay on the node before it.
-    m_bTempTreeSelection = false;
-    m_nSavedTreeId = -1;
-    m_pTreeView->setCurrentItem(parent);
+    m_pTreeView->SelectByCommand(parent);
     if (!listHadFocus && m_pTreeView != nullptr) {
         m_pTreeView->setFocus();
     }

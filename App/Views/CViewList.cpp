@@ -276,7 +276,7 @@ void CViewList::OpenSelected() {
     QPointer<CViewList> self(this);
     if (QTreeWidgetItem* node = doc->m_pTreeView->FindNodeById(id)) {
         node->setExpanded(true);
-        doc->m_pTreeView->setCurrentItem(node);
+        doc->m_pTreeView->SelectByCommand(node);
     }
     // Selecting a category refilled this list (when it is still the pane).
     if (!item && self) {

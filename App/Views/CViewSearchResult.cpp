@@ -186,7 +186,7 @@ void CViewSearchResult::OpenSelected() {
         return;
     }
     if (QTreeWidgetItem* node = doc->m_pTreeView->FindNodeById(doc->m_nCurrentId)) {
-        doc->m_pTreeView->setCurrentItem(node);
+        doc->m_pTreeView->SelectByCommand(node);
     }
 }
 

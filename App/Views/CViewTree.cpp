@@ -491,6 +491,20 @@ void CViewTree::OnSelectionChanged(QTreeWidgetItem* node) {
     doc->UpdateAllViews(this);
 }
 
+void CViewTree::SelectByCommand(QTreeWidgetItem* node) {
+    CQuorvaneDoc* doc = Doc();
+    const bool wasTemporary = doc != nullptr && doc->m_bTempTreeSelection;
+    if (doc != nullptr) {
+        doc->m_bTempTreeSelection = false;
+        doc->m_nSavedTreeId = -1;
+    }
+    if (currentItem() == node && wasTemporary) {
+        OnSelectionChanged(node); // no change of node, but the pane showed another
+        return;
+    }
+    setCurrentItem(node);
+}
+
 void CViewTree::RestoreSelection() {
     CQuorvaneDoc* doc = Doc();
     if (doc == nullptr) {
@@ -752,11 +766,7 @@ QTreeWidgetItem* CViewTree::AddSearchResultNode(const QString& text) {
     node->setData(0, kQueryRole, text);
     node->setData(0, kModeRole, 1); // details until the user picks another
     ++doc->m_nSearchCount;
-    // The new node is the selection: a context menu's temporary selection
-    // ends here, or the right pane would stay on the node before it.
-    doc->m_bTempTreeSelection = false;
-    doc->m_nSavedTreeId = -1;
-    setCurrentItem(node);
+    SelectByCommand(node);
     scrollToItem(node, QAbstractItemView::PositionAtTop);
     return node;
 }

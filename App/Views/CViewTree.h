@@ -48,6 +48,9 @@ public:
     void FillPendingItems(QTreeWidgetItem* node, int skipId = 0);
     void SetCurrentNode(QTreeWidgetItem* node);
     void RestoreSelection();
+    // A command selects node: it is the selection from now on (a context
+    // menu's temporary selection ends) and the right pane follows it.
+    void SelectByCommand(QTreeWidgetItem* node);
     QTreeWidgetItem* AddSearchResultNode(const QString& text);
     void CollapseLockedCategories();
     void RefreshCategory(int categoryId);

@@ -692,36 +692,62 @@ TEST_F(ViewsTest, SelectionIsKeptAsIdsAndNodeRemovalMovesIt) {
 }
 
 TEST_F(ViewsTest, CommandsThatSelectANodeEndAContextMenusTemporarySelection) {
-    // The root is selected and listed; a context menu opened on an item of a
+    // A node is selected and shown; a context menu opened on an item of a
     // category and dismissed selects that item for the moment. A command that
-    // then selects a node makes it the selection, and the right pane follows.
+    // then selects a node (the item's own node too) makes it the selection,
+    // and the right pane follows.
     const int cat = AddCategory(u"Cat", 0);
     const int card = AddItem(u"card", cat, u"o'brien");
+    auto listShowsCat = [this, cat, card] {
+        EXPECT_EQ(CViewTree::NodeId(Tree().currentItem()), cat);
+        ASSERT_NE(ListPane(), nullptr);
+        EXPECT_GE(ListPane()->List()->FindRowById(card), 0) << "the list shows the category";
+    };
     struct Case {
         const char* command;
+        bool fromSearchNode; // else from the root
         std::function<void()> run;
         std::function<void()> check;
     };
     const Case cases[] = {
-        {"find adds a search node", [this] { Tree().AddSearchResultNode(QStringLiteral("brien")); },
+        {"find adds a search node", false, [this] { Tree().AddSearchResultNode(QStringLiteral("brien")); },
          [this] {
              EXPECT_EQ(CViewTree::NodeType(Tree().currentItem()), kObjSearchNode);
              ASSERT_NE(SearchPane(), nullptr);
              EXPECT_EQ(SearchPane()->List()->RowCount(), 1);
          }},
-        {"up one level", [this] { ASSERT_TRUE(Frame().RunCommand(ID_MENU_VIEW_UPLEVEL)); },
-         [this, cat, card] {
-             EXPECT_EQ(CViewTree::NodeId(Tree().currentItem()), cat);
+        {"up one level", false, [this] { ASSERT_TRUE(Frame().RunCommand(ID_MENU_VIEW_UPLEVEL)); },
+         listShowsCat},
+        {"a list row opened", false,
+         [this, cat] {
              ASSERT_NE(ListPane(), nullptr);
-             EXPECT_GE(ListPane()->List()->FindRowById(card), 0) << "the list shows the category";
+             ListPane()->List()->SelectRow(ListPane()->List()->FindRowById(cat));
+             ListPane()->OpenSelected();
+         },
+         listShowsCat},
+        {"a search result opened (the item's own node)", true,
+         [this, card] {
+             ASSERT_NE(SearchPane(), nullptr);
+             SearchPane()->List()->SelectRow(SearchPane()->List()->FindRowById(card));
+             SearchPane()->OpenSelected();
+         },
+         [this, card] {
+             EXPECT_EQ(CViewTree::NodeId(Tree().currentItem()), card);
+             EXPECT_NE(Doc().m_pViewItem, nullptr) << "the item shows";
          }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
         Refill();
         Tree().FindNodeById(cat)->setExpanded(true);
-        Select(0);
-        ASSERT_NE(ListPane(), nullptr);
+        if (c.fromSearchNode) {
+            Tree().AddSearchResultNode(QStringLiteral("brien"));
+            Flush();
+            ASSERT_NE(SearchPane(), nullptr);
+        } else {
+            Select(0);
+            ASSERT_NE(ListPane(), nullptr);
+        }
         QTreeWidgetItem* cardNode = Tree().FindNodeById(card);
         QTest::mousePress(Tree().viewport(), Qt::RightButton, {}, Tree().visualItemRect(cardNode).center());
         Flush();
