@@ -12,6 +12,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QTest>
+#include <QTreeWidget>
 #include <QWidget>
 
 namespace {
@@ -71,4 +73,13 @@ void GuiTest::Flush() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void GuiTest::DismissContextMenuOn(QTreeWidget& tree, QTreeWidgetItem* node) {
+    ASSERT_NE(node, nullptr);
+    QTest::mousePress(tree.viewport(), Qt::RightButton, {}, tree.visualItemRect(node).center());
+    Flush();
+    ASSERT_NE(QApplication::activePopupWidget(), nullptr);
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+    Flush();
 }

@@ -17,6 +17,9 @@
 #include <QString>
 #include <QTemporaryDir>
 
+class QTreeWidget;
+class QTreeWidgetItem;
+
 class GuiTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -28,6 +31,10 @@ protected:
     // Stores the default options, as a returning user who kept them has
     // them: the program then starts without the first-run options sheet.
     static void StoreReturningUserOptions();
+    // Opens the tree's context menu on node with the right button and closes
+    // it with Escape: the node is then selected for the moment (a temporary
+    // selection) while the right pane still shows the node before it.
+    static void DismissContextMenuOn(QTreeWidget& tree, QTreeWidgetItem* node);
 
     QTemporaryDir m_tmp;
 };

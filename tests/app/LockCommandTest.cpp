@@ -344,13 +344,8 @@ TEST_F(LockCommandTest, ALockEndsAContextMenusTemporarySelection) {
         Tree().FindNodeById(inner)->setExpanded(true);
         Select(inner);
         ASSERT_NE(ListPane(), nullptr);
-        QTreeWidgetItem* pinNode = Tree().FindNodeById(pin);
-        ASSERT_NE(pinNode, nullptr);
-        QTest::mousePress(Tree().viewport(), Qt::RightButton, {}, Tree().visualItemRect(pinNode).center());
-        Flush();
-        ASSERT_NE(QApplication::activePopupWidget(), nullptr);
-        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
-        Flush();
+        DismissContextMenuOn(Tree(), Tree().FindNodeById(pin));
+        ASSERT_FALSE(HasFatalFailure());
         ASSERT_TRUE(Doc().m_bTempTreeSelection);
         ASSERT_NE(ListPane(), nullptr) << "the panes still show the category";
 

@@ -748,12 +748,8 @@ TEST_F(ViewsTest, CommandsThatSelectANodeEndAContextMenusTemporarySelection) {
             Select(0);
             ASSERT_NE(ListPane(), nullptr);
         }
-        QTreeWidgetItem* cardNode = Tree().FindNodeById(card);
-        QTest::mousePress(Tree().viewport(), Qt::RightButton, {}, Tree().visualItemRect(cardNode).center());
-        Flush();
-        ASSERT_NE(QApplication::activePopupWidget(), nullptr);
-        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
-        Flush();
+        DismissContextMenuOn(Tree(), Tree().FindNodeById(card));
+        ASSERT_FALSE(HasFatalFailure());
         ASSERT_TRUE(Doc().m_bTempTreeSelection);
 
         c.run();
