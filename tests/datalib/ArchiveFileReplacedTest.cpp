@@ -4,6 +4,7 @@
 // from its own file, so its Save and Save as write its version whole.
 #include "DLArchive.h"
 #include "DLError.h"
+#include "PlatformAtomicFile.h"
 #include "PlatformFile.h"
 #include "TwoCategoryArchive.h"
 
@@ -16,6 +17,7 @@
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -247,6 +249,79 @@ TEST_F(ArchiveFileReplacedTest, OneDescriptorPerOpenArchive) {
     ASSERT_EQ(lib.open(wallet()), 0);
     lib.clear();
     EXPECT_EQ(descriptorsIntoFolder(), 0u);
+}
+
+// The file a save leaves the archive reading is the one it wrote: a save
+// whose rename fails keeps the file it read from, and a file that another
+// program renames over the name just after the rename never stands in.
+TEST_F(ArchiveFileReplacedTest, SaveHoldsTheFileItWroteWhateverTheNameNamesNext) {
+    // Another copy's version of the wallet, its records at other offsets.
+    DataLib a;
+    openAndEdit(a, wallet(), u"edited by copy A, a longer text");
+    writeAll(dir / "more.txt", randomText(5000, 3));
+    ASSERT_EQ(a.findItem(kPlainItem)->addFile(path("more.txt")), 0);
+    ASSERT_EQ(a.saveAs(path("other.arch")), 0);
+    a.clear();
+    fs::remove(dir / "more.txt");
+
+    // At one step of the save, once: optionally does something, then fails it or not.
+    struct Hook {
+        PlatformAtomicFile::Step step;
+        std::function<void()> act;
+        bool fail;
+        static bool at(PlatformAtomicFile::Step s, void* context) {
+            auto& hook = *static_cast<Hook*>(context);
+            if (s != hook.step)
+                return false;
+            if (const auto act = std::exchange(hook.act, nullptr))
+                act();
+            return hook.fail;
+        }
+    } hook;
+    const auto holdsFile = [](const DataLib& copy, const fs::path& file) {
+        struct stat held, named;
+        ASSERT_EQ(::fstat(copy.archiveDescriptor(), &held), 0);
+        ASSERT_EQ(::stat(file.c_str(), &named), 0);
+        EXPECT_EQ(held.st_ino, named.st_ino);
+    };
+
+    {
+        SCOPED_TRACE("the rename fails, then another copy saves over the wallet");
+        DataLib b;
+        openAndEdit(b, wallet(), u"B");
+        fs::copy_file(dir / "wallet.arch", dir / "first.arch");
+        hook = {PlatformAtomicFile::StepRename, nullptr, true};
+        PlatformAtomicFile::setFailureHook(&Hook::at, &hook);
+        EXPECT_NE(b.saveCurrent(), 0);
+        PlatformAtomicFile::setFailureHook(nullptr);
+        holdsFile(b, dir / "wallet.arch");
+        EXPECT_EQ(descriptorsIntoFolder(), 1u);
+        fs::copy_file(dir / "other.arch", dir / "next.arch");
+        fs::rename(dir / "next.arch", dir / "wallet.arch");
+        expectAttachedFilesWhole(b);
+        ASSERT_EQ(b.saveCurrent(), 0) << lastError(b);
+        expectFileHolds(wallet(), u"B", u"pw");
+        b.clear();
+        fs::rename(dir / "first.arch", dir / "wallet.arch");
+    }
+    {
+        SCOPED_TRACE("another program renames a file over the name right after the rename");
+        DataLib b;
+        openAndEdit(b, wallet(), u"B");
+        hook = {PlatformAtomicFile::StepSyncFolder,
+                [this] {
+                    fs::rename(dir / "wallet.arch", dir / "mine.arch");
+                    fs::rename(dir / "other.arch", dir / "wallet.arch");
+                },
+                false};
+        PlatformAtomicFile::setFailureHook(&Hook::at, &hook);
+        ASSERT_EQ(b.saveCurrent(), 0) << lastError(b);
+        PlatformAtomicFile::setFailureHook(nullptr);
+        ASSERT_FALSE(fs::exists(dir / "other.arch")) << "the save never reached the folder's sync";
+        holdsFile(b, dir / "mine.arch");
+        expectAttachedFilesWhole(b);
+        expectFileHolds(path("mine.arch"), u"B", u"pw");
+    }
 }
 
 // Streams over one descriptor read with positions of their own and leave
