@@ -515,6 +515,22 @@ inline void copyApart(unsigned char* to, const unsigned char* from, size_t lengt
 
 enum class Stop { Bad, EndOfBlock, Paused };
 
+// A match's distance, read after its length: false when the code read is
+// not a distance's.
+[[gnu::always_inline]] inline bool readDistance(Bits& in, const uint32_t* distance, uint32_t distanceMask,
+                                                size_t& dist) {
+    uint32_t e = distance[in.masked(distanceMask)];
+    if ((e & kKindMask) == kSub) {
+        in.drop(e & 15);
+        e = distance[(e >> 16) + in.peek((e >> 4) & 15)];
+    }
+    in.drop(e & 15);
+    if ((e & kKindMask) != kBase)
+        return false;
+    dist = (e >> 16) + in.take((e >> 4) & 15);
+    return true;
+}
+
 // One Huffman block's symbols up to its end-of-block code; the root tables
 // are indexed by the bits that literalMask and distanceMask keep. Whole
 // (kPieces false): the input and the output are all there, and the text
@@ -587,15 +603,9 @@ Stop decodeBlock(Bits& reader, const uint32_t* literal, uint32_t literalMask, co
             return (e & kKindMask) == kEnd ? Stop::EndOfBlock : Stop::Bad;
         }
         const size_t length = (e >> 16) + in.take((e >> 4) & 15);
-        e = distance[in.masked(distanceMask)];
-        if ((e & kKindMask) == kSub) {
-            in.drop(e & 15);
-            e = distance[(e >> 16) + in.peek((e >> 4) & 15)];
-        }
-        in.drop(e & 15);
-        if ((e & kKindMask) != kBase)
+        size_t dist = 0;
+        if (!readDistance(in, distance, distanceMask, dist))
             return Stop::Bad;
-        const size_t dist = (e >> 16) + in.take((e >> 4) & 15);
         if (!kPieces && (dist > size_t(at - start) || length > size_t(end - at)))
             return Stop::Bad;
         if (kPieces && dist > size_t(at - start)) {
@@ -925,15 +935,9 @@ DLInflate::Stream::Result DLInflate::Stream::Impl::step(unsigned char* start, un
             if ((e & kKindMask) != kBase)
                 return Result::Unsure;
             const size_t length = (e >> 16) + in.take((e >> 4) & 15);
-            e = distance[in.masked(distanceMask)];
-            if ((e & kKindMask) == kSub) {
-                in.drop(e & 15);
-                e = distance[(e >> 16) + in.peek((e >> 4) & 15)];
-            }
-            in.drop(e & 15);
-            if ((e & kKindMask) != kBase)
+            size_t dist = 0;
+            if (!readDistance(in, distance, distanceMask, dist))
                 return Result::Unsure;
-            const size_t dist = (e >> 16) + in.take((e >> 4) & 15);
             if (in.overrun() || dist > size_t(at - start) + windowLength)
                 return Result::Unsure;
             matchLeft = length;
