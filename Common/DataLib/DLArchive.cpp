@@ -27,10 +27,7 @@ constexpr int64_t kMaxInt32 = 0x7FFFFFFF;
 constexpr int64_t kMaxDeflateRatio = 1032;
 
 int64_t sizeOf(FILE* f) {
-    struct stat st;
-    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode))
-        return -1;
-    return static_cast<int64_t>(st.st_size);
+    return PlatformFile::regularFileSize(fileno(f));
 }
 
 bool readExact(FILE* f, void* dst, size_t n) {
