@@ -112,6 +112,21 @@ long ownPeak() {
     return kib;
 }
 
+// KiB of this process's memory that files back (program and library code
+// pages, read-only data) now: the part of the peak that no record holds.
+long ownFilePages() {
+    FILE* status = std::fopen("/proc/self/status", "r");
+    char line[256];
+    long kib = -1;
+    while (status && std::fgets(line, sizeof line, status)) {
+        if (std::sscanf(line, "RssFile: %ld", &kib) == 1)
+            break;
+    }
+    if (status)
+        std::fclose(status);
+    return kib;
+}
+
 // What a fresh process of this program measured with --peak.
 struct Fresh {
     long base = -1;          // KiB of a bare start
@@ -121,6 +136,8 @@ struct Fresh {
     double cpu = 0;          // and on every thread's processor time
     long long textBytes = 0; // UTF-8 bytes of the items' names and values
     long items = 0;
+    long long cipherBytes = 0; // the cipher texts the items keep
+    long filePages = -1;       // KiB of file-backed pages at the peak
 };
 
 // A fresh run of this program with --peak and the arguments.
@@ -129,8 +146,8 @@ Fresh peakOf(const char* self, const std::string& args) {
     Fresh f;
     FILE* out = popen(command.c_str(), "r");
     if (out) {
-        if (std::fscanf(out, "%ld %lf %lf %lld %ld %ld", &f.peak, &f.seconds, &f.cpu, &f.textBytes, &f.items,
-                        &f.savePeak) < 5)
+        if (std::fscanf(out, "%ld %lf %lf %lld %ld %lld %ld %ld", &f.peak, &f.seconds, &f.cpu, &f.textBytes,
+                        &f.items, &f.cipherBytes, &f.filePages, &f.savePeak) < 7)
             f.peak = -1;
         pclose(out);
     }
@@ -147,6 +164,15 @@ long long utf8TextBytes(DataLib& lib) {
         for (int k = 0; k < values.getCount(); ++k)
             bytes += static_cast<long long>(values[k]->getValue().toUtf8().size());
     }
+    return bytes;
+}
+
+// The bytes of the cipher texts the items keep (a locked item's, or the one a
+// marked item was deciphered from, which a save writes back as it was).
+long long cipherTextBytes(DataLib& lib) {
+    long long bytes = 0;
+    for (int i = 0; i < lib.getItemCount(); ++i)
+        bytes += lib.getItemAt(i)->getCipherText().getSize();
     return bytes;
 }
 
@@ -177,22 +203,34 @@ double plainScan(const std::vector<DLString>& texts, const char16_t* needle, int
 // The memory goals: the peak of open + unlock (above a bare start) against
 // 1.3 x the UTF-8 size of the item texts + 0.5 KiB per item, and what a save
 // after one edit adds to it.
-void printMemory(long base, const Fresh& f) {
-    if (f.peak < 0 || base < 0) {
+void printMemory(const Fresh& base, const Fresh& f) {
+    if (f.peak < 0 || base.peak < 0) {
         std::printf("memory: the fresh process failed\n");
         return;
     }
-    const double above = double(f.peak - base) * 1024.0;
+    const double above = double(f.peak - base.peak) * 1024.0;
     const double allowed = 1.3 * double(f.textBytes) + 512.0 * double(f.items);
     std::printf("peak of open+unlock:  %8ld KiB above a bare start (%ld KiB); %ld items, item texts %.1f KiB "
                 "of UTF-8; %.0f bytes per item above the texts\n",
-                f.peak - base, base, f.items, double(f.textBytes) / 1024.0,
+                f.peak - base.peak, base.peak, f.items, double(f.textBytes) / 1024.0,
                 f.items > 0 ? (above - double(f.textBytes)) / double(f.items) : 0.0);
     std::printf("  peak / (1.3 x texts + 0.5 KiB per item): %.2f (goal at most 1); peak / texts %.2f\n",
                 allowed > 0 ? above / allowed : 0.0, f.textBytes > 0 ? above / double(f.textBytes) : 0.0);
+    // What the peak holds besides the records' own structures: the kept
+    // cipher texts, and the code and data pages of the program's files that
+    // open + unlock touched (a bare start does not).
+    const double cipherKiB = double(f.cipherBytes) / 1024.0;
+    const long fileKiB = f.filePages >= 0 && base.filePages >= 0 ? f.filePages - base.filePages : 0;
+    std::printf(
+        "  of which: kept cipher texts %.1f KiB (%.0f bytes per item), file-backed pages %ld KiB; the "
+        "rest %.0f bytes per item above the texts\n",
+        cipherKiB, f.items > 0 ? double(f.cipherBytes) / double(f.items) : 0.0, fileKiB,
+        f.items > 0 ? (above - double(f.textBytes) - double(f.cipherBytes) - double(fileKiB) * 1024.0) /
+                          double(f.items)
+                    : 0.0);
     if (f.savePeak > 0)
         std::printf("  a save after one edit: peak %ld KiB, %.1f%% above open+unlock's (goal at most 20%%)\n",
-                    f.savePeak - base, 100.0 * double(f.savePeak - f.peak) / double(f.peak - base));
+                    f.savePeak - base.peak, 100.0 * double(f.savePeak - f.peak) / double(f.peak - base.peak));
 }
 
 } // namespace
@@ -208,16 +246,18 @@ int main(int argc, char** argv) {
         const auto t = Clock::now();
         const double cpu = cpuSeconds();
         if (std::string(argv[2]) == "-") {
-            std::printf("%ld %f %f 0 0\n", ownPeak(), seconds(t), cpuSeconds() - cpu);
+            const long peak = ownPeak(); // before anything else allocates
+            std::printf("%ld %f %f 0 0 0 %ld\n", peak, seconds(t), cpuSeconds() - cpu, ownFilePages());
             return 0;
         }
         DataLib lib;
         if (lib.open(DLString(argv[2])) != 0 || lib.unlock(password) != 0 || lib.decryptItems() != 0)
             return 1;
         const double took = seconds(t), tookCpu = cpuSeconds() - cpu;
-        const long peak = ownPeak();
+        const long peak = ownPeak(), filePages = ownFilePages();
         const long long text = utf8TextBytes(lib);
-        std::printf("%ld %f %f %lld %d", peak, took, tookCpu, text, lib.getItemCount());
+        std::printf("%ld %f %f %lld %d %lld %ld", peak, took, tookCpu, text, lib.getItemCount(),
+                    cipherTextBytes(lib), filePages);
         if (argc > 3 && lib.getItemCount() > 0) {
             Item* item = lib.getItemAt(0);
             const DLArray<FieldValue*> values = item->getFieldValues();
@@ -284,7 +324,7 @@ int main(int argc, char** argv) {
         const Fresh f = peakOf(argv[0], "'" + std::string(argv[2]) + "' '" + target + "'" +
                                             (argc > 3 ? " '" + std::string(argv[3]) + "'" : std::string()));
         std::filesystem::remove(target);
-        printMemory(base.peak, f);
+        printMemory(base, f);
         return f.peak > 0 && f.savePeak > 0 ? 0 : 1;
     }
     const int items = argc > 1 ? std::atoi(argv[1]) : 10000;
@@ -437,7 +477,7 @@ int main(int argc, char** argv) {
         const Fresh base = peakOf(argv[0], "-");
         const std::string saved = (dir / "saved.arch").string();
         const Fresh fresh = peakOf(argv[0], "'" + path.toUtf8() + "' '" + saved + "'");
-        printMemory(base.peak, fresh);
+        printMemory(base, fresh);
         std::printf("open+unlock in a fresh process: %8.3f s  / raw parts %.2f; processor time %.3f s / raw "
                     "parts %.2f\n",
                     fresh.seconds, rawSum > 0 ? fresh.seconds / rawSum : 0.0, fresh.cpu,
