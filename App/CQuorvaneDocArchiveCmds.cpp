@@ -170,6 +170,10 @@ void CQuorvaneDoc::OnFileSaveAs() {
     QString path = fileDlg.GetPathName();
     if (!fileDlg.GetFileName().toLower().contains(QStringLiteral(".arch"))) {
         path += QStringLiteral(".arch");
+        // The dialog asked about the name typed, not this one.
+        if (!CFileDlg::MayReplace(path, g_pMainFrame)) {
+            return;
+        }
     }
     const auto saveAs = [&](bool passwordAskedNext) { return DoSave(path, passwordAskedNext, true); };
     int code = saveAs(true);

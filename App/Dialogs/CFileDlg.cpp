@@ -1,7 +1,10 @@
 #include "CFileDlg.h"
 
 #include "CFileDialogSeam.h"
+#include "CMessageBox.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QStringView>
 
 #include <algorithm>
@@ -69,6 +72,19 @@ bool CFileDlg::SaveFile(const QString& initialPath, const char16_t* filter, QWid
 QString CFileDlg::GetFileName() const {
     const qsizetype slash = m_strPath.lastIndexOf(u'/');
     return slash < 0 ? m_strPath : m_strPath.mid(slash + 1);
+}
+
+bool CFileDlg::MayReplace(const QString& path, QWidget* parent) {
+    const QFileInfo fi(path);
+    if (!fi.exists() && !fi.isSymLink()) {
+        return true;
+    }
+    // The words of Qt's own Save As question, in the language Qt shows.
+    const QString text =
+        QCoreApplication::translate("QFileDialog", "%1 already exists.\nDo you want to replace it?")
+            .arg(fi.fileName());
+    const QString caption = QCoreApplication::translate("QFileDialog", "Save As");
+    return CMessageBox::Show(parent, text, caption, MB_YESNO | MB_DEFBUTTON2 | MB_ICONWARNING) == IDYES;
 }
 
 QString CFileDlg::BaseName(const QString& storedName) {

@@ -33,6 +33,11 @@ public:
     // for "." and "..".
     static QString BaseName(const QString& storedName);
 
+    // For a save under a name the dialog did not show (the caller added an
+    // extension): when something of that name exists, the dialog's own
+    // question whether to replace it; true when nothing is there or on Yes.
+    static bool MayReplace(const QString& path, QWidget* parent);
+
     // The classic filter list as Qt name filters ("Pictures (*.png *.jpg)").
     static QStringList ConvertFilter(const char16_t* filter);
 

@@ -196,6 +196,65 @@ TEST_F(ArchiveCommandsTest, SaveAsCancelledOrFailedChangesNothing) {
               QStringList{QStringLiteral("kept.arch")});
 }
 
+// The dialog asks before replacing the name typed; the ".arch" added after
+// it names another file, which is replaced only after the same question.
+TEST_F(ArchiveCommandsTest, SaveAsAsksBeforeReplacingTheFileItsExtensionNames) {
+    const QString other = TempPath(QStringLiteral("Konto Übersicht.arch"));
+    AddCategory(u"im anderen", 0);
+    SaveAs(other);
+    const QString kept = TempPath(QStringLiteral("kept.arch"));
+    SaveAs(kept);
+    AddCategory(u"neu", 0);
+    const auto bytes = [](const QString& path) {
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return f.readAll();
+    };
+    const QByteArray before = bytes(other);
+
+    struct Case {
+        const char* name;
+        QString chosen;
+        int answer; // 0: no question expected
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"No keeps the file", TempPath(QStringLiteral("Konto Übersicht")), IDNO, false},
+        {"the name typed in full: the dialog asked", other, 0, true},
+        {"Yes replaces it", TempPath(QStringLiteral("Konto Übersicht")), IDYES, true},
+        {"nothing of that name", TempPath(QStringLiteral("frisch")), 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString written = c.chosen.endsWith(QStringLiteral(".arch")) ? c.chosen : c.chosen + ".arch";
+        const QString openBefore = Doc().m_strOpenFile;
+        AddCategory(u"x", 0);
+        CMessageBox::Reset();
+        if (c.answer != 0) {
+            CMessageBox::QueueAnswer(c.answer);
+        }
+        SaveAs(c.chosen);
+        EXPECT_EQ(CMessageBox::PendingAnswers(), 0);
+        if (c.answer != 0) {
+            ASSERT_EQ(CMessageBox::Log().size(), 1u);
+            EXPECT_TRUE(CMessageBox::Log()[0].text.contains(QFileInfo(written).fileName()))
+                << CMessageBox::Log()[0].text.toStdString();
+        } else {
+            EXPECT_TRUE(CMessageBox::Log().empty());
+        }
+        if (c.replaced) {
+            EXPECT_NE(bytes(written), before);
+            EXPECT_EQ(Doc().m_strOpenFile, written);
+            EXPECT_FALSE(Lib().isModified());
+        } else {
+            EXPECT_EQ(bytes(written), before);
+            EXPECT_EQ(Doc().m_strOpenFile, openBefore);
+            EXPECT_EQ(StoredOpenFile(), openBefore);
+            EXPECT_TRUE(Lib().isModified());
+        }
+    }
+}
+
 // The progress window of a save that fails is gone before the error box
 // comes up, so the box does not sit over "Saving data, please wait.".
 TEST_F(ArchiveCommandsTest, FailedSaveReportsAfterTheProgressWindowIsGone) {
