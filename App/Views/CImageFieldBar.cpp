@@ -118,7 +118,11 @@ void CImageFieldBar::OnSaveAs() {
                           MB_ICONEXCLAMATION);
         return;
     }
-    data.saveToFile(CStrConv::ToDL(dlg.GetPathName()));
+    // Nor is a file that could not be written (a full disk) passed over in silence.
+    if (data.saveToFile(CStrConv::ToDL(dlg.GetPathName())) != 0) {
+        CMessageBox::Show(g_pMainFrame, GetLangText(u"STR_ERROR_SAVEAS"), CMessageBox::AppTitle(),
+                          MB_ICONEXCLAMATION);
+    }
 }
 
 void CImageFieldBar::OnDelete() {

@@ -27,6 +27,7 @@
 #include "File.h"
 #include "Form.h"
 #include "Item.h"
+#include "LangText.h"
 #include "TestRecords.h"
 
 #include <QApplication>
@@ -34,6 +35,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -644,6 +646,16 @@ TEST_F(ItemViewTest, PictureBarAttachesRefusesAndDeletes) {
     bar->OnSaveAs();
     EXPECT_EQ(QFile(out).size(), QFile(small).size());
     EXPECT_EQ(CFileDialogSeam::Log().back().initialPath, QStringLiteral("small.png"));
+    EXPECT_EQ(CMessageBox::Log().size(), 1U);
+    // A path that cannot be written (below a regular file, as a full disk
+    // fails a write) is reported, and nothing is written.
+    const QString blocked = WriteFile(QStringLiteral("plain"), QByteArray("x")) + QStringLiteral("/out.png");
+    CFileDialogSeam::QueueAnswer(blocked);
+    bar->OnSaveAs();
+    ASSERT_EQ(CMessageBox::Log().size(), 2U);
+    EXPECT_EQ(CMessageBox::Log()[1].text, GetLangText(u"STR_ERROR_SAVEAS"));
+    EXPECT_FALSE(QFileInfo::exists(blocked));
+    CMessageBox::Reset();
 
     // The stored name comes from the archive and may be any text: it offers
     // a file name only, never the folder the dialog opens in.
