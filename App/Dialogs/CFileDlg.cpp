@@ -76,7 +76,8 @@ QString CFileDlg::GetFileName() const {
 
 bool CFileDlg::MayReplace(const QString& path, QWidget* parent) {
     const QFileInfo fi(path);
-    if (!fi.exists() && !fi.isSymLink()) {
+    // A folder is never replaced: the save fails and says so.
+    if ((!fi.exists() && !fi.isSymLink()) || fi.isDir()) {
         return true;
     }
     // The words of Qt's own Save As question, in the language Qt shows.

@@ -253,6 +253,19 @@ TEST_F(ArchiveCommandsTest, SaveAsAsksBeforeReplacingTheFileItsExtensionNames) {
             EXPECT_TRUE(Lib().isModified());
         }
     }
+
+    // A folder of the completed name is not offered for replacing: the save
+    // fails and says so.
+    ASSERT_TRUE(QDir(m_tmp.path()).mkpath(QStringLiteral("Ordner.arch")));
+    const QString openBefore = Doc().m_strOpenFile;
+    AddCategory(u"y", 0);
+    CMessageBox::Reset();
+    SaveAs(TempPath(QStringLiteral("Ordner")));
+    ASSERT_EQ(CMessageBox::Log().size(), 1u);
+    EXPECT_EQ(CMessageBox::Log()[0].text, QStringLiteral("Error during save as"));
+    EXPECT_TRUE(QFileInfo(TempPath(QStringLiteral("Ordner.arch"))).isDir());
+    EXPECT_EQ(Doc().m_strOpenFile, openBefore);
+    EXPECT_TRUE(Lib().isModified());
 }
 
 // The progress window of a save that fails is gone before the error box
