@@ -1,7 +1,8 @@
 // The XML reader takes data.xml from archives, forms files and deciphered item
 // text: any bytes must parse or fail cleanly, with every string a handler gets
 // valid and terminated, and events that nest properly. Streamed in pieces of
-// any size, a document shows the same events and the same error as whole.
+// any size, a document shows the same events and the same error as whole,
+// and so does it with every start tag read the general way.
 #include "DLXmlGlue.h"
 #include "XmlReader.h"
 
@@ -128,6 +129,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string wholeLog = check.log;
     const std::string wholeMessage = reader->errorMessage;
     const int wholeCode = reader->errorCode, wholeLine = reader->errorLine, wholeColumn = reader->errorColumn;
+
+    // Every start tag read the general way, without the shortcut for plain
+    // tags: the same events and the same error.
+    check = Check{};
+    reader->options |= XML_OPT_GENERAL_PATH;
+    if (XmlReader_ParseBytes(reader, data, size, nullptr) != whole || check.log != wholeLog ||
+        reader->errorCode != wholeCode || reader->errorLine != wholeLine ||
+        reader->errorColumn != wholeColumn || wholeMessage != reader->errorMessage)
+        abort();
+    reader->options &= ~XML_OPT_GENERAL_PATH;
     check = Check{};
     const int streamed = XmlReader_ParseStream(reader, next, &pieces, nullptr);
     if (streamed != whole || check.log != wholeLog || reader->errorCode != wholeCode ||

@@ -463,7 +463,10 @@ private:
     bool readComment();
     bool readCData();
     bool readProcessingInstruction();
+    bool readPlainStartTag(const Byte* nameStart, const Byte* nameEnd, bool& ok);
     bool finishStartTag(const Byte* nameStart, const Byte* nameEnd, const Byte* colon, bool empty);
+    bool openElement(const Byte* nameStart, const Byte* nameEnd, const Byte* colon);
+    bool reportStart(XmlArray* list, bool empty);
     bool endElement();
     bool atEnd(const Byte* q) const { return q >= end; }
 
@@ -1243,6 +1246,11 @@ bool Parser::readStartTag() {
     noteUsed(st.tag, st.tagUsed);
     st.tag.clear();
     st.pending.clear();
+    if (!colon && !(r->options & XML_OPT_GENERAL_PATH)) {
+        bool ok;
+        if (readPlainStartTag(nameStart, nameEnd, ok))
+            return ok;
+    }
     for (;;) {
         bool hadWs = false;
         while (p < end && isWs(*p))
@@ -1398,7 +1406,130 @@ bool Parser::readAttributeValue(uint32_t& offset) {
     return true;
 }
 
-bool Parser::finishStartTag(const Byte* nameStart, const Byte* nameEnd, const Byte* colon, bool empty) {
+// Most tags are written plainly: attribute names without a prefix, each
+// right before its '=' and its quote, values without a reference, a '<' or
+// white space but single spaces between other characters (what the general
+// path gives back unchanged), at most kPlainAttributes of them, none twice.
+// Such a tag is read in one pass and its attributes copied in one piece:
+// each name's '=' and each value's closing quote become the NULs that end
+// them. p is after the element's name (which has no prefix); st.tag is
+// empty. False, with p where it was and nothing stored, for any other tag:
+// the general path reads it from there, errors and all. ok is the result
+// of a tag read here.
+constexpr size_t kPlainAttributes = 24;
+
+bool Parser::readPlainStartTag(const Byte* nameStart, const Byte* nameEnd, bool& ok) {
+    struct Span {
+        const Byte* name;
+        const Byte* value;
+        uint32_t nameLength;
+        uint32_t valueLength;
+    };
+    Span spans[kPlainAttributes];
+    size_t count = 0;
+    const Byte* q = p;
+    bool empty;
+    for (;;) {
+        const Byte* const gap = q;
+        while (q < end && isWs(*q))
+            ++q;
+        if (q >= end)
+            return false;
+        if (*q == '>') {
+            ++q;
+            empty = false;
+            break;
+        }
+        if (*q == '/') {
+            if (end - q < 2 || q[1] != '>')
+                return false;
+            q += 2;
+            empty = true;
+            break;
+        }
+        if (q == gap || count == kPlainAttributes || !(kClass.c[*q] & C_NAME_START))
+            return false;
+        Span& s = spans[count];
+        s.name = q;
+        ++q;
+        while (q < end && (kClass.c[*q] & C_NAME))
+            ++q;
+        if (end - q < 2 || *q != '=' || (q[1] != '"' && q[1] != '\''))
+            return false;
+        s.nameLength = uint32_t(q - s.name);
+        const Byte quote = q[1];
+        q += 2;
+        s.value = q;
+        for (;;) {
+            while (q < end && !(kClass.c[*q] & C_ATTR_SPECIAL))
+                ++q;
+            if (q >= end)
+                return false;
+            const Byte c = *q;
+            if (c == quote)
+                break;
+            if (c == '"' || c == '\'') { // the other quote
+                ++q;
+                continue;
+            }
+            // A single space between two other characters stays as it is.
+            if (c == ' ' && q > s.value && end - q >= 2 && !isWs(q[1]) && q[1] != quote) {
+                ++q;
+                continue;
+            }
+            return false;
+        }
+        s.valueLength = uint32_t(q - s.value);
+        ++q;
+        // A namespace declaration, or a name met before: the general path.
+        if (s.nameLength == 5 && std::memcmp(s.name, "xmlns", 5) == 0)
+            return false;
+        for (size_t i = 0; i < count; ++i) {
+            if (spans[i].nameLength == s.nameLength && spans[i].name[0] == s.name[0] &&
+                std::memcmp(spans[i].name, s.name, s.nameLength) == 0)
+                return false;
+        }
+        ++count;
+    }
+    p = q;
+    ok = false;
+    if (!openElement(nameStart, nameEnd, nullptr))
+        return true;
+    if (r->options & XML_OPT_NAMESPACES)
+        st.elements.back().uriBinding = lookupPrefix("");
+    XmlArray* list = st.attributes;
+    list->count = 0;
+    if (list->capacity < int(count) && !XmlArray_Resize(list, int(count))) {
+        raise(XML_ERR_NO_MEMORY, p);
+        return true;
+    }
+    if (count > 0) {
+        const Byte* const from = spans[0].name;
+        const Span& last = spans[count - 1];
+        st.tag.assign(reinterpret_cast<const char*>(from), size_t(last.value + last.valueLength + 1 - from));
+        char* const tag = st.tag.data();
+        auto* out = reinterpret_cast<XmlAttribute*>(list->items);
+        for (size_t i = 0; i < count; ++i) {
+            const Span& s = spans[i];
+            char* const name = tag + (s.name - from);
+            char* const value = tag + (s.value - from);
+            name[s.nameLength] = 0;
+            value[s.valueLength] = 0;
+            XmlAttribute& a = out[i];
+            a.qname = name;
+            a.value = value;
+            a.uri = "";
+            a.localName = a.prefix = name + s.nameLength; // ""
+            a.qnameLength = s.nameLength;
+        }
+        list->count = int(count);
+    }
+    ok = reportStart(list, empty);
+    return true;
+}
+
+// Pushes the element whose name is read; the first is the document element.
+bool Parser::openElement(const Byte* nameStart, const Byte* nameEnd, const Byte* colon) {
     const size_t qlen = nameEnd - nameStart;
     XmlElementEntry e{};
     e.nameOffset = uint32_t(st.names.size());
@@ -1424,7 +1555,12 @@ bool Parser::finishStartTag(const Byte* nameStart, const Byte* nameEnd, const By
         std::memcpy(r->documentElement, nameStart, qlen);
         r->documentElement[qlen] = 0;
     }
+    return true;
+}
 
+bool Parser::finishStartTag(const Byte* nameStart, const Byte* nameEnd, const Byte* colon, bool empty) {
+    if (!openElement(nameStart, nameEnd, colon))
+        return false;
     const bool namespaces = r->options & XML_OPT_NAMESPACES;
     const char* tag = st.tag.data();
     if (namespaces) {
@@ -1523,7 +1659,12 @@ bool Parser::finishStartTag(const Byte* nameStart, const Byte* nameEnd, const By
         // The room is there: written in place.
         reinterpret_cast<XmlAttribute*>(list->items)[list->count++] = out;
     }
+    return reportStart(list, empty);
+}
 
+// Calls the start handler with the attributes of the element just opened,
+// and the end handler after it for an empty-element tag.
+bool Parser::reportStart(XmlArray* list, bool empty) {
     const XmlElementEntry& top = st.elements.back();
     const char* qname = st.names.data() + top.nameOffset;
     const char* local = st.names.data() + top.localOffset;

@@ -96,6 +96,8 @@ enum : int32_t {
     XML_OPT_RAW_ATTRIBUTES = 0x20, // keep attribute white space as written
     XML_OPT_WIPE = 0x100,          // secret document: zero every buffer of the reader that
                                    // held its bytes or text before giving it back
+    XML_OPT_GENERAL_PATH = 0x200,  // read every start tag the general way, without the
+                                   // shortcut for plain tags (the same events: for tests)
     XML_OPT_DEFAULT = 0x45,        // what XmlReader_Create sets
 };
 

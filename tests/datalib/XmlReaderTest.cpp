@@ -492,6 +492,67 @@ TEST_F(XmlReaderTest, ManyAttributesAreCheckedForDuplicates) {
     EXPECT_STREQ(reader->errorMessage, "Duplicate attribute 'a4999'");
 }
 
+// Plain start tags are read by a shortcut; every tag, plain, nearly plain
+// or wrong, must come out of it as out of the general path: the same
+// events, the same error, code, message and position.
+TEST_F(XmlReaderTest, PlainTagShortcutMatchesTheGeneralPath) {
+    const char* const tags[] = {
+        "<a/>",
+        "<a></a>",
+        "<a x=\"1\" yy='two words' z=\"\"/>",
+        "<a x=\"it's\" y='say \"hi\"'/>",
+        "<a\tx=\"1\"\r\n  y=\"2\"  >t</a>",
+        "<a x=\"\xC3\xA9t\xC3\xA9\" \xC3\xA9=\"1\"/>",
+        "<a x=\" lead\"/>",
+        "<a x=\"trail \"/>",
+        "<a x=\"two  spaces\"/>",
+        "<a x=\"tab\there\"/>",
+        "<a x=\"line\nend\"/>",
+        "<a x=\"cr\r\nlf\"/>",
+        "<a x=\"&lt;&#32;b\"/>",
+        "<a x=\"a&#32;b\"/>",
+        "<a x = \"1\"/>",
+        "<a x=1/>",
+        "<a x=\"1\"y=\"2\"/>",
+        "<a x=\"1\" x=\"2\"/>",
+        "<a ab=\"1\" ac=\"2\" ab=\"3\"/>",
+        "<a x=\"<\"/>",
+        "<a x=\"1\" / >",
+        "<a x=\"1\"/",
+        "<a x=\"1",
+        "<a x=\"1\" 9=\"2\"/>",
+        "<a xmlns=\"urn:d\" x=\"1\"><b y=\"2\"/></a>",
+        "<a xmlns:p=\"urn:p\" p:x=\"1\" x=\"2\"/>",
+        "<p:a xmlns:p=\"urn:p\" x=\"1\"/>",
+        "<a xml:space=\"preserve\" x=\"1\"/>",
+        "<a xmlnsx=\"1\"/>",
+        "<a x=\"1\"/><b/>",
+        "<a a0=\"0\" a1=\"1\" a2=\"2\" a3=\"3\" a4=\"4\" a5=\"5\" a6=\"6\" a7=\"7\" a8=\"8\" a9=\"9\" "
+        "b0=\"0\" "
+        "b1=\"1\" b2=\"2\" b3=\"3\" b4=\"4\" b5=\"5\" b6=\"6\" b7=\"7\" b8=\"8\" b9=\"9\" c0=\"0\" c1=\"1\" "
+        "c2=\"2\" c3=\"3\" c4=\"4\" c5=\"5\" a0=\"dup\"/>",
+    };
+    setAllHandlers();
+    reader->errorHandler = ignoreError;
+    const int optionSets[] = {XML_OPT_DEFAULT, XML_OPT_DEFAULT & ~XML_OPT_NAMESPACES,
+                              XML_OPT_DEFAULT | XML_OPT_RAW_ATTRIBUTES | XML_OPT_KEEP_NS_DECLS};
+    for (const int options : optionSets) {
+        for (const char* tag : tags) {
+            SCOPED_TRACE(std::string(tag) + " options " + std::to_string(options));
+            std::string results[2];
+            for (int general = 0; general < 2; ++general) {
+                events = EventLog();
+                reader->options = general ? (options | XML_OPT_GENERAL_PATH) : options;
+                const int ok = parse(std::string("<r>\n") + tag + "</r>");
+                results[general] = events.log + std::to_string(ok) + " " + std::to_string(reader->errorCode) +
+                                   " " + reader->errorMessage + " " + std::to_string(reader->errorLine) +
+                                   ":" + std::to_string(reader->errorColumn);
+            }
+            EXPECT_EQ(results[0], results[1]);
+        }
+    }
+}
+
 TEST_F(XmlReaderTest, ManyNamespaceDeclarationsResolve) {
     std::string doc = "<a";
     for (int i = 0; i < 20000; ++i)
