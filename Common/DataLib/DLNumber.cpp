@@ -1,20 +1,8 @@
 #include "DLNumber.h"
 
-#include <cstdint>
-
-int DLNumber::parseInt32(const char* p) {
+int DLNumber::parseInt32Slow(const char* p) {
     if (!p)
         return 0;
-    // The common number first: up to nine digits and nothing before them,
-    // which cannot overflow.
-    if (*p >= '0' && *p <= '9') {
-        int value = *p - '0';
-        int n = 1;
-        for (; n < 9 && p[n] >= '0' && p[n] <= '9'; ++n)
-            value = value * 10 + (p[n] - '0');
-        if (!(p[n] >= '0' && p[n] <= '9'))
-            return value;
-    }
     while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
         ++p;
     bool negative = false;

@@ -343,6 +343,8 @@ TEST(XmlDataParser, ParseIntIsStrtolOnInt32) {
         {"2147483647", INT_MAX},
         {"2147483648", INT_MAX},
         {"9999999999", INT_MAX},
+        {"4294967338", INT_MAX}, // 2^32 + 42: no 32-bit wrap
+        {"12345678901", INT_MAX},
         {"-2147483648", INT_MIN},
         {"-2147483649", INT_MIN},
         {"-99999999999999999999", INT_MIN},
