@@ -320,30 +320,12 @@ int DataLib::validateObject(DLObject* obj, int flags) {
         if (category->getEncrypted() == Category::ENCRYPTED_UNSET)
             return fail(DL_ERR_ENCRYPTED_UNSET);
         // A record without a name would not read back.
-        if (category->getName().isEmpty())
+        if (category->nameRef().isEmpty())
             return fail(DL_ERR_EMPTY_NAME);
         return DL_OK;
     }
-    if (auto* item = dynamic_cast<Item*>(obj)) {
-        if (id <= 0)
-            return fail(DL_ERR_BAD_ID);
-        if (idExists(DLObject::KIND_ITEM, id))
-            return fail(DL_ERR_DUPLICATE_ID);
-        if (item->getLockState() == Item::LOCK_LOCKED && item->getCipherText().isEmpty())
-            return fail(DL_ERR_NO_CIPHER_TEXT);
-        if (item->getCategoryId() != 0 && !findCategory(item->getCategoryId()))
-            return fail(DL_ERR_NO_PARENT);
-        const Form* form = findById(formList, item->getFormId());
-        if (!form)
-            return fail(DL_ERR_NO_DEFAULT_FORM);
-        if (item->getLockState() == Item::LOCK_NEW)
-            return fail(DL_ERR_ENCRYPTED_UNSET);
-        if (item->getFieldValueCount() > 0 && form->getFieldCount() == 0)
-            return fail(DL_ERR_FORM_NO_FIELDS);
-        if (item->getName().isEmpty())
-            return fail(DL_ERR_EMPTY_NAME);
-        return DL_OK;
-    }
+    if (auto* item = dynamic_cast<Item*>(obj))
+        return validateItemRecord(item);
     if (auto* form = dynamic_cast<Form*>(obj)) {
         if (id <= 0)
             return fail(DL_ERR_BAD_ID);
@@ -351,10 +333,10 @@ int DataLib::validateObject(DLObject* obj, int flags) {
             return fail(DL_ERR_DUPLICATE_ID);
         if (idExists(DLObject::KIND_FIELD, id))
             return DL_ERR_DUPLICATE_ID; // not recorded
-        if (form->getName().isEmpty())
+        if (form->nameRef().isEmpty())
             return fail(DL_ERR_EMPTY_NAME);
         for (int i = 0; i < form->getFieldCount(); ++i) {
-            if (form->getFieldAt(i)->getName().isEmpty())
+            if (form->getFieldAt(i)->nameRef().isEmpty())
                 return fail(DL_ERR_EMPTY_NAME);
         }
         return DL_OK;
@@ -369,6 +351,28 @@ int DataLib::validateObject(DLObject* obj, int flags) {
         return DL_OK;
     }
     return fail(DL_ERR_WRONG_KIND);
+}
+
+int DataLib::validateItemRecord(const Item* item) {
+    const int id = item->getId();
+    if (id <= 0)
+        return fail(DL_ERR_BAD_ID);
+    if (idExists(DLObject::KIND_ITEM, id))
+        return fail(DL_ERR_DUPLICATE_ID);
+    if (item->getLockState() == Item::LOCK_LOCKED && item->getCipherText().isEmpty())
+        return fail(DL_ERR_NO_CIPHER_TEXT);
+    if (item->getCategoryId() != 0 && !findCategory(item->getCategoryId()))
+        return fail(DL_ERR_NO_PARENT);
+    const Form* form = findById(formList, item->getFormId());
+    if (!form)
+        return fail(DL_ERR_NO_DEFAULT_FORM);
+    if (item->getLockState() == Item::LOCK_NEW)
+        return fail(DL_ERR_ENCRYPTED_UNSET);
+    if (item->getFieldValueCount() > 0 && form->getFieldCount() == 0)
+        return fail(DL_ERR_FORM_NO_FIELDS);
+    if (item->nameRef().isEmpty())
+        return fail(DL_ERR_EMPTY_NAME);
+    return DL_OK;
 }
 
 namespace {
@@ -405,7 +409,7 @@ int DataLib::addObject(DLObject* obj) {
         break;
     case DLObject::KIND_ITEM:
         if (auto* item = dynamic_cast<Item*>(obj)) {
-            const int code = validateObject(item, 1);
+            const int code = validateItemRecord(item);
             if (code != DL_OK)
                 return code;
             defaultTimes(item);

@@ -350,6 +350,8 @@ private:
     void invalidateFileIndex() const { m_fileIndex.invalidate(); }
     void collectSubtree(int rootId, std::vector<int>& ids) const;
     int addCategoryChecked(Category* c, int flags);
+    // validateObject's checks of an item, for a caller that knows its type.
+    int validateItemRecord(const Item* item);
     int copyCategoryTree(Category* source, int parentId, const std::vector<int>& originals,
                          std::unordered_set<int>& done);
 

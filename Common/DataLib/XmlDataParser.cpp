@@ -154,8 +154,9 @@ inline bool sameName(const char* a, const char* b) {
     return *a == 0;
 }
 
+// Item i of a list that holds it (i below attributeCount).
 const XmlAttribute* attributeAt(XmlArray* attributes, int i) {
-    return static_cast<const XmlAttribute*>(XmlArray_Get(attributes, i));
+    return reinterpret_cast<const XmlAttribute*>(attributes->items) + i;
 }
 
 int attributeCount(XmlArray* attributes) {
@@ -851,7 +852,7 @@ int XmlDataParser::checkIdAndName(const DLObject& record, const char16_t* idDesc
     // its next save. So a missing attribute is refused like a bad one.
     if (record.getId() < 1)
         return stop(DL_ERR_BAD_ID, idDescription);
-    if (record.getName().isEmpty())
+    if (record.nameRef().isEmpty())
         return stop(DL_ERR_EMPTY_NAME, nameDescription);
     return 0;
 }
@@ -1051,28 +1052,47 @@ int XmlDataParser::startItem(XmlArray* attributes) {
     }
     for (int i = 0; i < attributeCount(attributes); ++i) {
         const XmlAttribute* a = attributeAt(attributes, i);
-        if (named(a, "id")) {
-            if (item->setId(parseInt(a->value)) != 0)
+        // Told apart by their lengths first: only name, icon and form, and
+        // fieldDisplay and originalSize, share one.
+        switch (a->qnameLength) {
+        case 2:
+            if (named(a, "id") && item->setId(parseInt(a->value)) != 0)
                 return stop(DL_ERR_BAD_ID, u"Parsing Item.ID");
-        } else if (named(a, "name")) {
-            if (item->setName(recordName(a->value)) != 0)
-                return stop(DL_ERR_EMPTY_NAME, u"Parsing Item.name");
-        } else if (named(a, "icon")) {
-            item->setIcon(parseInt(a->value));
-        } else if (named(a, "fieldDisplay")) {
-            item->setFieldDisplay(parseInt(a->value));
-        } else if (named(a, "category")) {
-            item->setCategory(parseInt(a->value));
-        } else if (named(a, "form")) {
-            item->setForm(parseInt(a->value));
-        } else if (named(a, "encrypted")) {
-            item->setLockState(parseInt(a->value));
-        } else if (named(a, "originalSize")) {
-            item->setOriginalSize(parseInt(a->value));
-        } else if (named(a, "dateCreated")) {
-            item->setDateCreated(parseInt(a->value));
-        } else if (named(a, "dateLastModified")) {
-            item->setDateLastModified(parseInt(a->value));
+            break;
+        case 4:
+            if (named(a, "name")) {
+                if (item->setName(recordName(a->value)) != 0)
+                    return stop(DL_ERR_EMPTY_NAME, u"Parsing Item.name");
+            } else if (named(a, "icon")) {
+                item->setIcon(parseInt(a->value));
+            } else if (named(a, "form")) {
+                item->setForm(parseInt(a->value));
+            }
+            break;
+        case 8:
+            if (named(a, "category"))
+                item->setCategory(parseInt(a->value));
+            break;
+        case 9:
+            if (named(a, "encrypted"))
+                item->setLockState(parseInt(a->value));
+            break;
+        case 11:
+            if (named(a, "dateCreated"))
+                item->setDateCreated(parseInt(a->value));
+            break;
+        case 12:
+            if (named(a, "fieldDisplay"))
+                item->setFieldDisplay(parseInt(a->value));
+            else if (named(a, "originalSize"))
+                item->setOriginalSize(parseInt(a->value));
+            break;
+        case 16:
+            if (named(a, "dateLastModified"))
+                item->setDateLastModified(parseInt(a->value));
+            break;
+        default:
+            break;
         }
     }
     if (mode == ArchiveMode) {
@@ -1218,7 +1238,7 @@ int XmlDataParser::startFormField(XmlArray* attributes) {
             return stop(code, description);
         }
     }
-    if (field->getId() < 1 || field->getName().isEmpty()) {
+    if (field->getId() < 1 || field->nameRef().isEmpty()) {
         currentField.reset();
         currentForm.reset();
         return checkIdAndName(*field, u"Parsing Form.id", u"Parsing Form.name");
