@@ -105,6 +105,58 @@ inline bool isWs(Byte b) {
     return kClass.c[b] & C_WS;
 }
 
+// The first byte in [p, end) that is no ASCII name character (letter,
+// digit, '_', '.', '-'), or end; sixteen bytes at a time.
+inline const Byte* skipNameChars(const Byte* p, const Byte* end) {
+#if defined(__SSE2__)
+    const __m128i a = _mm_set1_epi8('a'), twentyFive = _mm_set1_epi8(25);
+    const __m128i zero = _mm_set1_epi8('0'), nine = _mm_set1_epi8(9);
+    const __m128i caseBit = _mm_set1_epi8(0x20), underscore = _mm_set1_epi8('_');
+    const __m128i dot = _mm_set1_epi8('.'), dash = _mm_set1_epi8('-');
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        // x - 'a' at most 25 (unsigned) for a letter of either case; the
+        // same from '0' at most 9 for a digit.
+        const __m128i letter = _mm_sub_epi8(_mm_or_si128(v, caseBit), a);
+        const __m128i digit = _mm_sub_epi8(v, zero);
+        const __m128i name =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(letter, twentyFive), letter),
+                                      _mm_cmpeq_epi8(_mm_min_epu8(digit, nine), digit)),
+                         _mm_or_si128(_mm_cmpeq_epi8(v, underscore),
+                                      _mm_or_si128(_mm_cmpeq_epi8(v, dot), _mm_cmpeq_epi8(v, dash))));
+        if (const int stop = ~_mm_movemask_epi8(name) & 0xFFFF)
+            return p + __builtin_ctz(unsigned(stop));
+        p += 16;
+    }
+#endif
+    while (p < end && (kClass.c[*p] & C_NAME))
+        ++p;
+    return p;
+}
+
+// The first byte in [p, end) that stops a plain run of an attribute value
+// ('<', '&', a quote, white space), or end; sixteen bytes at a time. The
+// input holds no control character but tab, line feed and carriage return.
+inline const Byte* skipValueChars(const Byte* p, const Byte* end) {
+#if defined(__SSE2__)
+    const __m128i space = _mm_set1_epi8(' '), lt = _mm_set1_epi8('<'), amp = _mm_set1_epi8('&');
+    const __m128i quot = _mm_set1_epi8('"'), apos = _mm_set1_epi8('\'');
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i stops =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(v, space), v), _mm_cmpeq_epi8(v, lt)),
+                         _mm_or_si128(_mm_cmpeq_epi8(v, amp),
+                                      _mm_or_si128(_mm_cmpeq_epi8(v, quot), _mm_cmpeq_epi8(v, apos))));
+        if (const int mask = _mm_movemask_epi8(stops))
+            return p + __builtin_ctz(unsigned(mask));
+        p += 16;
+    }
+#endif
+    while (p < end && !(kClass.c[*p] & C_ATTR_SPECIAL))
+        ++p;
+    return p;
+}
+
 // Notes how far a store was written before it is cut back.
 inline void noteUsed(const std::string& store, size_t& used) {
     if (store.size() > used)
@@ -994,11 +1046,23 @@ bool Parser::parseContent() {
 void Parser::noteRunEnd(const Byte* runStart, const Byte* runEnd) {
     if (!r->errorHandler)
         return; // no position is ever given
-    // The run's last line break: its last LF, or a CR after that.
-    const auto* last = static_cast<const Byte*>(memrchr(runStart, '\n', runEnd - runStart));
-    const Byte* from = last ? last + 1 : runStart;
-    if (const void* cr = memrchr(from, '\r', runEnd - from))
-        last = static_cast<const Byte*>(cr);
+    // The run's last line break: its last LF or CR, whichever comes later.
+    // Most runs are a few bytes of white space: looked at from the end.
+    const Byte* last = nullptr;
+    if (runEnd - runStart <= 32) {
+        for (const Byte* q = runEnd; q > runStart;) {
+            --q;
+            if (*q == '\n' || *q == '\r') {
+                last = q;
+                break;
+            }
+        }
+    } else {
+        last = static_cast<const Byte*>(memrchr(runStart, '\n', runEnd - runStart));
+        const Byte* from = last ? last + 1 : runStart;
+        if (const void* cr = memrchr(from, '\r', runEnd - from))
+            last = static_cast<const Byte*>(cr);
+    }
     if (last) {
         heldFrom = offsetOf(last + 1);
         return;
@@ -1427,6 +1491,7 @@ bool Parser::readPlainStartTag(const Byte* nameStart, const Byte* nameEnd, bool&
     };
     Span spans[kPlainAttributes];
     size_t count = 0;
+    uint64_t seen = 0;
     const Byte* q = p;
     bool empty;
     for (;;) {
@@ -1451,9 +1516,7 @@ bool Parser::readPlainStartTag(const Byte* nameStart, const Byte* nameEnd, bool&
             return false;
         Span& s = spans[count];
         s.name = q;
-        ++q;
-        while (q < end && (kClass.c[*q] & C_NAME))
-            ++q;
+        q = skipNameChars(q + 1, end);
         if (end - q < 2 || *q != '=' || (q[1] != '"' && q[1] != '\''))
             return false;
         s.nameLength = uint32_t(q - s.name);
@@ -1461,8 +1524,7 @@ bool Parser::readPlainStartTag(const Byte* nameStart, const Byte* nameEnd, bool&
         q += 2;
         s.value = q;
         for (;;) {
-            while (q < end && !(kClass.c[*q] & C_ATTR_SPECIAL))
-                ++q;
+            q = skipValueChars(q, end);
             if (q >= end)
                 return false;
             const Byte c = *q;
@@ -1482,13 +1544,19 @@ bool Parser::readPlainStartTag(const Byte* nameStart, const Byte* nameEnd, bool&
         s.valueLength = uint32_t(q - s.value);
         ++q;
         // A namespace declaration, or a name met before: the general path.
+        // The names met are looked through only when one of the same
+        // length and ends has been (a bit of seen for each such kind).
         if (s.nameLength == 5 && std::memcmp(s.name, "xmlns", 5) == 0)
             return false;
-        for (size_t i = 0; i < count; ++i) {
-            if (spans[i].nameLength == s.nameLength && spans[i].name[0] == s.name[0] &&
-                std::memcmp(spans[i].name, s.name, s.nameLength) == 0)
-                return false;
+        const unsigned kind = (s.nameLength + s.name[0] * 3u + s.name[s.nameLength - 1] * 5u) & 63;
+        if (seen & (uint64_t(1) << kind)) {
+            for (size_t i = 0; i < count; ++i) {
+                if (spans[i].nameLength == s.nameLength &&
+                    std::memcmp(spans[i].name, s.name, s.nameLength) == 0)
+                    return false;
+            }
         }
+        seen |= uint64_t(1) << kind;
         ++count;
     }
     p = q;
