@@ -36,6 +36,9 @@ bool isNormalName(std::u16string_view in) {
         return false;
     for (size_t i = 0; i < in.size(); ++i) {
         const char16_t c = in[i];
+        // Most characters: above the space and below the surrogates.
+        if (static_cast<unsigned>(c) - 0x21u < 0xD800u - 0x21u)
+            continue;
         if (c == u' ') {
             if (in[i + 1] == u' ') // never past the end: the last is no space
                 return false;
