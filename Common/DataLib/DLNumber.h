@@ -23,6 +23,6 @@ public:
     }
 
 private:
-    static bool isDigit(char c) { return static_cast<unsigned char>(c) - '0' <= 9u; }
+    static bool isDigit(char c) { return static_cast<unsigned>(static_cast<unsigned char>(c) - '0') <= 9u; }
     static int parseInt32Slow(const char* text);
 };

@@ -244,7 +244,9 @@ inline bool XmlSameNoCase(const char* a, const char* b, size_t n) {
     return true;
 }
 // Whether an attribute's name is `name`, ASCII case ignored: the lengths
-// first, which tell most names apart, then eight bytes at a time.
+// first, which tell most names apart, then the bytes as they are (most
+// names are written as the reader asks for them), then without case.
 template <size_t N> inline bool XmlNameIs(const XmlAttribute& attribute, const char (&name)[N]) {
-    return attribute.qnameLength == N - 1 && XmlSameNoCase(attribute.qname, name, N - 1);
+    return attribute.qnameLength == N - 1 &&
+           (std::memcmp(attribute.qname, name, N - 1) == 0 || XmlSameNoCase(attribute.qname, name, N - 1));
 }
