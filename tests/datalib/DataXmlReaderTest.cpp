@@ -78,6 +78,25 @@ std::vector<ReaderCase> readerCases() {
              EXPECT_EQ(lib.getFormAt(0)->getId(), 300000001);
              EXPECT_EQ(lib.getFormAt(0)->getIcon(), 7);
          }},
+        {"item attributes ignore case, each to its own field",
+         withItems("<item ID=\"200000001\" naME=\"I\" Icon=\"3\" category=\"100000001\" FORM=\"300000001\" "
+                   "Encrypted=\"0\" originalsize=\"55\" DateCreated=\"66\" dateLastModified=\"77\" "
+                   "FieldDisplay=\"2\" xxxx=\"9\" fieldDisplax=\"9\"></item>"),
+         0, 0, nullptr,
+         [](DataLib& lib) {
+             ASSERT_EQ(lib.getItemCount(), 1);
+             const Item* item = lib.getItemAt(0);
+             EXPECT_EQ(item->getId(), 200000001);
+             EXPECT_EQ(item->nameRef(), DLString(u"I"));
+             EXPECT_EQ(item->getIcon(), 3);
+             EXPECT_EQ(item->getCategoryId(), 100000001);
+             EXPECT_EQ(item->getFormId(), 300000001);
+             EXPECT_EQ(item->getLockState(), 0);
+             EXPECT_EQ(item->getOriginalSize(), 55);
+             EXPECT_EQ(item->getDateCreated(), 66);
+             EXPECT_EQ(item->getDateLastModified(), 77);
+             EXPECT_EQ(item->getFieldDisplay(), 2);
+         }},
         {"numbers saturate at the int32 limits",
          "<data><forms><form id=\"300000001\" name=\"F\" icon=\"9999999999\" fieldDisplay=\"-9999999999\">"
          "<background color=\"12abc\" image=\"abc\" placement=\" +5\" "
