@@ -10,19 +10,30 @@ class DLNumber {
 public:
     static int parseInt32(const char* text) {
         // The common number first, inline: up to ten digits and nothing
-        // before them (ten digits cannot overflow 64 bits).
-        if (text && isDigit(text[0])) {
-            uint64_t value = static_cast<unsigned char>(text[0]) - '0';
-            int n = 1;
-            for (; n < 10 && isDigit(text[n]); ++n)
-                value = value * 10 + (static_cast<unsigned char>(text[n]) - '0');
-            if (!isDigit(text[n]))
-                return value > INT32_MAX ? INT32_MAX : static_cast<int>(value);
+        // before them. Nine cannot overflow 32 bits, a tenth is added in 64.
+        if (!text || digitOf(text[0]) > 9)
+            return parseInt32Slow(text);
+        uint32_t value = digitOf(text[0]);
+#pragma GCC unroll 8
+        for (int n = 1; n < 9; ++n) {
+            const unsigned d = digitOf(text[n]);
+            if (d > 9)
+                return static_cast<int>(value);
+            value = value * 10 + d;
         }
-        return parseInt32Slow(text);
+        const unsigned tenth = digitOf(text[9]);
+        if (tenth > 9)
+            return static_cast<int>(value);
+        if (digitOf(text[10]) <= 9)
+            return parseInt32Slow(text);
+        const uint64_t wide = uint64_t(value) * 10 + tenth;
+        return wide > INT32_MAX ? INT32_MAX : static_cast<int>(wide);
     }
 
 private:
-    static bool isDigit(char c) { return static_cast<unsigned>(static_cast<unsigned char>(c) - '0') <= 9u; }
+    // The value of a digit; above 9 for any other character.
+    static unsigned digitOf(char c) {
+        return static_cast<unsigned>(static_cast<unsigned char>(c) - '0');
+    }
     static int parseInt32Slow(const char* text);
 };
