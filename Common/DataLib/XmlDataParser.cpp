@@ -136,9 +136,11 @@ constexpr int kMostRows = 8;
 struct TransitionIndex {
     uint8_t count[kStates] = {};
     uint8_t rows[kStates][kMostRows] = {};
+    char first[kStates][kMostRows] = {}; // each row's first letter, which tells most apart
     constexpr TransitionIndex() {
         for (size_t i = 0; i < sizeof(kTransitions) / sizeof(kTransitions[0]); ++i) {
             const int from = kTransitions[i].from;
+            first[from][count[from]] = kTransitions[i].element[0];
             rows[from][count[from]++] = static_cast<uint8_t>(i);
         }
     }
@@ -366,7 +368,7 @@ int XmlDataParser::installItem(Item& item, Item* target) {
             // What startItem takes from the target before the children.
             TrackingOff tracking(owner);
             item.setId(target->getId());
-            item.setName(target->getName());
+            item.setNameOf(*target);
             item.setIcon(target->getIcon());
             item.setCategory(target->getCategoryId());
             item.setForm(target->getFormId());
@@ -869,9 +871,12 @@ int XmlDataParser::startElement(const char* qname, XmlArray* attributes) {
     newState = current;
     StartHandler handler = H_NONE;
     if (current >= 0 && current < kStates) {
+        const char letter = qname[0];
         for (int k = 0; k < kTransitionIndex.count[current]; ++k) {
+            if (kTransitionIndex.first[current][k] != letter)
+                continue;
             const Transition& row = kTransitions[kTransitionIndex.rows[current][k]];
-            if ((row.onlyIn == 0 || row.onlyIn == mode) && sameName(qname, row.element)) {
+            if ((row.onlyIn == 0 || row.onlyIn == mode) && sameName(qname + 1, row.element + 1)) {
                 newState = row.to;
                 handler = row.handler;
                 break;
@@ -1044,7 +1049,7 @@ int XmlDataParser::startItem(XmlArray* attributes) {
     auto item = std::make_unique<Item>(owner);
     if (mode == ItemMode && targetItem) {
         item->setId(targetItem->getId());
-        item->setName(targetItem->getName());
+        item->setNameOf(*targetItem);
         item->setIcon(targetItem->getIcon());
         item->setCategory(targetItem->getCategoryId());
         item->setForm(targetItem->getFormId());
