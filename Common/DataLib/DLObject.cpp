@@ -97,6 +97,14 @@ int DLObject::setName(const DLString& name) {
     return DL_OK;
 }
 
+int DLObject::setNameOf(const DLObject& other) {
+    if (other.m_name.isEmpty())
+        return DL_ERR_EMPTY_NAME;
+    m_name = other.m_name;
+    markModified();
+    return DL_OK;
+}
+
 void DLObject::touch() {
     m_dateLastModified = currentTime();
 }

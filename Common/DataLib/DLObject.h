@@ -38,6 +38,9 @@ public:
     // Kept as the XML reader will give it back (see normalizeName); empty
     // after that: 10 (not recorded), nothing changes.
     int setName(const DLString& name);
+    // setName(other.getName()) without the normalisation: a record's name
+    // is normal already.
+    int setNameOf(const DLObject& other);
     // A name as an XML attribute value reads back: white space (space, tab,
     // CR, LF) dropped at both ends and each inner run of it made one space.
     static DLString normalizeName(const DLString& name);

@@ -157,6 +157,9 @@ TEST(RecordsSetters, IdAndNameRefusalsChangeNothingAndRecordNothing) {
         EXPECT_EQ(c.setName(blank), 10);
         EXPECT_TRUE(c.getName().equals(u"Bank"));
     }
+    const Category unnamed(&lib);
+    EXPECT_EQ(c.setNameOf(unnamed), 10);
+    EXPECT_TRUE(c.getName().equals(u"Bank"));
     EXPECT_EQ(c.getErrorCount(), 0);
 }
 
@@ -182,6 +185,12 @@ TEST(RecordsSetters, NamesAreKeptAsTheReaderGivesThemBack) {
         ASSERT_EQ(field.setName(given), 0);
         EXPECT_TRUE(item.getName().equals(kept)) << item.getName().toUtf8();
         EXPECT_TRUE(field.getName().equals(kept));
+        // Another record's name is taken as it is: it is normal already.
+        Item copy(&lib);
+        lib.modified = false;
+        ASSERT_EQ(copy.setNameOf(item), 0);
+        EXPECT_TRUE(copy.getName().equals(kept));
+        EXPECT_TRUE(lib.isModified());
     }
 }
 
