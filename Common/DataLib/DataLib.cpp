@@ -103,6 +103,18 @@ Form* DataLib::findForm(int id) {
     return form;
 }
 
+Form* DataLib::itemForm(int id) const {
+    if (m_itemFormAt < formList.size() && formList[m_itemFormAt]->getId() == id)
+        return formList[m_itemFormAt].get();
+    for (size_t i = 0; i < formList.size(); ++i) {
+        if (formList[i]->getId() == id) {
+            m_itemFormAt = i;
+            return formList[i].get();
+        }
+    }
+    return nullptr;
+}
+
 Field* DataLib::findField(int id) {
     if (formList.empty()) {
         fail(DL_ERR_NO_FORMS);
@@ -363,7 +375,7 @@ int DataLib::validateItemRecord(const Item* item) {
         return fail(DL_ERR_NO_CIPHER_TEXT);
     if (item->getCategoryId() != 0 && !findCategory(item->getCategoryId()))
         return fail(DL_ERR_NO_PARENT);
-    const Form* form = findById(formList, item->getFormId());
+    const Form* form = itemForm(item->getFormId());
     if (!form)
         return fail(DL_ERR_NO_DEFAULT_FORM);
     if (item->getLockState() == Item::LOCK_NEW)

@@ -352,6 +352,11 @@ private:
     int addCategoryChecked(Category* c, int flags);
     // validateObject's checks of an item, for a caller that knows its type.
     int validateItemRecord(const Item* item);
+    // The form with the id, for an item's checks. Form ids are unique in the
+    // list (adding a form or changing its id refuses one in use), and most
+    // items in a row have the same form: the last one found is tried first.
+    Form* itemForm(int id) const;
+    mutable size_t m_itemFormAt = 0;
     int copyCategoryTree(Category* source, int parentId, const std::vector<int>& originals,
                          std::unordered_set<int>& done);
 

@@ -223,13 +223,7 @@ int DataLib::validateItem(Item* item) {
         return fail(DL_ERR_NO_ITEMS);
     if (item->getLockState() == Item::LOCK_LOCKED)
         return DL_ERR_ITEM_LOCKED;
-    Form* form = nullptr;
-    for (const auto& f : formList) {
-        if (f->getId() == item->getFormId()) {
-            form = f.get();
-            break;
-        }
-    }
+    Form* form = itemForm(item->getFormId());
     if (!form)
         return fail(DL_ERR_GENERAL, DLString(u"Item has no form!"));
     // Values of fields deleted while the item was locked; while the forms are

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -107,6 +107,35 @@ TEST(DataLibIds, GetIdType) {
                  {500000001, 0}, {600000001, 0}, {0, 0},         {99999999, 0},  {-100000001, 0}};
     for (const Case& c : cases)
         EXPECT_EQ(DataLib::getIdType(c.id), c.kind) << c.id;
+}
+
+// Items one after the other with different forms: each is checked against
+// its own form, whichever form the item before it had.
+TEST_F(ArchiveFixture, EachItemIsCheckedAgainstItsOwnForm) {
+    const struct {
+        int form;
+        bool withValue;
+        int result;
+    } rows[] = {
+        {kForm, true, 0},
+        {kEmptyForm, true, DL_ERR_FORM_NO_FIELDS},
+        {kForm, true, 0},
+        {kEmptyForm, false, 0},
+        {300000099, false, DL_ERR_NO_DEFAULT_FORM},
+        {kForm, true, 0},
+        {kEmptyForm, true, DL_ERR_FORM_NO_FIELDS},
+    };
+    int id = 200000100;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.form);
+        auto added = std::unique_ptr<Item>(item(++id, kTop));
+        if (row.withValue)
+            ASSERT_EQ(added->setFieldValue(kText, u"x"), 0);
+        added->setForm(row.form);
+        EXPECT_EQ(lib.addObject(added.get()), row.result);
+        if (row.result == 0)
+            added.release(); // the archive's now
+    }
 }
 
 TEST_F(ArchiveFixture, NewIdsStayInRangeAndAreFree) {
