@@ -83,11 +83,9 @@ void DLItemDecipherer::start(const DLString& password, int workers) {
 }
 
 DLItemDecipherer::~DLItemDecipherer() {
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_stopping = true;
-    }
-    m_room.notify_all();
+    m_stopping.store(true);
+    m_roomRound.fetch_add(1);
+    m_roomRound.notify_all();
     for (std::thread& t : m_threads)
         t.join();
     // Each slot's store is zeroed as it goes.
@@ -99,28 +97,43 @@ DLItemDecipherer::~DLItemDecipherer() {
     PlatformSecure::wipe(m_key, sizeof m_key);
 }
 
+bool DLItemDecipherer::claim(size_t* job) {
+    size_t next = m_next.load(std::memory_order_relaxed);
+    for (;;) {
+        // The caller moves m_released after it has handed the slot its next
+        // job: what it wrote there is seen with it.
+        if (next >= m_count || next >= m_released.load(std::memory_order_acquire) + m_slotCount)
+            return false;
+        if (m_next.compare_exchange_weak(next, next + 1, std::memory_order_relaxed)) {
+            *job = next;
+            return true;
+        }
+    }
+}
+
 void DLItemDecipherer::work() {
     Scratch scratch;
-    std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
-        // A job is taken only into a free slot. A worker that finds none
-        // sleeps until half of the slots are free, so that it does not wake
-        // for every item the caller installs. One job at a time: a worker
-        // that is held up keeps the caller waiting for one item at most.
-        const auto hasRoom = [this] { return m_next >= m_count || m_next < m_released + m_slotCount; };
-        if (!m_stopping && !hasRoom()) {
-            ++m_sleeping;
-            m_room.wait(lock, [&] {
-                return m_stopping || (hasRoom() && m_next + m_slotCount / 2 <= m_released + m_slotCount);
-            });
-            --m_sleeping;
-        }
-        if (m_stopping || m_next >= m_count)
+        size_t i = 0;
+        if (m_stopping.load(std::memory_order_relaxed))
             return;
-        const size_t i = m_next++;
-        lock.unlock();
-        decipher(i, scratch);
-        lock.lock();
+        if (claim(&i)) {
+            decipher(i, scratch);
+            continue;
+        }
+        if (m_next.load(std::memory_order_relaxed) >= m_count)
+            return;
+        // No free slot: the worker sleeps until half of the slots are free,
+        // so that it does not wake for every item the caller installs. One
+        // job at a time: a worker that is held up keeps the caller waiting
+        // for one item at most.
+        uint32_t round = m_roomRound.load();
+        m_sleeping.fetch_add(1);
+        while (!m_stopping.load() && !roomForHalf()) {
+            m_roomRound.wait(round);
+            round = m_roomRound.load();
+        }
+        m_sleeping.fetch_sub(1);
     }
 }
 
@@ -176,16 +189,16 @@ void DLItemDecipherer::decipher(size_t i, Scratch& scratch) {
                 m_ownHeap.readyAfter(newestBlock(*slot.item));
         }
     }
-    bool wake;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        slot.code = code;
-        slot.job = i;
-        slot.done = true;
-        wake = m_waitingFor == i;
-    }
-    if (wake)
+    slot.code = code;
+    slot.finished.store(i);
+    if (m_waitingFor.load() == i) {
+        {
+            // The caller is asleep or about to be: with the mutex taken, it
+            // is asleep.
+            std::lock_guard<std::mutex> lock(m_mutex);
+        }
         m_done.notify_one();
+    }
 }
 
 // Step for step what Item::decrypt did through DLCrypt: Base64 decode (of a
@@ -245,31 +258,24 @@ int DLItemDecipherer::take(size_t i, const unsigned char** text, int* size, std:
     *size = 0;
     if (item)
         item->reset();
-    if (i >= m_count)
-        return DL_ERR_GENERAL;
-    Slot& slot = m_slots[i % m_slotCount];
-    std::unique_lock<std::mutex> lock(m_mutex);
-    if (i >= m_released + m_slotCount)
+    const size_t released = m_released.load(std::memory_order_relaxed);
+    if (i >= m_count || i < released)
+        return DL_ERR_GENERAL; // released already
+    if (i >= released + m_slotCount)
         return DL_ERR_GENERAL; // not given yet: its slot still serves an earlier job
-    while (!(slot.done && slot.job == i)) {
-        // Rather than wait, this thread does job i when no worker has it
-        // yet, else the next job nobody has taken while there is room.
-        size_t job = SIZE_MAX;
-        if (m_next <= i) {
-            job = i;
-            m_next = i + 1;
-        } else if (m_next < m_count && m_next < m_released + m_slotCount) {
-            job = m_next++;
+    Slot& slot = m_slots[i % m_slotCount];
+    while (slot.finished.load(std::memory_order_acquire) != i) {
+        // Rather than wait, this thread does the next job nobody has taken
+        // while there is room (job i itself when no worker has it yet).
+        size_t job = 0;
+        if (claim(&job)) {
+            decipher(job, m_own);
+            continue;
         }
-        if (job == SIZE_MAX) {
-            m_waitingFor = i;
-            m_done.wait(lock, [&] { return slot.done && slot.job == i; });
-            m_waitingFor = SIZE_MAX;
-            break;
-        }
-        lock.unlock();
-        decipher(job, m_own);
-        lock.lock();
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_waitingFor.store(i);
+        m_done.wait(lock, [&] { return slot.finished.load() == i; });
+        m_waitingFor.store(SIZE_MAX, std::memory_order_relaxed);
     }
     if (slot.code == DL_OK) {
         *text = slot.plain.room(0);
@@ -282,7 +288,7 @@ int DLItemDecipherer::take(size_t i, const unsigned char** text, int* size, std:
 
 void DLItemDecipherer::release(size_t i, std::unique_ptr<Item> spent) {
     // Only this thread moves m_released.
-    if (i >= m_count || i != m_released)
+    if (i >= m_count || i != m_released.load(std::memory_order_relaxed))
         return;
     Slot& slot = m_slots[i % m_slotCount];
     slot.plain.wipe(static_cast<size_t>(slot.size));
@@ -298,14 +304,15 @@ void DLItemDecipherer::release(size_t i, std::unique_ptr<Item> spent) {
     // No thread takes the slot's next job before m_released moves past i.
     if (i + m_slotCount < m_count)
         slot.input = m_source(i + m_slotCount);
-    bool wake;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        slot.size = 0;
-        slot.done = false;
-        m_released = i + 1;
-        wake = m_sleeping > 0 && m_next + m_slotCount / 2 <= m_released + m_slotCount;
+    slot.size = 0;
+    m_released.store(i + 1);
+    if (m_sleeping.load() > 0 && roomForHalf()) {
+        m_roomRound.fetch_add(1);
+        m_roomRound.notify_all();
     }
-    if (wake)
-        m_room.notify_all();
+}
+
+bool DLItemDecipherer::roomForHalf() const {
+    const size_t next = m_next.load();
+    return next >= m_count || next + m_slotCount / 2 <= m_released.load() + m_slotCount;
 }

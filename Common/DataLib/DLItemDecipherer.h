@@ -19,6 +19,7 @@
 #include "PlatformThreadHeapGrowth.h"
 #include "XmlDataParser.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -100,16 +101,19 @@ private:
         std::unique_ptr<XmlDataParser> reader; // without owner
         PlatformThreadHeapGrowth heap;         // a worker's own heap
     };
-    // One job and its result; slot i % kWindow belongs to job i.
-    struct Slot {
+    // One job and its result; slot i % kWindow belongs to job i. A slot of
+    // its own cache line: the threads that fill neighbouring slots do not
+    // take each other's lines away.
+    struct alignas(64) Slot {
         Job input; // written only while no thread can take the job
         SecretStore plain;
         std::unique_ptr<Item> item;
         void* spentItem = nullptr; // an item's memory, the item destroyed
         int size = 0;
         int code = 0;
-        size_t job = SIZE_MAX;
-        bool done = false;
+        // The job whose result the slot holds, stored once the result is
+        // written (SIZE_MAX: none yet).
+        std::atomic<size_t> finished{SIZE_MAX};
     };
     // Enough for four workers to stay ahead of the calling thread; each slot
     // keeps a plain-text store as large as the largest item it held.
@@ -118,6 +122,10 @@ private:
     // Forms the key, hands out the first jobs and starts the workers.
     void start(const DLString& password, int workers);
     void work();
+    // The next job nobody has taken, into *job, while its slot is free.
+    bool claim(size_t* job);
+    // Whether half of the slots are free (or no job is left to take).
+    bool roomForHalf() const;
     void decipher(size_t i, Scratch& scratch);
     static void giveBack(void*& spentItem);
     static const void* newestBlock(const Item& item);
@@ -132,13 +140,19 @@ private:
     Scratch m_own;
     PlatformHeapGrowth m_ownHeap; // the calling thread's
     size_t m_readyWhileLeft = 0;  // heaps are readied while more jobs than this are left
+    // Jobs are taken, finished and released without a lock: a lock taken
+    // and given up by five threads for every item kept them queueing for it
+    // and waking each other. Only a thread with nothing to do sleeps: a
+    // worker on m_roomRound, the caller on m_done under m_mutex. Each side
+    // stores its own mark before it reads the other's (all in one order),
+    // so that a sleeper is always either seen or sees what it waits for.
+    alignas(64) std::atomic<size_t> m_next{0};     // the first job no thread has taken on
+    alignas(64) std::atomic<size_t> m_released{0}; // jobs released so far (moved by the caller)
+    std::atomic<size_t> m_waitingFor{SIZE_MAX};    // the job the caller sleeps for
+    std::atomic<int> m_sleeping{0};                // workers asleep for free slots
+    std::atomic<uint32_t> m_roomRound{0};          // moves when they may wake
+    std::atomic<bool> m_stopping{false};
     std::mutex m_mutex;
     std::condition_variable m_done;
-    std::condition_variable m_room;
-    size_t m_next = 0;     // the first job no thread has taken on
-    size_t m_released = 0; // jobs released so far
-    bool m_stopping = false;
-    int m_sleeping = 0;             // workers waiting for free slots
-    size_t m_waitingFor = SIZE_MAX; // the job the caller waits for
     std::vector<std::thread> m_threads;
 };

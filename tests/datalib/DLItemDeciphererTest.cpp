@@ -143,6 +143,8 @@ TEST(DLItemDecipherer, EveryJobInOrderAsTheOneItemPathGivesIt) {
                     << i;
             }
             bytes.release(i);
+            // Nor one released already: its slot serves a later job.
+            ASSERT_EQ(bytes.take(i, &text, &size), DL_ERR_GENERAL) << i;
         }
     }
 }
