@@ -126,14 +126,12 @@ void DLItemDecipherer::work() {
         // No free slot: the worker sleeps until half of the slots are free,
         // so that it does not wake for every item the caller installs. One
         // job at a time: a worker that is held up keeps the caller waiting
-        // for one item at most.
-        uint32_t round = m_roomRound.load();
+        // for one item at most. The caller's wake clears the count; one that
+        // finds room at once leaves its mark, which costs one needless wake.
+        const uint32_t round = m_roomRound.load();
         m_sleeping.fetch_add(1);
-        while (!m_stopping.load() && !roomForHalf()) {
+        if (!m_stopping.load() && !roomForHalf())
             m_roomRound.wait(round);
-            round = m_roomRound.load();
-        }
-        m_sleeping.fetch_sub(1);
     }
 }
 
@@ -306,7 +304,10 @@ void DLItemDecipherer::release(size_t i, std::unique_ptr<Item> spent) {
         slot.input = m_source(i + m_slotCount);
     slot.size = 0;
     m_released.store(i + 1);
-    if (m_sleeping.load() > 0 && roomForHalf()) {
+    // Once for those asleep: a worker woken may wait a while for a
+    // processor, and a wake for every item meanwhile would be a system call
+    // each.
+    if (m_sleeping.load() > 0 && roomForHalf() && m_sleeping.exchange(0) > 0) {
         m_roomRound.fetch_add(1);
         m_roomRound.notify_all();
     }

@@ -149,7 +149,7 @@ private:
     alignas(64) std::atomic<size_t> m_next{0};     // the first job no thread has taken on
     alignas(64) std::atomic<size_t> m_released{0}; // jobs released so far (moved by the caller)
     std::atomic<size_t> m_waitingFor{SIZE_MAX};    // the job the caller sleeps for
-    std::atomic<int> m_sleeping{0};                // workers asleep for free slots
+    std::atomic<int> m_sleeping{0};                // workers gone to sleep for free slots
     std::atomic<uint32_t> m_roomRound{0};          // moves when they may wake
     std::atomic<bool> m_stopping{false};
     std::mutex m_mutex;
