@@ -33,12 +33,16 @@ int DLItemDecipherer::workersFor(size_t items) {
     constexpr size_t kFewItems = 64;
     if (items < kFewItems)
         return 0;
-    // The cores this process may use, not the machine's: pinned to two, more
-    // threads would only take turns with each other.
+    // The cores this process may use, not the machine's, and one worker for
+    // each beside the calling thread, which installs the items in order and
+    // deciphers too while it waits. With as many threads as cores, a system
+    // that keeps a process's threads together on as few cores as it can
+    // (some virtual machines do) leaves the second of two cores idle for
+    // most of the work; one thread more is moved there.
     const unsigned cores = PlatformCpu::usableCores();
     if (cores < 2)
         return 0;
-    return static_cast<int>(std::min<unsigned>(cores - 1, 4));
+    return static_cast<int>(std::min<unsigned>(cores, 4));
 }
 
 namespace {

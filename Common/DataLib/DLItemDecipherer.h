@@ -70,7 +70,8 @@ public:
     size_t window() const { return m_slotCount; }
     int workerCount() const { return static_cast<int>(m_threads.size()); }
     // How many workers to ask for: none for a few items or a single
-    // processor, else up to four beside the calling thread.
+    // processor, else one for each core (up to four) beside the calling
+    // thread.
     static int workersFor(size_t items);
 
     // A store for secret bytes that is zeroed whenever it is given up.

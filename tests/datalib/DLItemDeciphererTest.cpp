@@ -330,6 +330,6 @@ TEST(DLItemDecipherer, WorkersFollowTheCoresTheProcessMayUse) {
         ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
         const int cores = CPU_COUNT(&all);
         EXPECT_EQ(PlatformCpu::usableCores(), static_cast<unsigned>(cores));
-        EXPECT_EQ(DLItemDecipherer::workersFor(10000), std::min(cores - 1, 4));
+        EXPECT_EQ(DLItemDecipherer::workersFor(10000), std::min(cores, 4));
     }).join();
 }
