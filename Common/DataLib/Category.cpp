@@ -2,6 +2,8 @@
 
 #include "DataLib.h"
 
+#include <optional>
+
 Category::Category(DataLib* owner) : DLObject(owner, KIND_CATEGORY) {}
 
 Category::~Category() = default;
@@ -58,6 +60,11 @@ int Category::setEncrypted(int state, bool recursive) {
     // The own value first, so that the subcategories see it.
     m_encrypted = value;
     if (recursive) {
+        // Each item asks whether the archive is locked: once for the walk, not
+        // a scan of every item per item. (Only protecting asks.)
+        std::optional<DataLib::LockedItemsScan> scan;
+        if (value == ENCRYPTED_YES)
+            scan.emplace(*m_owner);
         if (switches) {
             const DLArray<Item*> items = m_owner->getCategoryItems(m_id);
             for (Item* item : items) {

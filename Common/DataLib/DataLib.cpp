@@ -676,7 +676,18 @@ int DataLib::checkConsistency() {
 
 // -------------------------------------------------------- encryption queries
 
+DataLib::LockedItemsScan::LockedItemsScan(DataLib& lib) : m_lib(lib), m_outer(lib.m_lockedItemsScan) {
+    if (m_outer < 0)
+        lib.m_lockedItemsScan = lib.hasLockedItems() ? 1 : 0;
+}
+
+DataLib::LockedItemsScan::~LockedItemsScan() {
+    m_lib.m_lockedItemsScan = m_outer;
+}
+
 bool DataLib::hasLockedItems() const {
+    if (m_lockedItemsScan >= 0)
+        return m_lockedItemsScan != 0;
     // Items that the held password cannot decipher stay locked, but they do
     // not keep the archive locked.
     return std::any_of(itemList.begin(), itemList.end(), [](const auto& item) {

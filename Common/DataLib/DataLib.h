@@ -187,6 +187,20 @@ public:
     // Whether items are locked that the archive's password (when held) can
     // decipher: the archive is locked.
     bool hasLockedItems() const;
+    // While one lives, hasLockedItems answers from a single scan. For a walk
+    // that protects many items: none of them turns locked unless some item
+    // already is, so the answer holds for the whole walk.
+    class LockedItemsScan {
+    public:
+        explicit LockedItemsScan(DataLib& lib);
+        ~LockedItemsScan();
+        LockedItemsScan(const LockedItemsScan&) = delete;
+        LockedItemsScan& operator=(const LockedItemsScan&) = delete;
+
+    private:
+        DataLib& m_lib;
+        int m_outer;
+    };
     // Whether any item is locked, those that cannot be deciphered included.
     bool holdsCipherTextOnly() const;
     // The locked items whose cipher text the held password could not
@@ -372,6 +386,8 @@ protected:
     std::mt19937 m_random;
 
 private:
+    // hasLockedItems' answer while a LockedItemsScan lives (1 or 0), else -1.
+    int m_lockedItemsScan = -1;
     DLIdIndex<Item> m_itemIndex;
     // The size of the last whole data.xml text built, to reserve the next one's room.
     size_t m_lastDataXmlSize = 0;
