@@ -1,6 +1,7 @@
 // Times the open archive's main road on a generated archive of encrypted
 // password records: fill, save, save again without a change, save after
-// changing every item, open, unlock, lock and search. Each is set against its
+// changing every item, open, unlock, lock, search and moving a plain category
+// under a protected one. Each but the last is set against its
 // raw parts measured in the same run (the archive writer writing the same
 // bytes; deflate + encipher + Base64 of every item; read, inflate, parse and
 // decipher; a plain scan of the same texts), by the clock and by processor
@@ -502,6 +503,35 @@ int main(int argc, char** argv) {
         const double raw = plainScan(texts, word, scanned);
         std::printf("search %-8s        %8.4f s  plain scan %8.4f s  ratio %.2f  (%d found)\n",
                     DLString(word).toUtf8().c_str(), ours, raw, raw > 0 ? ours / raw : 0.0, found);
+    }
+    {
+        // A plain category of a tenth of the items moved under a protected
+        // one, as a drop or a paste does: each of its items is marked for
+        // locking.
+        constexpr int kPlainCategory = kFirstCategory + 90000;
+        auto* plain = new Category(&opened);
+        plain->setId(kPlainCategory);
+        plain->setName(DLString(u"Plain"));
+        plain->setDefaultForm(kForm);
+        plain->setEncrypted(Category::ENCRYPTED_NO, false);
+        opened.addObject(plain);
+        const int moved = items / 10;
+        for (int i = 0; i < moved; ++i) {
+            auto* item = new Item(&opened);
+            item->setId(kFirstItem + items + i);
+            item->setName(DLString(u"Moved ") + DLString(i));
+            item->setCategory(kPlainCategory);
+            item->setForm(kForm);
+            item->setLockState(Item::LOCK_PLAIN);
+            item->addFieldValue(new FieldValue(kNote, textOf(kNote, i, 0)));
+            opened.addObject(item);
+        }
+        t = Clock::now();
+        plain->setParent(kFirstCategory);
+        const Item* last = opened.findItem(kFirstItem + items + moved - 1);
+        std::printf("move a plain category of %d items under a protected one: %8.4f s  (protected %d, "
+                    "last item's lock state %d)\n",
+                    moved, seconds(t), plain->getEncrypted(), last ? last->getLockState() : -1);
     }
     std::filesystem::remove_all(dir);
     return 0;
