@@ -145,6 +145,20 @@ int DataLib::drawRandom() {
     return static_cast<int>(m_random() & 0x7FFF);
 }
 
+size_t DataLib::idsLeft(int kind) const {
+    const int base = kind * DLObject::kIdBase;
+    const auto drawn = [base](int id) { return id >= base && id < base + kIdRange; };
+    size_t used = 0;
+    if (kind == DLObject::KIND_CATEGORY) {
+        for (const auto& c : categoryList)
+            used += drawn(c->getId());
+    } else {
+        for (const auto& item : itemList)
+            used += drawn(item->getId());
+    }
+    return kIdRange - std::min(used, size_t(kIdRange));
+}
+
 int DataLib::newId(int kind) {
     if (kind < kMinKind || kind > kMaxKind)
         return 0;
@@ -591,6 +605,14 @@ int DataLib::copyCategory(Category* source, int parentId) {
         if (inTree.count(category->getId()))
             originals.push_back(category->getId());
     }
+    // A copy that would run out of ids half-way is refused before it starts:
+    // it is made whole or not at all.
+    size_t items = 0;
+    for (const auto& item : itemList)
+        items += inTree.count(item->getCategoryId());
+    if (originals.size() > idsLeft(DLObject::KIND_CATEGORY) || items > idsLeft(DLObject::KIND_ITEM))
+        return fail(DL_ERR_BAD_ID, DLString::format(u"No room for the ids of a copy of the category \"%s\"",
+                                                    source->getName()));
     std::unordered_set<int> done;
     const int code = copyCategoryTree(source, parentId, originals, done);
     if (code != DL_OK)

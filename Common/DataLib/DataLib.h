@@ -363,6 +363,8 @@ private:
     void invalidateCategoryIndex() const { m_categoryIndex.invalidate(); }
     void invalidateFileIndex() const { m_fileIndex.invalidate(); }
     void collectSubtree(int rootId, std::vector<int>& ids) const;
+    // How many ids newId can still hand out for categories or items.
+    size_t idsLeft(int kind) const;
     int addCategoryChecked(Category* c, int flags);
     // validateObject's checks of an item, for a caller that knows its type.
     int validateItemRecord(const Item* item);

@@ -21,6 +21,7 @@ constexpr int kTop = 100000001;
 struct OpenArchive : DataLib {
     using DataLib::categoryList;
     using DataLib::fileList;
+    using DataLib::itemList;
 };
 
 struct ArchiveFixture : ::testing::Test {
@@ -491,6 +492,29 @@ TEST_F(ArchiveFixture, CopyCategoryCodesAndIntoItsOwnChild) {
     const int before = lib.getCategoryCount();
     ASSERT_EQ(lib.copyObject(kTop, 0), 0);
     EXPECT_EQ(lib.getCategoryCount(), 2 * before);
+}
+
+// A copy that would run out of item ids half-way is refused before it
+// starts; one that fits is made whole.
+TEST_F(ArchiveFixture, CopyCategoryIsWholeOrNothingWhenIdsRunShort) {
+    // Every item id that newId draws but four is in use.
+    for (int n = 0; n < DataLib::kIdRange - 4; ++n)
+        lib.itemList.emplace_back(item(200000000 + n, kTop));
+    constexpr int kFive = 100000002, kFour = 100000003;
+    ASSERT_EQ(lib.addObject(category(kFive, kTop)), 0);
+    ASSERT_EQ(lib.addObject(category(kFour, kTop)), 0);
+    for (int i = 0; i < 9; ++i)
+        addItem(200100000 + i, i < 5 ? kFive : kFour);
+    const int categories = lib.getCategoryCount(), items = lib.getItemCount();
+
+    EXPECT_EQ(lib.copyObject(kFive, 0), 9);
+    EXPECT_EQ(lib.getCategoryCount(), categories);
+    EXPECT_EQ(lib.getItemCount(), items);
+
+    ASSERT_EQ(lib.copyObject(kFour, 0), 0);
+    ASSERT_EQ(lib.getChildCategories(0).getCount(), 2);
+    EXPECT_EQ(lib.getCategoryItems(lib.getChildCategories(0)[1]->getId()).getCount(), 4);
+    EXPECT_EQ(lib.getItemCount(), items + 4);
 }
 
 TEST_F(ArchiveFixture, CopyIntoEncryptedCategoryIsEncrypted) {
