@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <string>
@@ -98,14 +99,14 @@ double encipherEvery(DataLib& lib) {
     return seconds(t);
 }
 
-// The peak resident memory of this process so far, in KiB (VmHWM starts
-// anew with each program run, unlike the rusage figure that a fork carries).
-long ownPeak() {
+// A figure of this process's /proc/self/status in KiB ("VmHWM:"), or -1.
+long ownStatusKiB(const char* key) {
     FILE* status = std::fopen("/proc/self/status", "r");
     char line[256];
     long kib = -1;
+    const size_t keyLength = std::strlen(key);
     while (status && std::fgets(line, sizeof line, status)) {
-        if (std::sscanf(line, "VmHWM: %ld", &kib) == 1)
+        if (std::strncmp(line, key, keyLength) == 0 && std::sscanf(line + keyLength, "%ld", &kib) == 1)
             break;
     }
     if (status)
@@ -113,19 +114,16 @@ long ownPeak() {
     return kib;
 }
 
+// The peak resident memory of this process so far, in KiB (VmHWM starts
+// anew with each program run, unlike the rusage figure that a fork carries).
+long ownPeak() {
+    return ownStatusKiB("VmHWM:");
+}
+
 // KiB of this process's memory that files back (program and library code
 // pages, read-only data) now: the part of the peak that no record holds.
 long ownFilePages() {
-    FILE* status = std::fopen("/proc/self/status", "r");
-    char line[256];
-    long kib = -1;
-    while (status && std::fgets(line, sizeof line, status)) {
-        if (std::sscanf(line, "RssFile: %ld", &kib) == 1)
-            break;
-    }
-    if (status)
-        std::fclose(status);
-    return kib;
+    return ownStatusKiB("RssFile:");
 }
 
 // What a fresh process of this program measured with --peak.
