@@ -95,7 +95,12 @@ int CQuorvaneDoc::OnViewLockUnlock() {
 void CQuorvaneDoc::ShowLockStateChange(bool skipPasswordForLockedItem) {
     m_bLockStateChanged = true;
     RefreshEncryptedIds();
-    if (IsSelectionLocked(false)) {
+    // With nothing current (a list without a selected row, as after a
+    // delete) the list still shows its category: a protected one is shown
+    // locked as well, not with its rows.
+    const bool listShowsProtected =
+        m_nCurrentType == 0 && m_nListParentId != 0 && IsObjectEncrypted(m_nListParentId);
+    if (IsSelectionLocked(false) || listShowsProtected) {
         if (skipPasswordForLockedItem && m_nCurrentType == kObjItem && m_dataLib.hasLockedItems()) {
             m_bSkipPasswordOnce = true;
         }

@@ -366,6 +366,28 @@ TEST_F(LockCommandTest, ALockEndsAContextMenusTemporarySelection) {
     }
 }
 
+// After a row of a protected category's list is deleted nothing is current,
+// but the list still shows the category: a lock shows it locked, not its rows.
+TEST_F(LockCommandTest, ALockAfterAListRowIsDeletedShowsTheCategoryLocked) {
+    const int safe = AddCategory(u"Safe", 0, 1);
+    ASSERT_EQ(Lib().unlock(DLString(u"pw1")), 0);
+    const int pin = AddMarkedItem(u"pin", safe);
+    AddMarkedItem(u"card", safe);
+    Refill();
+    Select(safe);
+    SelectInList(pin);
+    CMessageBox::QueueAnswer(IDYES);
+    ASSERT_TRUE(Frame().RunCommand(ID_MENU_EDIT_CLEAR));
+    Flush();
+    ASSERT_EQ(Lib().findItem(pin), nullptr);
+    ASSERT_EQ(Doc().m_nCurrentType, 0);
+    ASSERT_NE(ListPane(), nullptr) << "the list still shows the category";
+
+    RunLock();
+    ASSERT_TRUE(Lib().hasLockedItems());
+    EXPECT_NE(dynamic_cast<CViewCategoryLock*>(Frame().GetRightPane()), nullptr);
+}
+
 // Unlocking many items lets the windows repaint and timers tick; what reaches
 // the program meanwhile (the timers' work, a command, closing the window)
 // waits until every item is deciphered, and runs after.
