@@ -176,6 +176,14 @@ void CItemFieldsEditDlg::CreateFieldControls() {
                 }
             }
             combo->setCurrentIndex(selected);
+            if (selected < 0) {
+                // A value that is none of the choices (typed before the field
+                // became a list, or left from choices since renamed) is still
+                // the item's: the box shows it, greyed, until a choice is
+                // picked, rather than an empty box that looks as if it had
+                // gone. It is stored only when the user picks a choice.
+                combo->setPlaceholderText(QString(text).replace(u'\n', u' '));
+            }
             connect(combo, &QComboBox::currentIndexChanged, this, [this, fid] { OnChange(fid); });
             c.value = combo;
             break;

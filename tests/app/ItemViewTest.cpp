@@ -565,18 +565,27 @@ TEST_F(ItemViewTest, ACopyMadeWhileTheFormHoldsTypedTextTakesThatText) {
 }
 
 TEST_F(ItemViewTest, ComboAndRadioChoices) {
+    // A value that is none of the choices selects none, but the box still
+    // shows it (greyed) instead of looking empty.
     struct Case {
         const char16_t* stored;
         int comboIndex;
-    } cases[] = {{u"Mr", 0}, {u"mrs", 1}, {u"Ms", 2}, {u"Mrs ", -1}, {u"", -1}};
+        const char16_t* shown;
+    } cases[] = {{u"Mr", 0, u"Mr"}, {u"mrs", 1, u"Mrs"}, {u"Ms", 2, u"Ms"},          {u"Mrs ", -1, u"Mrs "},
+                 {u"", -1, u""},    {u"Dr", -1, u"Dr"},  {u"l1\r\nl2", -1, u"l1 l2"}};
     for (const Case& c : cases) {
         const int id = AddItem(u"c", {{m_combo, c.stored}, {m_radio, u"M"}, {m_radio2, u"Blue"}});
         Doc().m_bOpenItemInEdit = true;
         CViewItem* view = Show(id);
         ASSERT_NE(view, nullptr);
         ASSERT_NE(view->EditDlg(), nullptr);
-        EXPECT_EQ(EditControl<QComboBox>(m_combo)->currentIndex(), c.comboIndex)
-            << QString::fromUtf16(c.stored).toStdString();
+        const QComboBox* combo = EditControl<QComboBox>(m_combo);
+        const std::string name = QString::fromUtf16(c.stored).toStdString();
+        EXPECT_EQ(combo->currentIndex(), c.comboIndex) << name;
+        EXPECT_EQ(
+            (combo->currentIndex() >= 0 ? combo->currentText() : combo->placeholderText()).toStdString(),
+            QString::fromUtf16(c.shown).toStdString())
+            << name;
     }
     // Two radio fields are two groups: a choice in one leaves the other.
     const int id = AddItem(u"r", {{m_radio, u"M"}, {m_radio2, u"Blue"}});
