@@ -9,13 +9,29 @@
 #include "CTipButton.h"
 #include "Field.h"
 #include "File.h"
+#include "ImageKit.h"
 #include "Item.h"
 #include "LangText.h"
 
+#include <QFile>
 #include <QLineEdit>
 #include <QStyle>
 
 namespace {
+
+// Whether the file at path is a picture the item form can show. Files the
+// archive refuses anyway (unreadable, above its picture limit) are left to
+// the attach, which says so; only a file small enough is read and decoded.
+bool IsShowablePicture(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > Item::kMaxFieldFileSize) {
+        return true;
+    }
+    const QByteArray bytes = file.readAll();
+    std::unique_ptr<KitImage> picture;
+    return ImageKit::decode(reinterpret_cast<const unsigned char*>(bytes.constData()),
+                            static_cast<size_t>(bytes.size()), picture) == ImageKit::kOk;
+}
 
 Item* CurrentItem() {
     if (g_pDoc == nullptr) {
@@ -83,6 +99,13 @@ void CImageFieldBar::OnAdd() {
     const QString path = dlg.GetPathName();
     Item* item = CurrentItem();
     if (item == nullptr) {
+        return;
+    }
+    // A file that is no picture (a text file under any name) is refused like
+    // one that cannot be opened: attached, it would show as an empty row and
+    // an error at every showing of the item. The field keeps its picture.
+    if (!IsShowablePicture(path)) {
+        CMessageBox::Show(g_pMainFrame, GetLangText(u"STR_ERROR_OPEN_FILE"), CMessageBox::AppTitle(), MB_OK);
         return;
     }
     if (Field* field = doc->m_dataLib.findField(m_nFieldId)) {

@@ -639,15 +639,33 @@ TEST_F(ItemViewTest, PictureBarAttachesRefusesAndDeletes) {
     EXPECT_TRUE(bar->SaveAsButton()->isEnabled());
     EXPECT_TRUE(bar->DeleteButton()->isEnabled());
 
-    // A picture of 500001 bytes is refused; the old one stays.
-    const QString big = WriteFile(QStringLiteral("big.png"), QByteArray(500001, 'x'));
-    CFileDialogSeam::QueueAnswer(big);
-    bar->OnAdd();
-    ASSERT_EQ(CMessageBox::Log().size(), 1U);
-    EXPECT_EQ(CMessageBox::Log()[0].text, QStringLiteral("Cannot open file"));
-    EXPECT_EQ(name->text(), QStringLiteral("small.png"));
-    int code = -1;
-    EXPECT_EQ(ItemOf(id)->getFieldFileData(m_image, &code).getSize(), QFile(small).size());
+    // Files that cannot be a picture of the field are refused with one
+    // message; the old picture stays.
+    QByteArray truncated;
+    {
+        QFile f(small);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        truncated = f.read(200);
+    }
+    const struct {
+        const char* file;
+        QByteArray bytes;
+    } refused[] = {{"big.png", QByteArray(500001, 'x')},
+                   {"notes.txt.png", QByteArray("not a picture\n")},
+                   {"empty.jpg", QByteArray()},
+                   {"cut.png", truncated}};
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.file);
+        CMessageBox::Reset();
+        CFileDialogSeam::QueueAnswer(WriteFile(QString::fromLatin1(r.file), r.bytes));
+        bar->OnAdd();
+        ASSERT_EQ(CMessageBox::Log().size(), 1U);
+        EXPECT_EQ(CMessageBox::Log()[0].text, QStringLiteral("Cannot open file"));
+        EXPECT_EQ(name->text(), QStringLiteral("small.png"));
+        int code = -1;
+        EXPECT_EQ(ItemOf(id)->getFieldFileData(m_image, &code).getSize(), QFile(small).size());
+    }
+    CMessageBox::Reset();
 
     // Save as writes the picture's bytes.
     const QString out = TempPath(QStringLiteral("out.png"));
@@ -655,14 +673,14 @@ TEST_F(ItemViewTest, PictureBarAttachesRefusesAndDeletes) {
     bar->OnSaveAs();
     EXPECT_EQ(QFile(out).size(), QFile(small).size());
     EXPECT_EQ(CFileDialogSeam::Log().back().initialPath, QStringLiteral("small.png"));
-    EXPECT_EQ(CMessageBox::Log().size(), 1U);
+    EXPECT_TRUE(CMessageBox::Log().empty());
     // A path that cannot be written (below a regular file, as a full disk
     // fails a write) is reported, and nothing is written.
     const QString blocked = WriteFile(QStringLiteral("plain"), QByteArray("x")) + QStringLiteral("/out.png");
     CFileDialogSeam::QueueAnswer(blocked);
     bar->OnSaveAs();
-    ASSERT_EQ(CMessageBox::Log().size(), 2U);
-    EXPECT_EQ(CMessageBox::Log()[1].text, GetLangText(u"STR_ERROR_SAVEAS"));
+    ASSERT_EQ(CMessageBox::Log().size(), 1U);
+    EXPECT_EQ(CMessageBox::Log()[0].text, GetLangText(u"STR_ERROR_SAVEAS"));
     EXPECT_FALSE(QFileInfo::exists(blocked));
     CMessageBox::Reset();
 
