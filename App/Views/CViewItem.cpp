@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QStyle>
 #include <QToolBar>
 
 namespace {
@@ -294,7 +295,7 @@ void CViewItem::ShowItem() {
     if (item == nullptr || g_pDoc == nullptr) {
         return;
     }
-    m_pTitleStatic = new QLabel(CStrConv::ToQ(item->getName()), this);
+    m_pTitleStatic = new CItemTitleLabel(CStrConv::ToQ(item->getName()), this);
     m_pTitleStatic->setObjectName(QStringLiteral("ItemTitle"));
     m_pTitleStatic->setAlignment(Qt::AlignCenter);
     m_pTitleStatic->setTextFormat(Qt::PlainText);
@@ -319,6 +320,7 @@ void CViewItem::EditItem() {
     m_pTitleEdit->setFont(g_pDoc->m_itemFonts[3]);
     m_bSettingTitle = true;
     m_pTitleEdit->setText(CStrConv::ToQ(item->getName()));
+    m_pTitleEdit->setCursorPosition(0); // a name longer than the box shows its start
     m_bSettingTitle = false;
     connect(m_pTitleEdit, &QLineEdit::textChanged, this, [this](const QString& t) { OnTitleChanged(t); });
     m_pEditDlg = new CItemFieldsEditDlg(this, this);
@@ -516,6 +518,28 @@ void CViewItem::OnPlacementDropDown() {
         }
     }
     g_pMainFrame->TrackPopupMenu(menu, at);
+}
+
+// ----------------------------------------------------------------- title
+
+QString CItemTitleLabel::ShownText() const {
+    const int width = contentsRect().width();
+    const QFontMetrics metrics(font());
+    if (metrics.horizontalAdvance(text()) <= width) {
+        return text();
+    }
+    return metrics.elidedText(text(), Qt::ElideRight, width);
+}
+
+void CItemTitleLabel::paintEvent(QPaintEvent* event) {
+    const QString shown = ShownText();
+    if (shown == text()) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    QPainter p(this);
+    style()->drawItemText(&p, contentsRect(), Qt::AlignLeft | Qt::AlignVCenter, palette(), isEnabled(), shown,
+                          foregroundRole());
 }
 
 // ----------------------------------------------------------------- window

@@ -11,6 +11,7 @@
 #include "CView.h"
 #include "DLArray.h"
 
+#include <QLabel>
 #include <QWidget>
 
 class CItemFieldsEditDlg;
@@ -18,8 +19,20 @@ class CItemFieldsShowDlg;
 class CViewItemFiles;
 class Field;
 class Item;
-class QLabel;
 class QLineEdit;
+
+// The item's name over the form: centred while it fits. A longer name is
+// drawn from its start and cut with an ellipsis at its end, where a centred
+// text would lose both its ends.
+class CItemTitleLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    // The text as drawn at the label's current width.
+    QString ShownText() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
 
 class CViewItem : public QWidget, public CView {
 public:
@@ -52,7 +65,7 @@ public:
     static bool IsItemLocked(int itemId);
 
     QLabel* LockNotice() const { return m_pLockNotice; }
-    QLabel* TitleStatic() const { return m_pTitleStatic; }
+    CItemTitleLabel* TitleStatic() const { return m_pTitleStatic; }
     QLineEdit* TitleEdit() const { return m_pTitleEdit; }
     CItemFieldsShowDlg* ShowDlg() const { return m_pShowDlg; }
     CItemFieldsEditDlg* EditDlg() const { return m_pEditDlg; }
@@ -81,7 +94,7 @@ private:
     static CViewItemFiles* FilesView();
 
     QLabel* m_pLockNotice;
-    QLabel* m_pTitleStatic = nullptr;
+    CItemTitleLabel* m_pTitleStatic = nullptr;
     QLineEdit* m_pTitleEdit = nullptr;
     CItemFieldsShowDlg* m_pShowDlg = nullptr;
     CItemFieldsEditDlg* m_pEditDlg = nullptr;

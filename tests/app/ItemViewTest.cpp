@@ -1016,6 +1016,43 @@ TEST_F(ItemViewTest, TitleRenamesAndNewItemOpensInEditMode) {
     EXPECT_EQ(View()->EditDlg(), nullptr);
 }
 
+// A name wider than the title is shown from its start, cut with an
+// ellipsis at its end (centred, it lost both ends); the title edit shows
+// its start too. A name that fits stays centred and whole.
+TEST_F(ItemViewTest, ALongTitleShowsItsStart) {
+    const QString name = QStringLiteral("Anfang ") + QString(120, u'x') + QStringLiteral(" Ende");
+    const int id = AddItem(reinterpret_cast<const char16_t*>(name.utf16()));
+    CViewItem* view = Show(id);
+    ASSERT_NE(view, nullptr);
+    view->resize(400, 500);
+    Flush();
+    CItemTitleLabel* title = view->TitleStatic();
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), name); // the name itself is whole
+    const QString shown = title->ShownText();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Anfang xxx"))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_LE(QFontMetrics(title->font()).horizontalAdvance(shown), title->contentsRect().width());
+    // It draws just that, from its left edge.
+    auto* drawnAs = new QLabel(shown, view);
+    drawnAs->setFont(title->font());
+    drawnAs->setStyleSheet(title->styleSheet());
+    drawnAs->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    drawnAs->setGeometry(title->geometry());
+    EXPECT_TRUE(title->grab().toImage() == drawnAs->grab().toImage()) << "the title draws more than that";
+    delete drawnAs;
+    // Wide enough, the whole name shows (centred as before).
+    view->resize(4000, 500);
+    Flush();
+    EXPECT_EQ(title->ShownText().toStdString(), name.toStdString());
+
+    view->resize(400, 500);
+    Cmd(ID_MENU_EDIT_EDITITEM);
+    ASSERT_NE(view->TitleEdit(), nullptr);
+    EXPECT_EQ(view->TitleEdit()->text().toStdString(), name.toStdString());
+    EXPECT_EQ(view->TitleEdit()->cursorPosition(), 0);
+}
+
 // An item first shown locked and then unlocked elsewhere (a dialog that
 // asked for the password, such as the forms manager's) measures its labels
 // when it is shown: the label column is not left at its bare margin.
