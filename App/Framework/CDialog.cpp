@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLayout>
+#include <QPushButton>
 
 #include <algorithm>
 
@@ -70,6 +71,22 @@ void CDialog::keyPressEvent(QKeyEvent* e) {
     if (!isWindow()) {
         e->ignore();
         return;
+    }
+    // Enter on a push button that has the focus presses that button, as on
+    // any dialog frame. Buttons that are not auto-default (Cancel, Apply, the
+    // picture buttons) hand the key on to here, and the dialog would press
+    // its default button instead: Cancel with the focus would run OK.
+    const bool enter =
+        (e->key() == Qt::Key_Return && e->modifiers() == Qt::NoModifier) ||
+        (e->key() == Qt::Key_Enter && (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier);
+    if (enter) {
+        auto* focused = qobject_cast<QPushButton*>(focusWidget());
+        if (focused != nullptr && focused->window() == this && focused->isVisible()) {
+            if (focused->isEnabled()) {
+                focused->click();
+            }
+            return;
+        }
     }
     QDialog::keyPressEvent(e);
 }

@@ -1,0 +1,93 @@
+// Keys of the dialogs as a keyboard user meets them: Enter on a button that
+// has the focus presses that button, whichever button the dialog's default
+// is, so Cancel (or Apply) with the focus never runs OK.
+
+#include "CommandsFixture.h"
+
+#include "CStrConv.h"
+#include "CommandIds.h"
+
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <functional>
+
+namespace {
+
+using DialogKeysTest = CommandsTest;
+
+TEST_F(DialogKeysTest, EnterOnTheFocusedCancelCancels) {
+    struct Case {
+        const char* name;
+        int command;
+        const char* button;                 // the button that gets the focus
+        std::function<void(QDialog*)> type; // what the user typed before
+        int result;                         // what the dialog ends with
+    };
+    const auto typeName = [](QDialog* d) {
+        auto* name = d->findChild<QLineEdit*>("edit1003");
+        ASSERT_NE(name, nullptr);
+        name->selectAll();
+        QTest::keyClicks(name, QStringLiteral("Renamed"));
+    };
+    const Case cases[] = {
+        {"change password, Cancel", ID_MENU_TOOLS_CHANGEPASSWORD, "cancel",
+         [](QDialog* d) {
+             d->findChild<QLineEdit*>("edit1000")->setText(QStringLiteral("pw1"));
+             d->findChild<QLineEdit*>("edit1118")->setText(QStringLiteral("pw2"));
+             d->findChild<QLineEdit*>("edit1120")->setText(QStringLiteral("pw2"));
+         },
+         IDCANCEL},
+        {"category properties, Cancel", ID_MENU_VIEW_PROPERTIES, "cancel", typeName, IDCANCEL},
+        {"item properties, Cancel", ID_MENU_VIEW_PROPERTIES, "cancel", typeName, IDCANCEL},
+        // Apply stores the name and the sheet stays open; Escape ends it.
+        {"item properties, Apply", ID_MENU_VIEW_PROPERTIES, "apply", typeName, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Lib().clear();
+        ASSERT_EQ(Lib().newArchive(true, DLString(u"English (Default)"), 168, DLString(u"XMLFORMS")), 0);
+        m_nForm = Lib().getFormAt(0)->getId();
+        const int safe = AddCategory(u"Safe", 0, 1);
+        const int item = AddItem(u"Card", safe);
+        ASSERT_EQ(Lib().unlock(DLString(u"pw1")), 0);
+        ASSERT_EQ(Lib().decryptItems(), 0);
+        Refill();
+        const bool onItem = QString::fromLatin1(c.name).startsWith(QLatin1String("item"));
+        Select(onItem ? item : safe);
+
+        int ended = 0;
+        bool stayedOpen = false;
+        CModalRunner::Queue([&](QDialog* d) {
+            c.type(d);
+            auto* button = d->findChild<QPushButton*>(c.button);
+            if (button == nullptr) {
+                ADD_FAILURE() << "no button " << c.button << " in " << d->metaObject()->className();
+                return int(IDCANCEL);
+            }
+            button->setEnabled(true); // Apply is enabled by a change of a page
+            button->setFocus();
+            QTest::keyClick(button, Qt::Key_Return);
+            stayedOpen = d->isVisible();
+            if (stayedOpen) {
+                QTest::keyClick(d, Qt::Key_Escape);
+            }
+            return ended = d->result();
+        });
+        ASSERT_TRUE(Frame().RunCommand(c.command));
+        EXPECT_EQ(CModalRunner::PendingScripts(), 0);
+        if (c.result == -1) {
+            EXPECT_TRUE(stayedOpen) << "Apply leaves the sheet open";
+            EXPECT_EQ(Lib().findItem(item)->getName().toUtf8(), std::string("Renamed"));
+            continue;
+        }
+        EXPECT_EQ(ended, c.result);
+        EXPECT_EQ(Lib().findCategory(safe)->getName().toUtf8(), std::string("Safe"));
+        EXPECT_EQ(Lib().findItem(item)->getName().toUtf8(), std::string("Card"));
+        EXPECT_EQ(Lib().changePassword(DLString(u"pw1"), DLString(u"pw3")), 0) << "pw1 is still the password";
+    }
+}
+
+} // namespace
