@@ -44,6 +44,7 @@ bool CQuorvaneApp::InitInstance() {
     m_skin.Start(1);
     g_pSkin = &m_skin;
     PlatformMessagePump::setHook(&PumpMessages);
+    QCoreApplication::instance()->installEventFilter(&m_altLetters);
 
     m_pDoc = std::make_unique<CQuorvaneDoc>();
     m_pFrame = std::make_unique<CMainFrame>(m_pDoc.get());

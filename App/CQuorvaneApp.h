@@ -6,6 +6,7 @@
 //
 // The About command (32923) is the application's own.
 
+#include "CAltLetterFilter.h"
 #include "CSkinDispatch.h"
 #include "CWinApp.h"
 
@@ -28,6 +29,7 @@ public:
 
 private:
     CSkinDispatch m_skin;
+    CAltLetterFilter m_altLetters;
     std::unique_ptr<CQuorvaneDoc> m_pDoc;
     std::unique_ptr<CMainFrame> m_pFrame;
 };

@@ -1,10 +1,12 @@
 // Keys of the dialogs as a keyboard user meets them: Enter on a button that
 // has the focus presses that button, whichever button the dialog's default
-// is, so Cancel (or Apply) with the focus never runs OK.
+// is, so Cancel (or Apply) with the focus never runs OK; Alt with a letter is
+// a mnemonic or nothing, never a letter typed over the selected text.
 
 #include "CommandsFixture.h"
 
 #include "CStrConv.h"
+#include "CWrapCheckBox.h"
 #include "CommandIds.h"
 
 #include <QDialog>
@@ -88,6 +90,44 @@ TEST_F(DialogKeysTest, EnterOnTheFocusedCancelCancels) {
         EXPECT_EQ(Lib().findItem(item)->getName().toUtf8(), std::string("Card"));
         EXPECT_EQ(Lib().changePassword(DLString(u"pw1"), DLString(u"pw3")), 0) << "pw1 is still the password";
     }
+}
+
+TEST_F(DialogKeysTest, AltWithALetterNoControlTakesTypesNothing) {
+    ASSERT_EQ(Lib().newArchive(true, DLString(u"English (Default)"), 168, DLString(u"XMLFORMS")), 0);
+    m_nForm = Lib().getFormAt(0)->getId();
+    const int safe = AddCategory(u"Safe", 0, 1);
+    const int inner = AddCategory(u"Inner", safe, 1);
+    ASSERT_EQ(Lib().unlock(DLString(u"pw1")), 0);
+    Refill();
+    Select(inner);
+
+    QString afterKeys;
+    int ended = 0;
+    CModalRunner::Queue([&](QDialog* d) {
+        auto* name = d->findChild<QLineEdit*>("edit1003");
+        auto* protect = d->findChild<CWrapCheckBox*>("chk1006");
+        if (name == nullptr || protect == nullptr) {
+            ADD_FAILURE() << "not the category dialog but " << d->metaObject()->className();
+            return int(IDCANCEL);
+        }
+        // Inside a protected category the box cannot be unticked.
+        EXPECT_FALSE(protect->isEnabled());
+        name->setFocus();
+        name->selectAll();
+        QTest::keyClick(name, Qt::Key_P, Qt::AltModifier); // the greyed-out box's mnemonic
+        QTest::keyClick(name, Qt::Key_Q, Qt::AltModifier); // no control's
+        QTest::keyClick(name, Qt::Key_P, Qt::AltModifier | Qt::ShiftModifier);
+        afterKeys = name->text();
+        QTest::keyClick(name, Qt::Key_X); // a letter without Alt is typed as ever
+        EXPECT_EQ(name->text(), QStringLiteral("x"));
+        QTest::keyClick(name, Qt::Key_Escape);
+        return ended = d->result();
+    });
+    ASSERT_TRUE(Frame().RunCommand(ID_MENU_VIEW_PROPERTIES));
+    EXPECT_EQ(CModalRunner::PendingScripts(), 0);
+    EXPECT_EQ(afterKeys, QStringLiteral("Inner"));
+    EXPECT_EQ(ended, IDCANCEL);
+    EXPECT_EQ(Lib().findCategory(inner)->getName().toUtf8(), std::string("Inner"));
 }
 
 } // namespace
