@@ -1,6 +1,7 @@
 #include "CAutoSaveDlg.h"
 
 #include "CDialogLayout.h"
+#include "CFlatButton.h"
 #include "LangText.h"
 
 #include <QCloseEvent>
@@ -23,13 +24,11 @@ CAutoSaveDlg::CAutoSaveDlg(QWidget* parent) : CDialog(parent) {
     m_pText->setWordWrap(true);
     m_pText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_pText->setMinimumWidth(du.ToPixelsX(130));
-    m_pTurnOff = new QPushButton(QStringLiteral("&Turn off AutoSave"), this);
+    m_pTurnOff = new CFlatButton(QStringLiteral("&Turn off AutoSave"), this);
     m_pTurnOff->setObjectName(QStringLiteral("btn1125"));
-    m_pTurnOff->setFlat(true);
     m_pTurnOff->setAutoDefault(false);
-    m_pSaveAs = new QPushButton(QStringLiteral("&Save As ..."), this);
+    m_pSaveAs = new CFlatButton(QStringLiteral("&Save As ..."), this);
     m_pSaveAs->setObjectName(QStringLiteral("btn1124"));
-    m_pSaveAs->setFlat(true);
     m_pSaveAs->setAutoDefault(false);
     auto* message = new QHBoxLayout;
     message->addWidget(m_pIcon, 0, Qt::AlignTop);

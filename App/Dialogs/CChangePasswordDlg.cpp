@@ -1,6 +1,7 @@
 #include "CChangePasswordDlg.h"
 
 #include "CDialogLayout.h"
+#include "CFlatButton.h"
 #include "CLibProgress.h"
 #include "CMessageBox.h"
 #include "CStrConv.h"
@@ -35,13 +36,11 @@ CChangePasswordDlg::CChangePasswordDlg(DataLib& lib, QWidget* parent) : CDialog(
     m_pConfirmLabel = new QLabel(QStringLiteral("Confirm new password :"), this);
     m_pConfirm = edit("edit1120");
     m_pConfirmLabel->setBuddy(m_pConfirm);
-    m_pOK = new QPushButton(this);
+    m_pOK = new CFlatButton(this);
     m_pOK->setObjectName(QStringLiteral("ok"));
-    m_pOK->setFlat(true);
     m_pOK->setDefault(true);
-    m_pCancel = new QPushButton(this);
+    m_pCancel = new CFlatButton(this);
     m_pCancel->setObjectName(QStringLiteral("cancel"));
-    m_pCancel->setFlat(true);
     m_pCancel->setAutoDefault(false);
     auto* content = new QVBoxLayout;
     for (auto [label, e] : {std::pair<QLabel*, QLineEdit*>{m_pCurrentLabel, m_pCurrent},

@@ -1,6 +1,7 @@
 #include "CNewWalletDlg.h"
 
 #include "CDialogLayout.h"
+#include "CFlatButton.h"
 #include "CNameOrder.h"
 #include "CStrConv.h"
 #include "DataLib.h"
@@ -27,13 +28,11 @@ CNewWalletDlg::CNewWalletDlg(DataLib& lib, const QString& formsFolder, QWidget* 
     m_pCombo->setMaxVisibleItems(8);
     m_pCombo->setMinimumWidth(du.ToPixelsX(123));
     m_pLabel->setBuddy(m_pCombo);
-    m_pOK = new QPushButton(QStringLiteral("OK"), this);
+    m_pOK = new CFlatButton(QStringLiteral("OK"), this);
     m_pOK->setObjectName(QStringLiteral("ok"));
-    m_pOK->setFlat(true);
     m_pOK->setDefault(true);
-    m_pCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_pCancel = new CFlatButton(QStringLiteral("Cancel"), this);
     m_pCancel->setObjectName(QStringLiteral("cancel"));
-    m_pCancel->setFlat(true);
     m_pCancel->setAutoDefault(false);
     auto* content = new QVBoxLayout;
     content->addWidget(m_pLabel);

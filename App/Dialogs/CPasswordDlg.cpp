@@ -1,6 +1,7 @@
 #include "CPasswordDlg.h"
 
 #include "CDialogLayout.h"
+#include "CFlatButton.h"
 #include "CLibProgress.h"
 #include "CMessageBox.h"
 #include "CStrConv.h"
@@ -23,13 +24,11 @@ CPasswordDlg::CPasswordDlg(DataLib& lib, QWidget* parent) : CDialog(parent), m_l
     m_pEdit->setEchoMode(QLineEdit::Password);
     m_pEdit->setMinimumWidth(du.ToPixelsX(119));
     m_pLabel->setBuddy(m_pEdit);
-    m_pOK = new QPushButton(this);
+    m_pOK = new CFlatButton(this);
     m_pOK->setObjectName(QStringLiteral("ok"));
-    m_pOK->setFlat(true);
     m_pOK->setEnabled(false);
-    m_pCancel = new QPushButton(QStringLiteral("&Cancel"), this);
+    m_pCancel = new CFlatButton(QStringLiteral("&Cancel"), this);
     m_pCancel->setObjectName(QStringLiteral("cancel"));
-    m_pCancel->setFlat(true);
     m_pCancel->setAutoDefault(false);
     auto* content = new QVBoxLayout;
     content->addWidget(m_pLabel);

@@ -1,6 +1,7 @@
 #include "CSetPasswordDlg.h"
 
 #include "CDialogLayout.h"
+#include "CFlatButton.h"
 #include "CLibProgress.h"
 #include "CMessageBox.h"
 #include "CStrConv.h"
@@ -28,13 +29,11 @@ CSetPasswordDlg::CSetPasswordDlg(DataLib& lib, QWidget* parent) : CDialog(parent
     m_pConfirmLabel = new QLabel(QStringLiteral("Confirm new password :"), this);
     m_pConfirm = edit("edit1038");
     m_pConfirmLabel->setBuddy(m_pConfirm);
-    m_pOK = new QPushButton(this);
+    m_pOK = new CFlatButton(this);
     m_pOK->setObjectName(QStringLiteral("ok"));
-    m_pOK->setFlat(true);
     m_pOK->setDefault(true);
-    m_pCancel = new QPushButton(this);
+    m_pCancel = new CFlatButton(this);
     m_pCancel->setObjectName(QStringLiteral("cancel"));
-    m_pCancel->setFlat(true);
     m_pCancel->setAutoDefault(false);
     auto* content = new QVBoxLayout;
     content->addWidget(m_pNewLabel);

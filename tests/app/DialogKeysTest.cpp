@@ -1,20 +1,29 @@
 // Keys of the dialogs as a keyboard user meets them: Enter on a button that
 // has the focus presses that button, whichever button the dialog's default
 // is, so Cancel (or Apply) with the focus never runs OK; Alt with a letter is
-// a mnemonic or nothing, never a letter typed over the selected text.
+// a mnemonic or nothing, never a letter typed over the selected text; and a
+// flat button that has the focus shows it.
 
 #include "CommandsFixture.h"
 
+#include "CAutoSaveDlg.h"
+#include "CChangePasswordDlg.h"
+#include "CNewWalletDlg.h"
+#include "CPasswordDlg.h"
+#include "CSetPasswordDlg.h"
 #include "CStrConv.h"
 #include "CWrapCheckBox.h"
 #include "CommandIds.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -128,6 +137,43 @@ TEST_F(DialogKeysTest, AltWithALetterNoControlTakesTypesNothing) {
     EXPECT_EQ(afterKeys, QStringLiteral("Inner"));
     EXPECT_EQ(ended, IDCANCEL);
     EXPECT_EQ(Lib().findCategory(inner)->getName().toUtf8(), std::string("Inner"));
+}
+
+TEST_F(DialogKeysTest, AFlatButtonWithTheFocusShowsIt) {
+    const struct {
+        const char* name;
+        std::function<std::unique_ptr<CDialog>()> make;
+    } cases[] = {
+        {"password", [&] { return std::make_unique<CPasswordDlg>(Lib()); }},
+        {"set password", [&] { return std::make_unique<CSetPasswordDlg>(Lib()); }},
+        {"change password", [&] { return std::make_unique<CChangePasswordDlg>(Lib()); }},
+        {"new wallet",
+         [&] { return std::make_unique<CNewWalletDlg>(Lib(), TempPath(QStringLiteral("Forms/"))); }},
+        {"auto-save", [] { return std::make_unique<CAutoSaveDlg>(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<CDialog> dlg = c.make();
+        dlg->Create();
+        QApplication::setActiveWindow(dlg.get());
+        Flush();
+        int flat = 0;
+        for (QPushButton* b : dlg->findChildren<QPushButton*>()) {
+            if (!b->isFlat() || !b->isVisible()) {
+                continue;
+            }
+            ++flat;
+            b->setEnabled(true);
+            dlg->setFocus();
+            const QImage without = b->grab().toImage();
+            b->setFocus();
+            ASSERT_TRUE(b->hasFocus()) << b->objectName().toStdString();
+            EXPECT_NE(b->grab().toImage(), without)
+                << b->objectName().toStdString() << " looks the same with the focus";
+        }
+        EXPECT_GE(flat, 2);
+        dlg->hide();
+    }
 }
 
 } // namespace

@@ -1,0 +1,25 @@
+#include "CFlatButton.h"
+
+#include <QStyleOptionFocusRect>
+#include <QStylePainter>
+
+CFlatButton::CFlatButton(QWidget* parent) : CFlatButton(QString(), parent) {}
+
+CFlatButton::CFlatButton(const QString& text, QWidget* parent) : QPushButton(text, parent) {
+    setFlat(true);
+}
+
+void CFlatButton::paintEvent(QPaintEvent* e) {
+    QPushButton::paintEvent(e);
+    if (!hasFocus()) {
+        return;
+    }
+    QStylePainter p(this);
+    QStyleOptionFocusRect focus;
+    focus.initFrom(this);
+    // Shown whether the focus came by key or by click, as on a dialog frame.
+    focus.state |= QStyle::State_KeyboardFocusChange;
+    focus.backgroundColor = palette().color(QPalette::Button);
+    focus.rect = rect().adjusted(1, 1, -1, -1);
+    p.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
+}
