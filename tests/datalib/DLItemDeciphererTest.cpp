@@ -14,6 +14,7 @@
 #include <thread>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -145,6 +146,45 @@ TEST(DLItemDecipherer, EveryJobInOrderAsTheOneItemPathGivesIt) {
             bytes.release(i);
             // Nor one released already: its slot serves a later job.
             ASSERT_EQ(bytes.take(i, &text, &size), DL_ERR_GENERAL) << i;
+        }
+    }
+}
+
+// The caller holds every text of the window at once, taken last first: the
+// workers fill the other slots and find none free, and no slot is given to a
+// later job while the text it holds is still taken. Also the counts around
+// one window and a last window cut short.
+TEST(DLItemDecipherer, TextsTakenAheadStayIntactUntilReleased) {
+    const DLString password(u"pw");
+    const std::vector<DLItemDecipherer::Job> all = makeJobs(password);
+    std::vector<Expected> expected;
+    for (const auto& job : all)
+        expected.push_back(oneByOne(password, job));
+    for (size_t count : {size_t(0), size_t(1), size_t(64), size_t(65), all.size()}) {
+        for (int workers : {1, 3}) {
+            SCOPED_TRACE(testing::Message() << count << " jobs, " << workers << " workers");
+            DLItemDecipherer bytes(
+                password, std::vector<DLItemDecipherer::Job>(all.begin(), all.begin() + count), workers);
+            const unsigned char* text = nullptr;
+            int size = 0;
+            for (size_t from = 0; from < count; from += bytes.window()) {
+                const size_t to = std::min(count, from + bytes.window());
+                std::vector<std::pair<const unsigned char*, int>> held(to - from);
+                for (size_t i = to; i-- > from;)
+                    ASSERT_EQ(bytes.take(i, &held[i - from].first, &held[i - from].second), expected[i].code)
+                        << i;
+                for (size_t i = from; i < to; ++i) {
+                    if (expected[i].code == 0) {
+                        EXPECT_EQ(std::string(reinterpret_cast<const char*>(held[i - from].first),
+                                              static_cast<size_t>(held[i - from].second)),
+                                  expected[i].plain)
+                            << i;
+                    }
+                }
+                for (size_t i = from; i < to; ++i)
+                    bytes.release(i);
+            }
+            EXPECT_EQ(bytes.take(count, &text, &size), DL_ERR_GENERAL);
         }
     }
 }
@@ -312,8 +352,9 @@ TEST(DLItemDecipherer, PlainTextsOfEveryShapeReadAsTheOneItemPathReadsThem) {
 
 TEST(DLItemDecipherer, WorkersFollowTheCoresTheProcessMayUse) {
     // A thread pinned to one core (as taskset pins a process) starts no
-    // worker however many cores the machine has; with the machine's cores
-    // back, as many as they allow (at most four).
+    // worker however many cores the machine has; with the process's cores
+    // back, as many as they allow (at most four; none for one, as when the
+    // tests themselves run pinned).
     cpu_set_t all;
     CPU_ZERO(&all);
     ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
@@ -330,6 +371,6 @@ TEST(DLItemDecipherer, WorkersFollowTheCoresTheProcessMayUse) {
         ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
         const int cores = CPU_COUNT(&all);
         EXPECT_EQ(PlatformCpu::usableCores(), static_cast<unsigned>(cores));
-        EXPECT_EQ(DLItemDecipherer::workersFor(10000), std::min(cores, 4));
+        EXPECT_EQ(DLItemDecipherer::workersFor(10000), cores < 2 ? 0 : std::min(cores, 4));
     }).join();
 }
