@@ -293,6 +293,13 @@ void DLItemDecipherer::release(size_t i, std::unique_ptr<Item> spent) {
     if (i >= m_count || i != m_released.load(std::memory_order_relaxed))
         return;
     Slot& slot = m_slots[i % m_slotCount];
+    if (slot.finished.load(std::memory_order_acquire) != i) {
+        // Not taken: a worker may still be writing the slot, or take the job
+        // up once m_released has moved past it. Its result is waited for.
+        const unsigned char* text = nullptr;
+        int size = 0;
+        take(i, &text, &size);
+    }
     slot.plain.wipe(static_cast<size_t>(slot.size));
     slot.item.reset();
     if (spent) {

@@ -60,6 +60,7 @@ public:
     int take(size_t i, const unsigned char** text, int* size, std::unique_ptr<Item>* item = nullptr);
     // Zeroes job i's plain text and gives its slot to job i + window().
     // Jobs are released in order, each once; any other call does nothing.
+    // A job not taken is finished first, as take() would.
     // A spent item (one take() gave, its content handed on) is destroyed
     // here, but its memory is given back by the thread that takes the slot's
     // next job: the worker whose heap it most likely came from, and off the

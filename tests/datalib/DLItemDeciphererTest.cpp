@@ -189,6 +189,37 @@ TEST(DLItemDecipherer, TextsTakenAheadStayIntactUntilReleased) {
     }
 }
 
+// A job released without being taken (a caller that skips an item): its
+// slot goes to a later job only once no thread still works on it, and the
+// later jobs come out whole.
+TEST(DLItemDecipherer, AJobReleasedUntakenLeavesTheLaterJobsWhole) {
+    const DLString password(u"pw");
+    const std::vector<DLItemDecipherer::Job> jobs = makeJobs(password);
+    std::vector<Expected> expected;
+    for (const auto& job : jobs)
+        expected.push_back(oneByOne(password, job));
+    for (int workers : {1, 3}) {
+        SCOPED_TRACE(workers);
+        DLItemDecipherer bytes(password, jobs, workers);
+        for (size_t i = 0; i < jobs.size(); ++i) {
+            const unsigned char* text = nullptr;
+            int size = 0;
+            if (i % 3 == 0) {
+                bytes.release(i);
+                ASSERT_EQ(bytes.take(i, &text, &size), DL_ERR_GENERAL) << i;
+                continue;
+            }
+            ASSERT_EQ(bytes.take(i, &text, &size), expected[i].code) << i;
+            if (expected[i].code == 0) {
+                EXPECT_EQ(std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(size)),
+                          expected[i].plain)
+                    << i;
+            }
+            bytes.release(i);
+        }
+    }
+}
+
 TEST(DLItemDecipherer, WithoutAPasswordEveryJobFailsAndStoppingEarlyWaitsForTheWorkers) {
     const std::vector<DLItemDecipherer::Job> jobs = makeJobs(DLString(u"pw"));
     {
