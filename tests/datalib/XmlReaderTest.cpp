@@ -531,6 +531,21 @@ TEST_F(XmlReaderTest, PlainTagShortcutMatchesTheGeneralPath) {
         "b0=\"0\" "
         "b1=\"1\" b2=\"2\" b3=\"3\" b4=\"4\" b5=\"5\" b6=\"6\" b7=\"7\" b8=\"8\" b9=\"9\" c0=\"0\" c1=\"1\" "
         "c2=\"2\" c3=\"3\" c4=\"4\" c5=\"5\" a0=\"dup\"/>",
+        // Names and values scanned sixteen bytes at a time: what stops them
+        // in the first block, in a later one, or in the bytes after the last
+        // whole block.
+        "<a name_with-dots.and0123456789=\"v\"/>",
+        "<a abcdefghijklmnopq:rstuvwxyz0123456789=\"v\"/>",
+        "<a abcdefghijklmnopqrstu =\"v\"/>",
+        "<a x=\"0123456789abcdefghijklmnopqrstuvwxyz 0123456789 ABCDEFGHIJKLMNOPQRSTUV\"/>",
+        "<a x=\"0123456789abcdefghij  klmnop\"/>",
+        "<a x=\"0123456789abcdefghijklmnop&amp;q\"/>",
+        "<a x=\"0123456789abcdef\tg\"/>",
+        "<a x=\"0123\t456789abcdefghijklmnopqrstuvwxyz\"/>",
+        "<a x=\"0123456789abcdefghij\nklmnopqrstuvwxyz0123456789\"/>",
+        "<a x=\"0123456789abcdefghijklmnopq'r\" y='0123456789abcdefghijklmnop\"q'/>",
+        "<a x=\"0123456789\xC3\xA9abcdefghij\xE2\x82\xACklmnop\xF0\x9F\x98\x80q\"/>",
+        "<a x=\"0123456789abcdefghijklmno<p\"/>",
     };
     setAllHandlers();
     reader->errorHandler = ignoreError;
@@ -538,17 +553,23 @@ TEST_F(XmlReaderTest, PlainTagShortcutMatchesTheGeneralPath) {
                               XML_OPT_DEFAULT | XML_OPT_RAW_ATTRIBUTES | XML_OPT_KEEP_NS_DECLS};
     for (const int options : optionSets) {
         for (const char* tag : tags) {
-            SCOPED_TRACE(std::string(tag) + " options " + std::to_string(options));
-            std::string results[2];
-            for (int general = 0; general < 2; ++general) {
-                events = EventLog();
-                reader->options = general ? (options | XML_OPT_GENERAL_PATH) : options;
-                const int ok = parse(std::string("<r>\n") + tag + "</r>");
-                results[general] = events.log + std::to_string(ok) + " " + std::to_string(reader->errorCode) +
-                                   " " + reader->errorMessage + " " + std::to_string(reader->errorLine) +
-                                   ":" + std::to_string(reader->errorColumn);
+            // Inside a document, and as the whole document: a tag at the very
+            // end, its last bytes read one at a time.
+            for (const bool whole : {false, true}) {
+                SCOPED_TRACE(std::string(tag) + " options " + std::to_string(options) +
+                             (whole ? " whole" : ""));
+                std::string results[2];
+                for (int general = 0; general < 2; ++general) {
+                    events = EventLog();
+                    reader->options = general ? (options | XML_OPT_GENERAL_PATH) : options;
+                    const int ok = parse(whole ? std::string(tag) : std::string("<r>\n") + tag + "</r>");
+                    results[general] = events.log + std::to_string(ok) + " " +
+                                       std::to_string(reader->errorCode) + " " + reader->errorMessage + " " +
+                                       std::to_string(reader->errorLine) + ":" +
+                                       std::to_string(reader->errorColumn);
+                }
+                EXPECT_EQ(results[0], results[1]);
             }
-            EXPECT_EQ(results[0], results[1]);
         }
     }
 }
