@@ -102,12 +102,26 @@ std::vector<DLItemDecipherer::Job> makeJobs(const DLString& password) {
     return jobs;
 }
 
-TEST(DLItemDecipherer, EveryJobInOrderAsTheOneItemPathGivesIt) {
-    const DLString password(u"pw");
-    const std::vector<DLItemDecipherer::Job> jobs = makeJobs(password);
+// What the one-item path makes of each job.
+std::vector<Expected> oneByOne(const DLString& password, const std::vector<DLItemDecipherer::Job>& jobs) {
     std::vector<Expected> expected;
     for (const auto& job : jobs)
         expected.push_back(oneByOne(password, job));
+    return expected;
+}
+
+// A result as take() gave it against the one-item path's.
+void expectResult(const Expected& expected, int code, const unsigned char* text, int size) {
+    EXPECT_EQ(code, expected.code);
+    if (code == 0 && expected.code == 0)
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(size)),
+                  expected.plain);
+}
+
+TEST(DLItemDecipherer, EveryJobInOrderAsTheOneItemPathGivesIt) {
+    const DLString password(u"pw");
+    const std::vector<DLItemDecipherer::Job> jobs = makeJobs(password);
+    const std::vector<Expected> expected = oneByOne(password, jobs);
     for (size_t i : {3, 4, 6, 9, 130, 131, 132})
         ASSERT_EQ(expected[i].code, DL_ERR_DECRYPT) << i;
     ASSERT_EQ(expected[64].code, DL_ERR_ZLIB);
@@ -138,11 +152,8 @@ TEST(DLItemDecipherer, EveryJobInOrderAsTheOneItemPathGivesIt) {
                 ASSERT_EQ(bytes.take(i + bytes.window(), &text, &size), DL_ERR_GENERAL) << i;
             const int code = bytes.take(i, &text, &size);
             ASSERT_EQ(code, expected[i].code) << i;
-            if (code == 0) {
-                EXPECT_EQ(std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(size)),
-                          expected[i].plain)
-                    << i;
-            }
+            SCOPED_TRACE(i);
+            expectResult(expected[i], code, text, size);
             bytes.release(i);
             // Nor one released already: its slot serves a later job.
             ASSERT_EQ(bytes.take(i, &text, &size), DL_ERR_GENERAL) << i;
@@ -157,9 +168,7 @@ TEST(DLItemDecipherer, EveryJobInOrderAsTheOneItemPathGivesIt) {
 TEST(DLItemDecipherer, TextsTakenAheadStayIntactUntilReleased) {
     const DLString password(u"pw");
     const std::vector<DLItemDecipherer::Job> all = makeJobs(password);
-    std::vector<Expected> expected;
-    for (const auto& job : all)
-        expected.push_back(oneByOne(password, job));
+    const std::vector<Expected> expected = oneByOne(password, all);
     for (size_t count : {size_t(0), size_t(1), size_t(64), size_t(65), all.size()}) {
         for (int workers : {1, 3}) {
             SCOPED_TRACE(testing::Message() << count << " jobs, " << workers << " workers");
@@ -170,16 +179,12 @@ TEST(DLItemDecipherer, TextsTakenAheadStayIntactUntilReleased) {
             for (size_t from = 0; from < count; from += bytes.window()) {
                 const size_t to = std::min(count, from + bytes.window());
                 std::vector<std::pair<const unsigned char*, int>> held(to - from);
+                std::vector<int> codes(to - from);
                 for (size_t i = to; i-- > from;)
-                    ASSERT_EQ(bytes.take(i, &held[i - from].first, &held[i - from].second), expected[i].code)
-                        << i;
+                    codes[i - from] = bytes.take(i, &held[i - from].first, &held[i - from].second);
                 for (size_t i = from; i < to; ++i) {
-                    if (expected[i].code == 0) {
-                        EXPECT_EQ(std::string(reinterpret_cast<const char*>(held[i - from].first),
-                                              static_cast<size_t>(held[i - from].second)),
-                                  expected[i].plain)
-                            << i;
-                    }
+                    SCOPED_TRACE(i);
+                    expectResult(expected[i], codes[i - from], held[i - from].first, held[i - from].second);
                 }
                 for (size_t i = from; i < to; ++i)
                     bytes.release(i);
@@ -195,9 +200,7 @@ TEST(DLItemDecipherer, TextsTakenAheadStayIntactUntilReleased) {
 TEST(DLItemDecipherer, AJobReleasedUntakenLeavesTheLaterJobsWhole) {
     const DLString password(u"pw");
     const std::vector<DLItemDecipherer::Job> jobs = makeJobs(password);
-    std::vector<Expected> expected;
-    for (const auto& job : jobs)
-        expected.push_back(oneByOne(password, job));
+    const std::vector<Expected> expected = oneByOne(password, jobs);
     for (int workers : {1, 3}) {
         SCOPED_TRACE(workers);
         DLItemDecipherer bytes(password, jobs, workers);
@@ -209,12 +212,9 @@ TEST(DLItemDecipherer, AJobReleasedUntakenLeavesTheLaterJobsWhole) {
                 ASSERT_EQ(bytes.take(i, &text, &size), DL_ERR_GENERAL) << i;
                 continue;
             }
-            ASSERT_EQ(bytes.take(i, &text, &size), expected[i].code) << i;
-            if (expected[i].code == 0) {
-                EXPECT_EQ(std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(size)),
-                          expected[i].plain)
-                    << i;
-            }
+            SCOPED_TRACE(i);
+            const int code = bytes.take(i, &text, &size);
+            expectResult(expected[i], code, text, size);
             bytes.release(i);
         }
     }
