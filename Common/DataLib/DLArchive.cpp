@@ -806,8 +806,6 @@ int DLArchive::readFileIndex(const std::vector<int>& ids, std::vector<DLArchiveR
         records[it->second] = r;
     }
     close();
-    if (rc != DL_OK)
-        records.clear();
     return rc;
 }
 

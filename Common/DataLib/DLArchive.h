@@ -154,7 +154,8 @@ public:
     int open(const DLString& archivePath, const std::function<void(DLDataXmlStream&)>& parse);
     // Reads one record per id from the file that open() or reindexFiles()
     // left open. records[i] describes ids[i]. 47 for an id that is not listed
-    // or comes twice, too few records, or any size out of range.
+    // or comes twice, too few records, or any size out of range; the records
+    // read before that are kept, the others have no data offset.
     int readFileIndex(const std::vector<int>& ids, std::vector<DLArchiveRecord>& records);
     // While open() left the file open: a descriptor (close-on-exec) of that
     // file, the caller's to close; -1 otherwise.

@@ -146,6 +146,13 @@ public:
     int save(const DLString& targetFolder, const DLString& targetFileName);
     int saveCurrent();
     int saveAs(const DLString& path);
+    // After an open that read the archive only in part: the stored attached
+    // files whose records were not read (their content cannot be had), in
+    // list order; none after a whole read.
+    std::vector<int> unreadFileIds() const;
+    // Drops those files and every reference to them, so that a save as can
+    // write what was read; the file read is never saved over (saveCurrent).
+    int leaveOutUnreadFiles();
     int validateItems();
     int validateItem(Item* item);
     // The data.xml text, ending with a line feed.

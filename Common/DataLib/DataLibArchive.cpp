@@ -4,7 +4,11 @@
 #include "DLBackgroundDeflater.h"
 #include "DataLib.h"
 #include "DataXmlPieces.h"
+#include "FieldValue.h"
+#include "File.h"
+#include "Item.h"
 #include "PlatformAtomicFile.h"
+#include "PlatformFile.h"
 #include "PlatformMessagePump.h"
 #include "PlatformSecure.h"
 #include "XmlDataParser.h"
@@ -13,6 +17,7 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <unordered_set>
 #include <vector>
 
@@ -188,8 +193,11 @@ int DataLib::open(const DLString& path) {
                 ids.push_back(file->getId());
             std::vector<DLArchiveRecord> records;
             code = reader.readFileIndex(ids, records);
-            if (code == DL_OK) {
-                for (size_t i = 0; i < records.size() && i < fileList.size(); ++i) {
+            // The records before a damaged or missing one still say where
+            // their files are: those files stay readable (and can be saved
+            // elsewhere); the others have no data offset.
+            for (size_t i = 0; i < records.size() && i < fileList.size(); ++i) {
+                if (records[i].dataOffset > 0) {
                     DLArchive::applyRecord(records[i], *fileList[i]);
                     fileList[i]->storedEncryption = fileList[i]->encrypted;
                 }
@@ -437,5 +445,65 @@ int DataLib::saveCurrent() {
 }
 
 int DataLib::saveAs(const DLString& path) {
+    // Nor under another name of that file (a save as that picks it again).
+    if (partiallyRead) {
+        std::error_code ec;
+        const auto read = PlatformFile::toPath(DLArchive::joinPath(folder, fileName).toUtf8());
+        const auto target = PlatformFile::toPath(path.toUtf8());
+        if (std::filesystem::exists(target, ec) && std::filesystem::equivalent(read, target, ec) && !ec)
+            return fail(DL_ERR_GENERAL,
+                        DLString(u"A partly read archive is never saved over the file it came from"));
+    }
     return save(path.getFolder(), path.getFileName());
+}
+
+std::vector<int> DataLib::unreadFileIds() const {
+    std::vector<int> ids;
+    if (!partiallyRead)
+        return ids;
+    for (const auto& file : fileList) {
+        // Never indexed (state 0), or indexed without an offset.
+        if (file->state != File::STATE_NEW && file->state != File::STATE_DELETED && file->dataOffset <= 0)
+            ids.push_back(file->getId());
+    }
+    return ids;
+}
+
+int DataLib::leaveOutUnreadFiles() {
+    if (saveInProgress)
+        return fail(DL_ERR_GENERAL);
+    const std::vector<int> left = unreadFileIds();
+    if (left.empty())
+        return DL_OK;
+    const std::unordered_set<int> gone(left.begin(), left.end());
+    const auto drop = [&](Form& owner) {
+        if (gone.count(owner.getSoundId()) != 0)
+            owner.setSound(0);
+        if (gone.count(owner.getBackgroundImage()) != 0)
+            owner.setBackgroundImage(0);
+    };
+    for (const auto& form : formList)
+        drop(*form);
+    for (const auto& item : itemList) {
+        for (int id : left)
+            item->removeFile(id);
+        // A locked item's values are cipher text: a picture value that names
+        // a file no longer there is emptied when the item is deciphered.
+        if (item->getLockState() == Item::LOCK_LOCKED)
+            continue;
+        drop(*item);
+        const DLArray<FieldValue*> values = item->getFieldValues();
+        for (int i = 0; i < values.getCount(); ++i) {
+            FieldValue* value = values[i];
+            if (gone.count(value->getFileId()) != 0) {
+                value->setValue(DLString());
+                value->setFileId(0);
+                item->valuesChanged();
+            }
+        }
+    }
+    for (int id : left)
+        lookupFile(id)->state = File::STATE_DELETED;
+    setModified();
+    return DL_OK;
 }

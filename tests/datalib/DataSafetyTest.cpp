@@ -416,6 +416,92 @@ TEST_F(DataSafetyTest, DataBlockThatFailsItsChecksLeavesNoRecords) {
     }
 }
 
+// An archive cut short among its attached files (a copy cut off, a sync
+// that stopped): every record is read, so are the files before the cut, the
+// file read is never saved over, and a save as writes what was read once the
+// files that cannot be read are left out.
+TEST_F(DataSafetyTest, ArchiveCutAmongItsFilesIsSavedElsewhereWithWhatWasRead) {
+    fill();
+    writeAll(dir / "a.txt", "first file");
+    writeAll(dir / "pic.png", "a picture's bytes");
+    writeAll(dir / "b.txt", "secret file");
+    ASSERT_EQ(item(kPlainItem)->addFile(path("a.txt")), 0);
+    ASSERT_EQ(item(kPlainItem)->attachFieldFile(kImage, 5, path("pic.png")), 0);
+    ASSERT_EQ(item(kSecretItem)->addFile(path("b.txt")), 0);
+    ASSERT_EQ(lib.unlock(DLString(u"pw")), 0);
+    ASSERT_EQ(lib.saveAs(path("whole.arch")), 0);
+    std::vector<int> ids;
+    for (int i = 0; i < lib.getFileCount(); ++i)
+        ids.push_back(lib.getFileAt(i)->getId());
+    ASSERT_EQ(ids.size(), 3u);
+    lib.clear();
+    const auto whole = IndependentArchiveReader::readFile((dir / "whole.arch").string(), {ids[2]}, u"pw");
+    ASSERT_TRUE(whole.ok()) << whole.error;
+    ASSERT_EQ(whole.records.size(), 3u);
+    const std::string bytes = readAll(dir / "whole.arch");
+    const auto startOf = [&](int id) {
+        for (const auto& r : whole.records) {
+            if (r.id == id)
+                return static_cast<size_t>(r.headerOffset);
+        }
+        ADD_FAILURE() << id;
+        return bytes.size();
+    };
+
+    struct Case {
+        const char* what;
+        size_t length;
+        size_t readable; // the files before the cut, in list order
+    };
+    const Case cases[] = {
+        {"cut between the first and the second file", startOf(ids[1]), 1},
+        {"cut inside the last file's chunks", startOf(ids[2]) + 135 + 6, 2},
+        {"last byte gone", bytes.size() - 1, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeAll(dir / "damaged.arch", bytes.substr(0, c.length));
+        fs::remove(dir / "rescued.arch");
+        ASSERT_EQ(lib.open(path("damaged.arch")), 47);
+        EXPECT_TRUE(lib.partiallyRead);
+        EXPECT_EQ(lib.getItemCount(), 2);
+        int err = -1;
+        const DLBuffer before = lib.getFileData(ids[0], &err);
+        EXPECT_EQ(err, 0) << "a file before the cut reads";
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(before.getData()), before.getSize()),
+                  "first file");
+        const std::vector<int> unread(ids.begin() + static_cast<long>(c.readable), ids.end());
+        EXPECT_EQ(lib.unreadFileIds(), unread);
+
+        EXPECT_NE(lib.saveAs(path("rescued.arch")), 0) << "not without leaving the unread files out";
+        ASSERT_EQ(lib.leaveOutUnreadFiles(), 0);
+        EXPECT_TRUE(lib.isModified());
+        // Never over the file read, by either way of saving.
+        EXPECT_NE(lib.saveCurrent(), 0);
+        EXPECT_NE(lib.saveAs(path("damaged.arch")), 0);
+        EXPECT_EQ(readAll(dir / "damaged.arch"), bytes.substr(0, c.length));
+
+        ASSERT_EQ(lib.saveAs(path("rescued.arch")), 0);
+        EXPECT_FALSE(lib.partiallyRead);
+        EXPECT_EQ(readAll(dir / "damaged.arch"), bytes.substr(0, c.length));
+
+        DataLib rescued;
+        ASSERT_EQ(rescued.open(path("rescued.arch")), 0);
+        EXPECT_EQ(rescued.getItemCount(), 2);
+        EXPECT_EQ(rescued.getFileCount(), static_cast<int>(c.readable));
+        for (size_t i = 0; i < ids.size(); ++i)
+            EXPECT_EQ(rescued.lookupFile(ids[i]) != nullptr, i < c.readable) << i;
+        const DLBuffer first = rescued.getFileData(ids[0], &err);
+        EXPECT_EQ(err, 0);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(first.getData()), first.getSize()), "first file");
+        // The picture field is empty when its picture was left out.
+        EXPECT_EQ(rescued.findItem(kPlainItem)->getFieldText(kImage).equals(u"pic.png"), c.readable > 1);
+        EXPECT_EQ(rescued.findItem(kSecretItem)->getFiles().getCount(), 0);
+        rescued.clear();
+        lib.clear();
+    }
+}
+
 TEST_F(DataSafetyTest, DataXmlThatDoesNotParseOpensWith47) {
     writeArchiveWithText("broken.arch", "<?xml version=\"1.0\"?><data><categories><category");
     EXPECT_EQ(lib.open(path("broken.arch")), 47);
