@@ -12,6 +12,7 @@
 #include "CSaveProgressDlg.h"
 #include "CSettingsStore.h"
 #include "CStrConv.h"
+#include "CUnreadableFilesMsg.h"
 #include "CViewItemFiles.h"
 #include "CViewSearchResult.h"
 #include "CViewTree.h"
@@ -174,6 +175,14 @@ void CQuorvaneDoc::OnFileSaveAs() {
         if (!CFileDlg::MayReplace(path, g_pMainFrame)) {
             return;
         }
+    }
+    // An archive read only in part: what was read is saved only when the
+    // user agrees to leave out the attached files that could not be read.
+    if (!CUnreadableFilesMsg::LeaveOutUnread(m_dataLib, g_pMainFrame)) {
+        return;
+    }
+    if (m_pViewItemFiles != nullptr) {
+        m_pViewItemFiles->Refresh();
     }
     const auto saveAs = [&](bool passwordAskedNext) { return DoSave(path, passwordAskedNext, true); };
     int code = saveAs(true);

@@ -5,9 +5,9 @@
 #include "DataLib.h"
 #include "LangText.h"
 
-bool CUnreadableFilesMsg::ShowIfAny(DataLib& lib, QWidget* parent) {
+QString CUnreadableFilesMsg::Names(DataLib& lib, const std::vector<int>& ids) {
     QString names;
-    for (int id : lib.getUnreadableFileIds()) {
+    for (int id : ids) {
         const File* file = lib.lookupFile(id);
         if (file == nullptr || file->state == File::STATE_DELETED) {
             continue;
@@ -19,10 +19,31 @@ bool CUnreadableFilesMsg::ShowIfAny(DataLib& lib, QWidget* parent) {
         }
         names += (names.isEmpty() ? QString() : QStringLiteral("\n")) + name;
     }
+    return names;
+}
+
+bool CUnreadableFilesMsg::ShowIfAny(DataLib& lib, QWidget* parent) {
+    const DLArray<int> marked = lib.getUnreadableFileIds();
+    std::vector<int> ids;
+    for (int i = 0; i < marked.getCount(); ++i) {
+        ids.push_back(marked[i]);
+    }
+    const QString names = Names(lib, ids);
     if (names.isEmpty()) {
         return false;
     }
     CMessageBox::Show(parent, GetLangFormat(QStringLiteral("STR_FILES_NOT_READABLE"), CStrConv::ToDL(names)),
                       CMessageBox::AppTitle(), MB_OK | MB_ICONERROR);
     return true;
+}
+
+bool CUnreadableFilesMsg::LeaveOutUnread(DataLib& lib, QWidget* parent) {
+    const QString names = Names(lib, lib.unreadFileIds());
+    if (names.isEmpty()) {
+        return true;
+    }
+    const int answer =
+        CMessageBox::Show(parent, GetLangFormat(QStringLiteral("STR_FILES_LEFT_OUT"), CStrConv::ToDL(names)),
+                          CMessageBox::AppTitle(), MB_YESNO | MB_DEFBUTTON2 | MB_ICONWARNING);
+    return answer == IDYES && lib.leaveOutUnreadFiles() == 0;
 }

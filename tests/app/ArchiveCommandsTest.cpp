@@ -196,6 +196,75 @@ TEST_F(ArchiveCommandsTest, SaveAsCancelledOrFailedChangesNothing) {
               QStringList{QStringLiteral("kept.arch")});
 }
 
+// A wallet file cut short in its last attached file: it opens with its error,
+// Save as names the file that cannot be read and saves the rest elsewhere
+// only on Yes; the cut file is never written.
+TEST_F(ArchiveCommandsTest, PartlyReadArchiveIsSavedElsewhereWithoutItsUnreadFilesOnlyOnYes) {
+    const int cat = AddCategory(u"Docs", 0);
+    const int item = AddItem(u"Doc", cat);
+    for (const char* name : {"a.txt", "b.txt"}) {
+        QFile f(TempPath(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(name) + " content");
+        f.close();
+        ASSERT_EQ(Lib().findItem(item)->addFile(CStrConv::ToDL(f.fileName())), 0);
+    }
+    const QString whole = TempPath(QStringLiteral("whole.arch"));
+    ASSERT_EQ(Lib().saveAs(CStrConv::ToDL(whole)), 0);
+    const QString cut = TempPath(QStringLiteral("cut.arch"));
+    QByteArray bytes;
+    {
+        QFile f(whole);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        bytes = f.readAll();
+        bytes.chop(1);
+    }
+
+    struct Case {
+        const char* name;
+        int answer;
+        bool saved;
+    };
+    const Case cases[] = {{"No", IDNO, false}, {"Yes", IDYES, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            QFile f(cut);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(bytes);
+        }
+        CMessageBox::Reset();
+        Open(cut);
+        ASSERT_EQ(CMessageBox::Log().size(), 1u);
+        EXPECT_TRUE(CMessageBox::Log()[0].text.startsWith(QStringLiteral("Error opening Wallet !")));
+        EXPECT_EQ(Lib().getFileCount(), 2);
+
+        const QString target = TempPath(QStringLiteral("rescued-%1.arch").arg(QString::fromLatin1(c.name)));
+        CMessageBox::Reset();
+        CMessageBox::QueueAnswer(c.answer);
+        CFileDialogSeam::QueueAnswer(target);
+        ASSERT_TRUE(Frame().RunCommand(ID_MENU_FILE_SAVEAS));
+        EXPECT_EQ(CFileDialogSeam::PendingAnswers(), 0);
+        ASSERT_EQ(CMessageBox::Log().size(), 1u);
+        EXPECT_EQ(CMessageBox::Log()[0].text,
+                  GetLangFormat(QStringLiteral("STR_FILES_LEFT_OUT"), DLString(u"b.txt (Doc)")));
+        EXPECT_EQ(CMessageBox::Log()[0].type, unsigned(MB_YESNO | MB_DEFBUTTON2 | MB_ICONWARNING));
+        EXPECT_EQ(QFileInfo(target).isFile(), c.saved);
+        EXPECT_EQ(Doc().m_strOpenFile, c.saved ? target : cut);
+        EXPECT_EQ(Lib().getFileCount(), c.saved ? 1 : 2);
+        QFile f(cut);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), bytes);
+    }
+    DataLib rescued;
+    ASSERT_EQ(rescued.open(CStrConv::ToDL(TempPath(QStringLiteral("rescued-Yes.arch")))), 0);
+    ASSERT_EQ(rescued.getFileCount(), 1);
+    int err = -1;
+    const DLBuffer a = rescued.getFileData(rescued.getFileAt(0)->getId(), &err);
+    EXPECT_EQ(err, 0);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(a.getData()), a.getSize()), "a.txt content");
+}
+
 // The dialog asks before replacing the name typed; the ".arch" added after
 // it names another file, which is replaced only after the same question.
 TEST_F(ArchiveCommandsTest, SaveAsAsksBeforeReplacingTheFileItsExtensionNames) {

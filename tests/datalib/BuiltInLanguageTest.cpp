@@ -289,6 +289,7 @@ static const char16_t* const kKeysTheProgramReads[] = {
     u"STR_FIELD_NAME",
     u"STR_FIELD_TYPE",
     u"STR_FIELD_USED",
+    u"STR_FILES_LEFT_OUT",
     u"STR_FILES_NOT_READABLE",
     u"STR_FONT_ERROR_VALUEISNOTVALID",
     u"STR_FONT_FIELD",
