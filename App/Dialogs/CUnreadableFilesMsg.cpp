@@ -5,9 +5,15 @@
 #include "DataLib.h"
 #include "LangText.h"
 
-QString CUnreadableFilesMsg::Names(DataLib& lib, const std::vector<int>& ids) {
+QString CUnreadableFilesMsg::Names(DataLib& lib, const std::vector<int>& ids, int most) {
     QString names;
+    int shown = 0;
     for (int id : ids) {
+        if (shown == most) {
+            // The question after the list stays on the screen.
+            names += QStringLiteral("\n\u2026 (+%1)").arg(static_cast<qsizetype>(ids.size()) - most);
+            break;
+        }
         const File* file = lib.lookupFile(id);
         if (file == nullptr || file->state == File::STATE_DELETED) {
             continue;
@@ -18,6 +24,7 @@ QString CUnreadableFilesMsg::Names(DataLib& lib, const std::vector<int>& ids) {
             name += QStringLiteral(" (%1)").arg(CStrConv::ToQ(item->getName()));
         }
         names += (names.isEmpty() ? QString() : QStringLiteral("\n")) + name;
+        ++shown;
     }
     return names;
 }
@@ -28,7 +35,7 @@ bool CUnreadableFilesMsg::ShowIfAny(DataLib& lib, QWidget* parent) {
     for (int i = 0; i < marked.getCount(); ++i) {
         ids.push_back(marked[i]);
     }
-    const QString names = Names(lib, ids);
+    const QString names = Names(lib, ids, -1);
     if (names.isEmpty()) {
         return false;
     }
@@ -38,7 +45,7 @@ bool CUnreadableFilesMsg::ShowIfAny(DataLib& lib, QWidget* parent) {
 }
 
 bool CUnreadableFilesMsg::LeaveOutUnread(DataLib& lib, QWidget* parent) {
-    const QString names = Names(lib, lib.unreadFileIds());
+    const QString names = Names(lib, lib.unreadFileIds(), kMostNamesShown);
     if (names.isEmpty()) {
         return true;
     }

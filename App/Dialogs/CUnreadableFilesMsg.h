@@ -22,6 +22,8 @@ public:
     static bool LeaveOutUnread(DataLib& lib, QWidget* parent);
 
 private:
-    // One line per file, with the item it belongs to.
-    static QString Names(DataLib& lib, const std::vector<int>& ids);
+    static constexpr int kMostNamesShown = 12;
+    // One line per file, with the item it belongs to; past `most` (when not
+    // negative) a count of the rest.
+    static QString Names(DataLib& lib, const std::vector<int>& ids, int most);
 };

@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QtEndian>
 
 #include <optional>
 
@@ -196,19 +197,25 @@ TEST_F(ArchiveCommandsTest, SaveAsCancelledOrFailedChangesNothing) {
               QStringList{QStringLiteral("kept.arch")});
 }
 
-// A wallet file cut short in its last attached file: it opens with its error,
-// Save as names the file that cannot be read and saves the rest elsewhere
+// A wallet file cut short after its first attached file: it opens with its
+// error; Save as names the files that cannot be read (a count past the first
+// dozen, so the question stays on the screen) and saves the rest elsewhere
 // only on Yes; the cut file is never written.
 TEST_F(ArchiveCommandsTest, PartlyReadArchiveIsSavedElsewhereWithoutItsUnreadFilesOnlyOnYes) {
     const int cat = AddCategory(u"Docs", 0);
     const int item = AddItem(u"Doc", cat);
-    for (const char* name : {"a.txt", "b.txt"}) {
-        QFile f(TempPath(QString::fromLatin1(name)));
+    QString unread;
+    for (int i = 0; i < 14; ++i) {
+        QFile f(TempPath(QStringLiteral("f%1.txt").arg(i, 2, 10, QLatin1Char('0'))));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QByteArray(name) + " content");
+        f.write(QFileInfo(f).fileName().toLatin1() + " content");
         f.close();
         ASSERT_EQ(Lib().findItem(item)->addFile(CStrConv::ToDL(f.fileName())), 0);
+        if (i > 0 && i <= 12) {
+            unread += (unread.isEmpty() ? "" : "\n") + QFileInfo(f).fileName() + " (Doc)";
+        }
     }
+    unread += QStringLiteral("\n\u2026 (+1)");
     const QString whole = TempPath(QStringLiteral("whole.arch"));
     ASSERT_EQ(Lib().saveAs(CStrConv::ToDL(whole)), 0);
     const QString cut = TempPath(QStringLiteral("cut.arch"));
@@ -217,7 +224,11 @@ TEST_F(ArchiveCommandsTest, PartlyReadArchiveIsSavedElsewhereWithoutItsUnreadFil
         QFile f(whole);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         bytes = f.readAll();
-        bytes.chop(1);
+        // Header 281 bytes with the data block's size at 165; a record is
+        // 135 bytes and its chunks, their size at 18.
+        const auto int32At = [&](qsizetype at) { return qFromLittleEndian<qint32>(bytes.constData() + at); };
+        const qsizetype first = 281 + int32At(165);
+        bytes.truncate(first + 135 + int32At(first + 18));
     }
 
     struct Case {
@@ -237,7 +248,7 @@ TEST_F(ArchiveCommandsTest, PartlyReadArchiveIsSavedElsewhereWithoutItsUnreadFil
         Open(cut);
         ASSERT_EQ(CMessageBox::Log().size(), 1u);
         EXPECT_TRUE(CMessageBox::Log()[0].text.startsWith(QStringLiteral("Error opening Wallet !")));
-        EXPECT_EQ(Lib().getFileCount(), 2);
+        EXPECT_EQ(Lib().getFileCount(), 14);
 
         const QString target = TempPath(QStringLiteral("rescued-%1.arch").arg(QString::fromLatin1(c.name)));
         CMessageBox::Reset();
@@ -247,11 +258,11 @@ TEST_F(ArchiveCommandsTest, PartlyReadArchiveIsSavedElsewhereWithoutItsUnreadFil
         EXPECT_EQ(CFileDialogSeam::PendingAnswers(), 0);
         ASSERT_EQ(CMessageBox::Log().size(), 1u);
         EXPECT_EQ(CMessageBox::Log()[0].text,
-                  GetLangFormat(QStringLiteral("STR_FILES_LEFT_OUT"), DLString(u"b.txt (Doc)")));
+                  GetLangFormat(QStringLiteral("STR_FILES_LEFT_OUT"), CStrConv::ToDL(unread)));
         EXPECT_EQ(CMessageBox::Log()[0].type, unsigned(MB_YESNO | MB_DEFBUTTON2 | MB_ICONWARNING));
         EXPECT_EQ(QFileInfo(target).isFile(), c.saved);
         EXPECT_EQ(Doc().m_strOpenFile, c.saved ? target : cut);
-        EXPECT_EQ(Lib().getFileCount(), c.saved ? 1 : 2);
+        EXPECT_EQ(Lib().getFileCount(), c.saved ? 1 : 14);
         QFile f(cut);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll(), bytes);
@@ -262,7 +273,7 @@ TEST_F(ArchiveCommandsTest, PartlyReadArchiveIsSavedElsewhereWithoutItsUnreadFil
     int err = -1;
     const DLBuffer a = rescued.getFileData(rescued.getFileAt(0)->getId(), &err);
     EXPECT_EQ(err, 0);
-    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(a.getData()), a.getSize()), "a.txt content");
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(a.getData()), a.getSize()), "f00.txt content");
 }
 
 // The dialog asks before replacing the name typed; the ".arch" added after
