@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-// The storage of DLBuffer: large blocks get large pages (PlatformLargeBlock),
+// The storage of DLBuffer: large blocks are mapped apart (PlatformLargeBlock),
 // and bytes a buffer gets without a promise of zeros are left as they come,
 // so a buffer that is filled at once is written only once.
 template <class T> struct DLByteAllocator : PlatformLargeBlockAllocator<T> {

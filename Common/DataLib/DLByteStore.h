@@ -3,14 +3,9 @@
 // cipher texts of locked items read from an archive): copied one after the
 // other into blocks that never move, each string viewed by a DLBuffer that
 // keeps its block alive. One allocation per block instead of two per string,
-// and from the first few hundred KiB on the blocks are mapped, where large
-// pages can be had (PlatformLargeBlock): a page fault is dear on some
-// machines, and a large page takes one where small pages take 512. But a
-// large page is held whole once touched, so the store asks for one only on
-// a 2 MiB part that the bytes still to come will surely fill, as forecast
-// from how far their source has come (followSource). Parts it is not sure
-// of, and every part without a source to follow, get small pages, made
-// present a little ahead of the bytes in one call each, and what is never
+// and from the first few hundred KiB on the blocks are mapped
+// (PlatformLargeBlock): their pages are made present a little ahead of the
+// bytes in one call each, rather than faulted one by one, and what is never
 // filled past that is never touched: the memory held follows the bytes.
 #include "DLBuffer.h"
 #include "DLSharedBytes.h"
@@ -36,18 +31,11 @@ public:
     unsigned char* room(size_t n);
     size_t offsetOf(const unsigned char* at) const { return static_cast<size_t>(at - m_block->bytes()); }
     DLSharedBytes* keep(size_t k);
-    // The source of what is added has read *done of about total bytes so
-    // far (done null: no source; total 0: unknown). *done is read whenever
-    // the store is about to touch a fresh part of a block.
-    void followSource(const size_t* done, size_t total) {
-        m_sourceDone = done;
-        m_sourceTotal = total;
-    }
     // Starts afresh: what was added stays alive in the buffers viewing it.
     void clear();
 
     // The first blocks double from kFirstBlock up to kSmallPart in all; the
-    // blocks after them (kLargeBlock) are mapped with large pages.
+    // blocks after them (kLargeBlock) are mapped.
     static constexpr size_t kFirstBlock = size_t(64) << 10;
     static constexpr size_t kSmallPart = size_t(512) << 10;
     static constexpr size_t kLargeBlock = size_t(4) << 20;
@@ -55,16 +43,8 @@ public:
     static constexpr size_t kAhead = size_t(64) << 10;
 
 private:
-    // Asks for large pages on the parts of a mapped block from m_decided up
-    // to where `end` lies that the forecast says will be filled.
-    void decideParts(size_t end);
-
     DLSharedBytes* m_block = nullptr; // the block being filled, one reference
     size_t m_used = 0;
-    size_t m_decided = 0; // the block's bytes up to here have their pages chosen
-    size_t m_present = 0; // and up to here were made present
+    size_t m_present = 0; // the block's bytes up to here were made present
     size_t m_total = 0;   // bytes of all blocks made since the last clear
-    size_t m_kept = 0;    // bytes added since the last clear
-    const size_t* m_sourceDone = nullptr;
-    size_t m_sourceTotal = 0;
 };

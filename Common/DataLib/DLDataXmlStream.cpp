@@ -378,7 +378,6 @@ int DLDataXmlStream::next(unsigned char* buffer, size_t size, size_t* got, void*
             const size_t n = std::min(size, chunk.size - self->m_offset);
             std::memcpy(buffer, chunk.bytes.get() + self->m_offset, n);
             self->m_offset += n;
-            self->m_delivered += n;
             *got = n;
             if (self->m_offset == chunk.size) {
                 lock.lock();

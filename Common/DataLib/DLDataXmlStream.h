@@ -72,8 +72,6 @@ public:
 
     // The most the text may hold, as the header says (after start).
     int32_t plainSize() const { return m_block.plainSize; }
-    // The bytes of text handed to the parse so far, read on its thread.
-    const size_t* delivered() const { return &m_delivered; }
 
     static constexpr size_t kChunkSize = 5552 * 12;
 
@@ -136,5 +134,4 @@ private:
     bool m_started = false;
     // The parse's place in the chunk at m_tail.
     size_t m_offset = 0;
-    size_t m_delivered = 0;
 };

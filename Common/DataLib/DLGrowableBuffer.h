@@ -40,7 +40,7 @@ private:
         Storage() = default;
         Storage(const Storage& other);
         ~Storage();
-        // Bytes in use; a large store is mapped with large pages.
+        // Bytes in use; a large store is mapped apart.
         using Bytes = std::vector<unsigned char, PlatformLargeBlockAllocator<unsigned char>>;
         Bytes bytes;
         int size = 0;

@@ -11,7 +11,7 @@ constexpr size_t kHead =
     (sizeof(DLSharedBytes) + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
 } // namespace
 
-DLSharedBytes* DLSharedBytes::make(size_t n, bool largePages) {
+DLSharedBytes* DLSharedBytes::make(size_t n) {
     if (n == 0 || n > SIZE_MAX / 2)
         throw std::bad_alloc();
     if (n < PlatformLargeBlock::kMapped) {
@@ -20,7 +20,7 @@ DLSharedBytes* DLSharedBytes::make(size_t n, bool largePages) {
             throw std::bad_alloc();
         return new (at) DLSharedBytes(static_cast<unsigned char*>(at) + kHead, n, false);
     }
-    auto* bytes = static_cast<unsigned char*>(PlatformLargeBlock::allocate(n, largePages));
+    auto* bytes = static_cast<unsigned char*>(PlatformLargeBlock::allocate(n));
     if (!bytes)
         throw std::bad_alloc();
     try {

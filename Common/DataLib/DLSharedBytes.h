@@ -10,8 +10,8 @@ class DLSharedBytes {
 public:
     // n > 0 bytes (their content as it comes) held by one reference: small
     // blocks share one allocation with their count, large ones are mapped
-    // (PlatformLargeBlock; large pages only when asked for). Throws bad_alloc.
-    static DLSharedBytes* make(size_t n, bool largePages = false);
+    // (PlatformLargeBlock). Throws bad_alloc.
+    static DLSharedBytes* make(size_t n);
     DLSharedBytes(const DLSharedBytes&) = delete;
     DLSharedBytes& operator=(const DLSharedBytes&) = delete;
 

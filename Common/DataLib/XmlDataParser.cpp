@@ -293,18 +293,12 @@ int XmlDataParser::parseArchive(DLDataXmlStream& stream) {
     targetItem = nullptr;
     // The cipher texts of locked items, most of such an archive's text, go
     // to the archive's store of large blocks, not to the heap: the records
-    // take about half of the text there (a large page asked for and not
-    // filled would be held whole). Locked records alone take about a
+    // take about half of the text there. Locked records alone take about a
     // quarter: asked for in steps of that, room made present and never
     // filled stays small.
     const size_t plain = stream.plainSize() > 0 ? static_cast<size_t>(stream.plainSize()) : 0;
     heapGrowth = PlatformHeapGrowth(plain / 2, plain / 4);
-    // The store gives them large pages where the rest of the text will
-    // surely fill them.
-    owner->cipherStore.followSource(stream.delivered(), static_cast<size_t>(std::max(stream.plainSize(), 0)));
-    const int code = run(nullptr, 0, &stream);
-    owner->cipherStore.followSource(nullptr, 0);
-    return code;
+    return run(nullptr, 0, &stream);
 }
 
 int XmlDataParser::parseItemData(DLBuffer* text, Item* target) {
@@ -1044,9 +1038,9 @@ int XmlDataParser::startItem(XmlArray* attributes) {
     if (mode == ArchiveMode && attributeCount(attributes) == 0)
         return stop(DL_ERR_NO_ATTRIBUTES, u"No attributes for Item");
     TrackingOff tracking(owner);
-    if (mode == ArchiveMode)
-        heapGrowth.prefault();
     auto item = std::make_unique<Item>(owner);
+    if (mode == ArchiveMode)
+        heapGrowth.readyAfter(item.get());
     if (mode == ItemMode && targetItem) {
         item->setId(targetItem->getId());
         item->setNameOf(*targetItem);

@@ -165,7 +165,7 @@ private:
     bool itemLayoutPath = true;
     bool layoutPathTaken = false;
     std::unique_ptr<Item> keptItem;
-    // Archive mode: fresh heap for the records, asked for ahead (large pages)
-    // and made present item by item.
+    // Archive mode: fresh heap for the records, asked for ahead and made
+    // present item by item.
     PlatformHeapGrowth heapGrowth;
 };

@@ -17,9 +17,6 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -1948,12 +1945,9 @@ void resetState(XmlParseState& st) {
         st.text.clear();
 }
 
-// The store XmlReader_Parse pulls a document into. Small stores live on the
-// heap; without secrets they grow through realloc, with them each store is
-// copied by hand and its bytes are zeroed before it is freed. On Linux a
-// store without secrets past the size where the C library maps pages of its
-// own (32 MiB at most) is mapped here, on a 2 MiB boundary with large pages
-// asked for: filling it then takes one page fault where small pages take 512.
+// The store XmlReader_Parse pulls a document into. Without secrets it grows
+// through realloc; with them each store is copied by hand and its bytes are
+// zeroed before it is freed.
 class PulledStore {
 public:
     Byte* bytes = nullptr;
@@ -1966,25 +1960,6 @@ public:
 
     // Room for size bytes, the first used kept; throws std::bad_alloc.
     void grow(size_t size, size_t used, bool secret) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-        if (!secret && size >= kMapped) {
-            const size_t length = size + kLarge;
-            void* base = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            if (base == MAP_FAILED)
-                throw std::bad_alloc();
-            auto* aligned = reinterpret_cast<Byte*>((reinterpret_cast<uintptr_t>(base) + kLarge - 1) &
-                                                    ~uintptr_t(kLarge - 1));
-            madvise(aligned, size & ~(kLarge - 1), MADV_HUGEPAGE);
-            if (used > 0)
-                std::memcpy(aligned, bytes, used);
-            release(0);
-            bytes = aligned;
-            capacity = size;
-            mapBase = base;
-            mapLength = length;
-            return;
-        }
-#endif
         Byte* grown = nullptr;
         if (secret) {
             grown = static_cast<Byte*>(std::malloc(size));
@@ -2007,23 +1982,10 @@ public:
             return;
         if (wipe > 0)
             PlatformSecure::wipe(bytes, wipe);
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-        if (mapBase) {
-            munmap(mapBase, mapLength);
-            mapBase = nullptr;
-            mapLength = 0;
-        } else
-#endif
-            std::free(bytes);
+        std::free(bytes);
         bytes = nullptr;
         capacity = 0;
     }
-
-private:
-    static constexpr size_t kLarge = size_t(2) << 20;
-    static constexpr size_t kMapped = size_t(32) << 20;
-    void* mapBase = nullptr;
-    size_t mapLength = 0;
 };
 
 // Zeroes a container's whole store (not only the part in use) and frees it.

@@ -5,25 +5,22 @@
 
 // Memory for large byte blocks that are filled once (a document being built,
 // a compressed stream). Below kMapped it comes from the C library's heap; from
-// there on (Linux) it is mapped on a 2 MiB boundary with large pages asked
-// for: a page fault is dear on some machines, and filling the block then takes
-// one fault per 2 MiB where small pages take 512. Nothing is zeroed on the
-// way: not for secrets.
+// there on (Linux) it is mapped apart, and given back whole when released.
+// No large pages are asked for: in a virtual machine that hands free memory
+// back to its host, the first touch of a large page costs some milliseconds
+// (the host backs its 2 MiB afresh), several times what its 512 small pages
+// cost, and a large page is held whole once touched. A part about to be
+// filled is better made present in one call (makePresent). Nothing is zeroed
+// on the way: not for secrets.
 class PlatformLargeBlock {
 public:
     static constexpr size_t kMapped = size_t(4) << 20;
-    static constexpr size_t kLargePage = size_t(2) << 20;
 
-    // n bytes, or null. n = 0 gives null. Without largePages a mapped block
-    // gets small pages until useLargePages says where it will be filled.
-    static void* allocate(size_t n, bool largePages = true);
-    // Asks for large pages on the whole 2 MiB parts of [p, p + n) of a
-    // mapped block, before they are touched.
-    static void useLargePages(void* p, size_t n);
+    // n bytes, or null. n = 0 gives null.
+    static void* allocate(size_t n);
     // Makes the whole small pages of [p, p + n) of a mapped block present in
     // one call, as if they had been written (their contents do not change),
-    // for a part about to be filled. Pages given large pages must be chosen
-    // first.
+    // for a part about to be filled.
     static void makePresent(void* p, size_t n);
     // p and n as allocate gave and was asked.
     static void release(void* p, size_t n);

@@ -197,10 +197,6 @@ TEST(DLByteStore, ViewsReadInPlaceCopyOnWriteAndOutliveTheStore) {
     std::vector<std::string> texts;
     {
         DLByteStore store;
-        // A source that says four times as much is still to come: the
-        // mapped blocks get large pages where it will fill them.
-        const size_t sourceDone = 1;
-        store.followSource(&sourceDone, 4);
         // Past the small blocks into the mapped ones, and one string larger
         // than a block.
         for (int i = 0; i < 3000; ++i) {
@@ -301,7 +297,7 @@ TEST(DLGrowableBuffer, GrowthRule) {
     EXPECT_EQ(g.getSize(), 40000);
 }
 
-// Stores past the size where they are mapped with large pages keep every
+// Stores past the size where they are mapped apart keep every
 // byte through growth, reserved room, copies and cuts, secret or not.
 TEST(DLGrowableBuffer, LargeStoresKeepEveryByte) {
     std::vector<unsigned char> piece(65536);
@@ -356,11 +352,12 @@ TEST(PlatformLargeBlock, ReallocateKeepsTheBytesAcrossTheMappedSize) {
     EXPECT_EQ(PlatformLargeBlock::allocate(0), nullptr);
 }
 
-TEST(PlatformHeapGrowth, PrefaultAndLargePagesLeaveEveryByteOfTheHeap) {
-    // Small blocks well past the room asked for ahead (none, under and over a
-    // large page, several, and several asked for in steps as the room before
-    // is used up), each filled before the next prefault; every byte must
-    // read back, and the heap must serve blocks of every size after.
+TEST(PlatformHeapGrowth, PrefaultLeavesEveryByteOfTheHeap) {
+    // Small blocks well past the room asked for ahead (none, under and over
+    // the least asked for, several MiB, and several asked for in steps as the
+    // room before is used up), each filled before the next prefault; every
+    // byte must read back, and the heap must serve blocks of every size
+    // after.
     const struct {
         size_t expected, step;
     } cases[] = {{0, SIZE_MAX},
@@ -371,7 +368,7 @@ TEST(PlatformHeapGrowth, PrefaultAndLargePagesLeaveEveryByteOfTheHeap) {
                  {size_t(9) << 20, 1000}};
     for (const auto& [expected, step] : cases) {
         SCOPED_TRACE(::testing::Message() << expected << " in steps of " << step);
-        // Moved in, as a parser takes it: what aligned its room moves along.
+        // Moved in, as a parser takes it.
         PlatformHeapGrowth heap;
         heap = PlatformHeapGrowth(expected, step);
         std::vector<std::unique_ptr<unsigned char[]>> blocks;
