@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QListView>
 #include <QResizeEvent>
+#include <QScrollBar>
 #include <QStackedLayout>
 #include <QStandardItemModel>
 #include <QTreeView>
@@ -283,6 +284,42 @@ void CModeListCtrl::SetFocusRow(int row) {
     QItemSelectionModel* sel = m_pSelection;
     if (row >= 0 && row < m_pModel->rowCount()) {
         sel->setCurrentIndex(m_pModel->index(row, 0), QItemSelectionModel::NoUpdate);
+    }
+}
+
+CModeListCtrl::Place CModeListCtrl::GetPlace() const {
+    const QAbstractItemView* v = CurrentView();
+    Place place;
+    const int selected = SelectedRow();
+    place.selectedId = RowId(selected);
+    place.focusId = RowId(m_pSelection->currentIndex().row());
+    place.scroll = QPoint(v->horizontalScrollBar()->value(), v->verticalScrollBar()->value());
+    place.selectedShown =
+        selected >= 0 && v->viewport()->rect().intersects(v->visualRect(m_pModel->index(selected, 0)));
+    return place;
+}
+
+void CModeListCtrl::RestorePlace(const Place& place) {
+    QAbstractItemView* v = CurrentView();
+    const int selected = FindRowById(place.selectedId);
+    const int focus = FindRowById(place.focusId);
+    SelectRow(selected);
+    if (focus >= 0 && focus != selected) {
+        SetFocusRow(focus);
+    }
+    if (!place.scroll.isNull() || place.selectedShown) {
+        // The scroll bars' ranges and the rows' places first: the icon view
+        // would lay out only its first hundred rows before the next events,
+        // and a position or a row further down would be out of its reach.
+        if (v == m_pIcons) {
+            m_pIcons->setLayoutMode(QListView::SinglePass);
+        }
+        v->doItemsLayout();
+    }
+    v->horizontalScrollBar()->setValue(place.scroll.x());
+    v->verticalScrollBar()->setValue(place.scroll.y());
+    if (selected >= 0 && place.selectedShown) {
+        v->scrollTo(m_pModel->index(selected, 0));
     }
 }
 

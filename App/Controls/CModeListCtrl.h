@@ -12,6 +12,7 @@
 // row under the pointer or -1) and keys not used by the views.
 
 #include <QIcon>
+#include <QPoint>
 #include <QStringList>
 #include <QWidget>
 
@@ -67,6 +68,19 @@ public:
     void SelectRow(int row); // -1 clears the selection
     // Makes the row the current (focused) one without selecting it.
     void SetFocusRow(int row);
+    // Where the user is in the list: the selected and the focused row (by
+    // their ids), the scroll position, and whether the selected row was in
+    // sight. A refill of the same category puts it back with RestorePlace;
+    // a selected row that was in sight stays in sight when the refill moved
+    // it (a renamed row sorts elsewhere).
+    struct Place {
+        int selectedId = 0;
+        int focusId = 0;
+        QPoint scroll;
+        bool selectedShown = false;
+    };
+    Place GetPlace() const;
+    void RestorePlace(const Place& place);
     // The visual rectangle of a row's label in this widget's coordinates.
     QRect RowLabelRect(int row) const;
     void SetBackground(const QColor& color);

@@ -8,6 +8,7 @@
 #include "CTipStatic.h"
 #include "CUnreadableFilesMsg.h"
 #include "CView.h"
+#include "CViewList.h"
 #include "CViewTree.h"
 #include "CWrapCheckBox.h"
 #include "LangText.h"
@@ -249,5 +250,12 @@ void CCategoryDlg::OnOK() {
     if (m_doc.m_pTreeView != nullptr) {
         m_doc.m_pTreeView->viewport()->update();
         m_doc.m_pTreeView->OnUpdate(nullptr, 0, nullptr);
+    }
+    // The shown list has the category as a row (name, icon, form, the
+    // encrypted mark) or its contents, whose marks a change of protection
+    // changed too. A new category is selected in the tree, which fills the
+    // list anew.
+    if (m_nMode == kModeProperties && m_doc.m_pListView != nullptr) {
+        m_doc.m_pListView->Refresh();
     }
 }

@@ -229,6 +229,12 @@ void CViewList::OnUpdate(CView*, long, void*) {
     SetCurrentItem(-1);
 }
 
+void CViewList::Refresh() {
+    const CModeListCtrl::Place place = m_pList->GetPlace();
+    OnUpdate(nullptr, 0, nullptr);
+    m_pList->RestorePlace(place);
+}
+
 int CViewList::SelectedRow() const {
     return m_pList->SelectedRow();
 }

@@ -19,6 +19,9 @@ public:
     void OnUpdate(CView* pSender, long lHint, void* pHint) override;
     void OnDetach() override;
 
+    // Refills the list from the archive where the user is: the same rows
+    // selected and focused, the same scroll position.
+    void Refresh();
     void SetCurrentItem(int row);
     void OpenSelected();
     int FindItemById(int id) const;

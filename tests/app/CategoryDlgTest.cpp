@@ -7,9 +7,11 @@
 #include "CChooseIconDlg.h"
 #include "CMessageBox.h"
 #include "CModalRunner.h"
+#include "CModeListCtrl.h"
 #include "CNewItemDlg.h"
 #include "CSetPasswordDlg.h"
 #include "CTipStatic.h"
+#include "CViewList.h"
 #include "CWrapCheckBox.h"
 #include "CommandIds.h"
 #include "DialogChecks.h"
@@ -20,6 +22,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStandardItemModel>
 #include <QTest>
 
 namespace {
@@ -167,6 +171,89 @@ TEST_F(CategoryDlgTest, PropertiesOkWithNothingTouchedWritesNothing) {
     EXPECT_EQ(CStrConv::ToQ(Lib().findCategory(cat)->getName()), QStringLiteral("Safe"));
     EXPECT_EQ(Doc().m_strCurrentName, QStringLiteral("Safe"));
     EXPECT_EQ(Tree().FindNodeById(cat)->text(0), QStringLiteral("Safe"));
+}
+
+// The shown list agrees with the tree at once: the category as a row of its
+// parent's list, or its own rows, take the new name and encrypted mark, and
+// the user's place in the list (selection, scroll position) stays.
+TEST_F(CategoryDlgTest, PropertiesRefreshTheShownListInPlace) {
+    AddCategory(u"Elsewhere", 0, 1); // something is encrypted: protecting asks for no password
+    struct Case {
+        const char* what;
+        bool fromRow;     // the category's row in its parent's list, else its node
+        int mode;         // of the list
+        bool scrollToEnd; // else the category's row is centred
+        const char16_t* newName;
+        bool keepsScroll; // else the selected row stays in sight
+    } const cases[] = {
+        {"row, details", true, 1, false, u"Vault 2", true},
+        {"row out of sight, large icons, past the first laid-out rows", true, 0, true, u"Vault 2", true},
+        {"row sorted to the top", true, 1, false, u"Aaa", false},
+        {"own list from the tree", false, 1, true, u"Vault", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int outer = AddCategory(u"Outer", 0, 0);
+        for (int i = 0; i < 30; ++i) {
+            AddCategory(QStringLiteral("C%1").arg(i, 2, 10, QLatin1Char('0')).toStdU16String().c_str(),
+                        outer);
+        }
+        const int vault = AddCategory(u"Vault", outer, 0);
+        for (int i = 0; i < 250; ++i) {
+            const std::u16string name =
+                QStringLiteral("item%1").arg(i, 3, 10, QLatin1Char('0')).toStdU16String();
+            AddItem(name.c_str(), outer);
+            AddItem(name.c_str(), vault);
+        }
+        Select(c.fromRow ? outer : vault);
+        CViewList* list = Doc().m_pListView;
+        ASSERT_NE(list, nullptr);
+        list->SetViewMode(c.mode);
+        Flush();
+        CModeListCtrl* ctl = list->List();
+        QAbstractItemView* view = ctl->CurrentView();
+        if (c.fromRow) {
+            Doc().m_nFocusPane = kPaneList;
+            ctl->SelectRow(ctl->FindRowById(vault));
+            ASSERT_EQ(Doc().m_nCurrentId, vault);
+        }
+        if (c.scrollToEnd) {
+            view->scrollToBottom();
+        } else {
+            view->scrollTo(ctl->Model()->index(ctl->FindRowById(vault), 0),
+                           QAbstractItemView::PositionAtCenter);
+        }
+        Flush();
+        const int scroll = view->verticalScrollBar()->value();
+        ASSERT_GT(scroll, 0);
+        CModalRunner::Queue([&c](QDialog* d) {
+            Protect(d)->click();
+            return NameAndOk(d, QString::fromStdU16String(c.newName));
+        });
+        EXPECT_TRUE(Frame().RunCommand(ID_MENU_VIEW_PROPERTIES));
+        ASSERT_EQ(Doc().m_pListView, list);
+        const QString yes = GetLangText(u"STR_YES");
+        const int row = ctl->FindRowById(vault);
+        if (c.fromRow) {
+            ASSERT_GE(row, 0);
+            EXPECT_EQ(ctl->RowText(row), QString::fromStdU16String(c.newName));
+            EXPECT_EQ(ctl->Model()->index(row, 4).data().toString(), yes);
+            EXPECT_EQ(ctl->SelectedRow(), row);
+            EXPECT_EQ(Doc().m_nCurrentId, vault);
+            EXPECT_EQ(Doc().m_strCurrentName, QString::fromStdU16String(c.newName));
+        } else {
+            for (int r = 0; r < ctl->RowCount(); ++r) {
+                ASSERT_EQ(ctl->Model()->index(r, 4).data().toString(), yes) << r;
+            }
+            EXPECT_EQ(ctl->SelectedRow(), -1);
+        }
+        if (c.keepsScroll) {
+            EXPECT_EQ(view->verticalScrollBar()->value(), scroll);
+        } else {
+            EXPECT_TRUE(view->viewport()->rect().intersects(view->visualRect(ctl->Model()->index(row, 0))));
+        }
+        Lib().deleteObject(outer);
+    }
 }
 
 TEST_F(CategoryDlgTest, ProtectAsksForAFirstPasswordEvenWhenUnticking) {
