@@ -11,15 +11,19 @@ CFlatButton::CFlatButton(const QString& text, QWidget* parent) : QPushButton(tex
 
 void CFlatButton::paintEvent(QPaintEvent* e) {
     QPushButton::paintEvent(e);
-    if (!hasFocus()) {
+    PaintFocus(*this);
+}
+
+void CFlatButton::PaintFocus(QPushButton& button) {
+    if (!button.hasFocus()) {
         return;
     }
-    QStylePainter p(this);
+    QStylePainter p(&button);
     QStyleOptionFocusRect focus;
-    focus.initFrom(this);
+    focus.initFrom(&button);
     // Shown whether the focus came by key or by click, as on a dialog frame.
     focus.state |= QStyle::State_KeyboardFocusChange;
-    focus.backgroundColor = palette().color(QPalette::Button);
-    focus.rect = rect().adjusted(1, 1, -1, -1);
+    focus.backgroundColor = button.palette().color(QPalette::Button);
+    focus.rect = button.rect().adjusted(1, 1, -1, -1);
     p.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
 }

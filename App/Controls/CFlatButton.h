@@ -12,6 +12,10 @@ public:
     explicit CFlatButton(QWidget* parent = nullptr);
     explicit CFlatButton(const QString& text, QWidget* parent = nullptr);
 
+    // Draws the style's focus frame over a flat button that has the focus;
+    // flat buttons of other classes (the item panes' bars) call it too.
+    static void PaintFocus(QPushButton& button);
+
 protected:
     void paintEvent(QPaintEvent* e) override;
 };

@@ -1,5 +1,7 @@
 #include "CTipButton.h"
 
+#include "CFlatButton.h"
+
 CTipButton::CTipButton(QWidget* parent) : CTipButton(QString(), parent) {}
 
 CTipButton::CTipButton(const QString& text, QWidget* parent) : QPushButton(text, parent) {
@@ -16,4 +18,11 @@ void CTipButton::SetTooltipText(const QString& text) {
 
 void CTipButton::SetArrowCursor() {
     setCursor(Qt::ArrowCursor);
+}
+
+void CTipButton::paintEvent(QPaintEvent* e) {
+    QPushButton::paintEvent(e);
+    if (isFlat()) {
+        CFlatButton::PaintFocus(*this);
+    }
 }

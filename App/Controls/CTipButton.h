@@ -1,7 +1,8 @@
 #pragma once
 // Push button with its own tooltip and cursor (a pointing hand unless
 // SetArrowCursor was called). The tooltip exists only after the first
-// SetTooltipText with a non-empty text.
+// SetTooltipText with a non-empty text. Flat (the item panes' bars), it
+// shows the focus as a CFlatButton does.
 
 #include <QPushButton>
 
@@ -13,6 +14,9 @@ public:
     void SetTooltipText(const QString& text); // empty text: no change
     void SetArrowCursor();
     bool HasTooltip() const { return m_bTooltip; }
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
 
 private:
     bool m_bTooltip = false;

@@ -2,7 +2,8 @@
 // has the focus presses that button, whichever button the dialog's default
 // is, so Cancel (or Apply) with the focus never runs OK; Alt with a letter is
 // a mnemonic or nothing, never a letter typed over the selected text; and a
-// flat button that has the focus shows it.
+// flat button that has the focus (in a dialog or in a bar of the item panes)
+// shows it.
 
 #include "CommandsFixture.h"
 
@@ -12,8 +13,12 @@
 #include "CPasswordDlg.h"
 #include "CSetPasswordDlg.h"
 #include "CStrConv.h"
+#include "CViewItemFiles.h"
 #include "CWrapCheckBox.h"
 #include "CommandIds.h"
+#include "Field.h"
+#include "Form.h"
+#include "TestRecords.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -139,32 +144,65 @@ TEST_F(DialogKeysTest, AltWithALetterNoControlTakesTypesNothing) {
     EXPECT_EQ(Lib().findCategory(inner)->getName().toUtf8(), std::string("Inner"));
 }
 
+// The password dialogs' buttons, and the item panes' bars: the attached
+// files' buttons and a picture field's buttons in edit mode.
 TEST_F(DialogKeysTest, AFlatButtonWithTheFocusShowsIt) {
+    int pictureForm = 0;
+    for (int i = 0; i < Lib().getFormCount() && pictureForm == 0; ++i) {
+        const Form* form = Lib().getFormAt(i);
+        for (int f = 0; f < form->getFieldCount(); ++f) {
+            if (form->getFieldAt(f)->getType() == Field::TYPE_IMAGE) {
+                pictureForm = form->getId();
+            }
+        }
+    }
+    ASSERT_NE(pictureForm, 0) << "no shipped form has a picture field";
+    const int item = TestRecords::AddItem(Lib(), u"Photo", 0, pictureForm);
+    std::unique_ptr<CDialog> dlg;
+    const auto dialog = [&dlg](std::unique_ptr<CDialog> made) -> QWidget* {
+        dlg = std::move(made);
+        dlg->Create();
+        return dlg.get();
+    };
     const struct {
         const char* name;
-        std::function<std::unique_ptr<CDialog>()> make;
+        std::function<QWidget*()> show;
     } cases[] = {
-        {"password", [&] { return std::make_unique<CPasswordDlg>(Lib()); }},
-        {"set password", [&] { return std::make_unique<CSetPasswordDlg>(Lib()); }},
-        {"change password", [&] { return std::make_unique<CChangePasswordDlg>(Lib()); }},
+        {"password", [&] { return dialog(std::make_unique<CPasswordDlg>(Lib())); }},
+        {"set password", [&] { return dialog(std::make_unique<CSetPasswordDlg>(Lib())); }},
+        {"change password", [&] { return dialog(std::make_unique<CChangePasswordDlg>(Lib())); }},
         {"new wallet",
-         [&] { return std::make_unique<CNewWalletDlg>(Lib(), TempPath(QStringLiteral("Forms/"))); }},
-        {"auto-save", [] { return std::make_unique<CAutoSaveDlg>(); }},
+         [&] { return dialog(std::make_unique<CNewWalletDlg>(Lib(), TempPath(QStringLiteral("Forms/")))); }},
+        {"auto-save", [&] { return dialog(std::make_unique<CAutoSaveDlg>()); }},
+        {"attached-files bar",
+         [&]() -> QWidget* {
+             Refill();
+             Select(item);
+             return Doc().m_pViewItemFiles;
+         }},
+        {"picture bar",
+         [&]() -> QWidget* {
+             Refill();
+             Select(item);
+             EXPECT_TRUE(Frame().RunCommand(ID_MENU_EDIT_EDITITEM));
+             Flush();
+             return Frame().findChild<QWidget*>(QStringLiteral("ImageFieldBar292"));
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::unique_ptr<CDialog> dlg = c.make();
-        dlg->Create();
-        QApplication::setActiveWindow(dlg.get());
+        QWidget* shown = c.show();
+        ASSERT_NE(shown, nullptr);
+        QApplication::setActiveWindow(shown->window());
         Flush();
         int flat = 0;
-        for (QPushButton* b : dlg->findChildren<QPushButton*>()) {
+        for (QPushButton* b : shown->findChildren<QPushButton*>()) {
             if (!b->isFlat() || !b->isVisible()) {
                 continue;
             }
             ++flat;
             b->setEnabled(true);
-            dlg->setFocus();
+            b->clearFocus();
             const QImage without = b->grab().toImage();
             b->setFocus();
             ASSERT_TRUE(b->hasFocus()) << b->objectName().toStdString();
@@ -172,7 +210,10 @@ TEST_F(DialogKeysTest, AFlatButtonWithTheFocusShowsIt) {
                 << b->objectName().toStdString() << " looks the same with the focus";
         }
         EXPECT_GE(flat, 2);
-        dlg->hide();
+        if (dlg != nullptr) {
+            dlg->hide();
+            dlg.reset();
+        }
     }
 }
 
