@@ -703,6 +703,22 @@ int DLArchive::open(const DLString& archivePath, const std::function<void(DLData
     });
 }
 
+int DLArchive::openData(DLDataXmlStream& data) {
+    close();
+    FILE* f = nullptr;
+    int64_t size = 0;
+    int rc = openCurrent(f, size);
+    if (rc != DL_OK)
+        return rc;
+    stream = f;
+    streamSize = size;
+    DLDataXmlStream::Block block;
+    if ((rc = readBlockHeader(f, size, block)) != DL_OK)
+        return rc;
+    rc = data.start(f, block);
+    return rc == DL_OK ? DL_OK : fail(rc);
+}
+
 int DLArchive::openWith(const DLString& archivePath, const std::function<int(FILE*, int64_t)>& readBlock) {
     FILE* f = nullptr;
     int64_t size = 0;

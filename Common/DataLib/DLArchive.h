@@ -157,6 +157,11 @@ public:
     // or comes twice, too few records, or any size out of range; the records
     // read before that are kept, the others have no data offset.
     int readFileIndex(const std::vector<int>& ids, std::vector<DLArchiveRecord>& records);
+    // Starts `data` on the data block of the archive the settings name (by
+    // its descriptor, else by its path), to read its text again; the file
+    // stays open until close() or the destructor, which must come after
+    // data's finish(). 0, or 33, 47, 40.
+    int openData(DLDataXmlStream& data);
     // While open() left the file open: a descriptor (close-on-exec) of that
     // file, the caller's to close; -1 otherwise.
     int duplicateOpenFile() const;

@@ -24,10 +24,10 @@ DLBuffer DLByteStore::add(const void* bytes, int n) {
 unsigned char* DLByteStore::room(size_t n) {
     if (!m_block || m_block->size() - m_used < n) {
         // Doubling up to kSmallPart, so that a small archive holds little;
-        // then mapped blocks.
-        size_t size = m_total < kSmallPart ? std::max(kFirstBlock, m_total) : kLargeBlock;
-        size = std::max(size, n);
-        DLSharedBytes* block = DLSharedBytes::make(size);
+        // then blocks of one size.
+        const bool small = m_total < kSmallPart;
+        const size_t size = std::max(small ? std::max(kFirstBlock, m_total) : kLargeBlock, n);
+        DLSharedBytes* block = DLSharedBytes::make(size, true);
         if (m_block)
             m_block->release();
         m_block = block;
@@ -35,7 +35,7 @@ unsigned char* DLByteStore::room(size_t n) {
         m_present = 0;
         m_total += size;
     }
-    if (m_used + n > m_present && m_block->size() >= PlatformLargeBlock::kMapped) {
+    if (m_used + n > m_present && m_block->isMapped()) {
         // The pages the bytes are about to fill, and kAhead after them inside
         // the block, are made present in one call rather than faulted one by
         // one; no more than kAhead is made present that the bytes may never

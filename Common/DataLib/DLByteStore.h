@@ -2,11 +2,13 @@
 // Many small byte strings that live as long as the records holding them (the
 // cipher texts of locked items read from an archive): copied one after the
 // other into blocks that never move, each string viewed by a DLBuffer that
-// keeps its block alive. One allocation per block instead of two per string,
-// and from the first few hundred KiB on the blocks are mapped
-// (PlatformLargeBlock): their pages are made present a little ahead of the
-// bytes in one call each, rather than faulted one by one, and what is never
-// filled past that is never touched: the memory held follows the bytes.
+// keeps its block alive. One allocation per block instead of two per string.
+// After the first few hundred KiB the blocks are mapped (PlatformLargeBlock)
+// and small (kLargeBlock): a block is given back to the system as soon as
+// the last string in it goes, so the memory of strings given up one after
+// the other (the cipher texts of items as they are unlocked) goes as they
+// do. Their pages are made present a little ahead of the bytes in one call
+// each, rather than faulted one by one.
 #include "DLBuffer.h"
 #include "DLSharedBytes.h"
 
@@ -35,10 +37,10 @@ public:
     void clear();
 
     // The first blocks double from kFirstBlock up to kSmallPart in all; the
-    // blocks after them (kLargeBlock) are mapped.
+    // blocks after them are kLargeBlock.
     static constexpr size_t kFirstBlock = size_t(64) << 10;
     static constexpr size_t kSmallPart = size_t(512) << 10;
-    static constexpr size_t kLargeBlock = size_t(4) << 20;
+    static constexpr size_t kLargeBlock = size_t(256) << 10;
     // How far ahead of the bytes a mapped block's pages are made present.
     static constexpr size_t kAhead = size_t(64) << 10;
 

@@ -12,9 +12,28 @@ DLCipherText::DLCipherText(DLSharedBytes* block, size_t offset, int size, bool b
             block->release();
         return;
     }
-    m_block = block;
+    if (size >= kMaxSize) {
+        block->release();
+        throw std::bad_alloc(); // the size and its form share 32 bits
+    }
+    m_held.block = block;
     m_offset = static_cast<uint32_t>(offset);
-    m_sizeAndForm = (static_cast<uint32_t>(size) << 1) | (bytes ? 1u : 0u);
+    m_sizeAndForm = (static_cast<uint32_t>(size) << 2) | (bytes ? kBytes : 0u);
+}
+
+DLCipherText DLCipherText::inSource(const unsigned char* bytes, int size, uint32_t place) {
+    DLCipherText text;
+    if (size < kCheckBytes || size >= kMaxSize)
+        return text;
+    std::memcpy(text.m_held.last, bytes + size - kCheckBytes, kCheckBytes);
+    text.m_offset = place;
+    text.m_sizeAndForm = (static_cast<uint32_t>(size) << 2) | kBytes | kInSource;
+    return text;
+}
+
+bool DLCipherText::sourceMatches(const unsigned char* bytes, int size) const {
+    return isInSource() && size == getSize() &&
+           std::memcmp(bytes + size - kCheckBytes, m_held.last, kCheckBytes) == 0;
 }
 
 DLCipherText DLCipherText::copyOf(const unsigned char* data, int size, bool bytes) {
@@ -92,5 +111,7 @@ std::string DLCipherText::base64() const {
 }
 
 DLCipherText DLCipherText::clone() const {
+    if (isInSource())
+        return {};
     return copyOf(getData(), getSize(), holdsBytes());
 }

@@ -9,9 +9,11 @@
 class DLSharedBytes {
 public:
     // n > 0 bytes (their content as it comes) held by one reference: small
-    // blocks share one allocation with their count, large ones are mapped
-    // (PlatformLargeBlock). Throws bad_alloc.
-    static DLSharedBytes* make(size_t n);
+    // blocks share one allocation with their count, large ones (and any
+    // asked `mapped`, given back to the system as soon as they go) are
+    // mapped (PlatformLargeBlock). Throws bad_alloc.
+    static DLSharedBytes* make(size_t n, bool mapped = false);
+    bool isMapped() const { return m_apart; }
     DLSharedBytes(const DLSharedBytes&) = delete;
     DLSharedBytes& operator=(const DLSharedBytes&) = delete;
 
@@ -29,5 +31,5 @@ private:
     std::atomic<uint32_t> m_refs{1};
     unsigned char* m_bytes;
     size_t m_size;
-    bool m_apart; // the bytes were allocated on their own
+    bool m_apart; // the bytes were mapped on their own
 };

@@ -71,6 +71,8 @@ int DataLib::clear() {
 
 void DataLib::invalidateItemIndex() const {
     m_itemIndex.invalidate();
+    // The items after a removed one are no longer at their places in the file.
+    itemsInFileOrder = false;
 }
 
 Item* DataLib::itemById(int id) const {

@@ -34,11 +34,13 @@
 #include <cstdint>
 #include <memory>
 #include <random>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 class DLLang;
+class DLSourceTexts;
 class KitImage;
 
 class DataLib : public DLErrorHolder {
@@ -318,6 +320,23 @@ public:
     const FormLookRef defaultLook{defaultFaceName};
     // The cipher texts of the locked items read from the archive.
     DLByteStore cipherStore;
+    // Whether the items from the first on are those of the archive file held
+    // (archiveFile), in its order: from an open or a save until an item is
+    // removed. An item's place in the list is then its place in the file, and
+    // an unlocked item keeps its cipher text there rather than in memory.
+    mutable bool itemsInFileOrder = false;
+    // While a save writes data.xml: the file its kept cipher texts come from.
+    DLSourceTexts* keptSource = nullptr;
+    // The first failure to fetch or make a kept cipher text while a save wrote.
+    int keptSourceFailure = 0;
+    std::string keptSourceText; // the last one read
+    // The kept cipher text an item holds in the file, read from keptSource
+    // and checked against what the item holds; empty when it is not there.
+    DLCipherText keptTextFromSource(const Item& item);
+    // Reads every kept cipher text held in the file into memory, as locking
+    // needs them; an item whose text is not found there as it was (or whose
+    // file does not read back sound) forgets it, and is enciphered anew.
+    void fetchKeptTexts();
     // The key of the kept cipher texts and its tag (DataLibPassword.cpp).
     DLString keptCipherKey;
     uint64_t keptCipherGeneration = 0;
@@ -351,6 +370,13 @@ private:
     int encipherEachMarked(bool keepValues, std::vector<Item*>* enciphered);
     // Locks every marked item whose kept cipher text is current.
     void lockKept();
+    // One save; sourceUnsound when the file the kept cipher texts came from
+    // did not read back sound (nothing was replaced then).
+    int saveOnce(const DLString& targetFolder, const DLString& targetFileName, bool& sourceUnsound);
+    // After a save: every current kept cipher text stands in the new file.
+    void keepKeptTextsInFile();
+    // Every kept cipher text held in the file is forgotten.
+    void forgetKeptTextsInFile();
     // Forgets the key of the kept cipher texts (they are stale from then on).
     void forgetKeptCipherKey();
     void restoreEnciphered(const std::vector<Item*>& enciphered, const DLString& key);

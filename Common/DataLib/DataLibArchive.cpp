@@ -2,6 +2,7 @@
 #include "DLArchive.h"
 #include "DLArchiveFormat.h"
 #include "DLBackgroundDeflater.h"
+#include "DLSourceTexts.h"
 #include "DataLib.h"
 #include "DataXmlPieces.h"
 #include "FieldValue.h"
@@ -32,6 +33,18 @@ public:
 
 private:
     bool& m_flag;
+};
+
+// Points the library's keptSource at a save's reader for as long as it lives.
+class KeptSourceScope {
+public:
+    KeptSourceScope(DLSourceTexts*& at, DLSourceTexts* source) : m_at(at) { m_at = source; }
+    ~KeptSourceScope() { m_at = nullptr; }
+    KeptSourceScope(const KeptSourceScope&) = delete;
+    KeptSourceScope& operator=(const KeptSourceScope&) = delete;
+
+private:
+    DLSourceTexts*& m_at;
 };
 
 // A save killed half way (power loss, kill -9) leaves its temporary file
@@ -208,6 +221,9 @@ int DataLib::open(const DLString& path) {
             partiallyRead = itemList.size() + categoryList.size() + formList.size() + fileList.size() > 0;
         }
         validateItems();
+        // The store lets go of its last block: every block goes with the
+        // last cipher text in it (unlocking gives them up).
+        cipherStore.clear();
         if (!isAnythingEncrypted()) {
             checkRecord.wipe();
             checkRecord.release();
@@ -217,6 +233,8 @@ int DataLib::open(const DLString& path) {
     }
     trackModifications = true;
     modified = false;
+    // The items are the file's, in its order, only when all of it was read.
+    itemsInFileOrder = code == DL_OK && !neverSaved;
     return code;
 }
 
@@ -273,6 +291,19 @@ int DataLib::validateItem(Item* item) {
 }
 
 int DataLib::save(const DLString& targetFolder, const DLString& targetFileName) {
+    bool sourceUnsound = false;
+    const int code = saveOnce(targetFolder, targetFileName, sourceUnsound);
+    if (!sourceUnsound)
+        return code;
+    // The file the kept cipher texts were read from did not read back sound
+    // (changed or damaged since): nothing was replaced. Its texts are
+    // forgotten and the items enciphered anew from their values.
+    forgetKeptTextsInFile();
+    return saveOnce(targetFolder, targetFileName, sourceUnsound);
+}
+
+int DataLib::saveOnce(const DLString& targetFolder, const DLString& targetFileName, bool& sourceUnsound) {
+    sourceUnsound = false;
     if (saveInProgress)
         return fail(DL_ERR_GENERAL);
     // Before the count of changes: protecting is part of this save.
@@ -356,17 +387,37 @@ int DataLib::save(const DLString& targetFolder, const DLString& targetFileName) 
         const bool writing = writeCode == DL_OK;
         if (writing)
             writer.startData(deflater);
+        // Kept cipher texts held in the old file are read from it as the
+        // items are written.
+        std::unique_ptr<DLSourceTexts> source;
+        bool anyInFile = false;
+        for (const auto& item : itemList)
+            anyInFile = anyInFile || item->getCipherText().isInSource();
+        if (anyInFile) {
+            source = std::make_unique<DLSourceTexts>(DLArchive::settingsOf(*this));
+            source->start();
+        }
+        keptSourceFailure = DL_OK;
+        KeptSourceScope scope(keptSource, source.get());
         DataXmlPieces pieces(*this, kDataXmlPiece);
         DataXmlFeed feed(pieces, writing ? &deflater : nullptr);
         const bool quicklySure = !checkReadBackOnSave || readsBackQuickly(&DataXmlFeed::next, &feed);
         feed.takeRest();
+        // The texts read from the old file count only when all of it read
+        // back sound.
+        if (source && source->finish() != DL_OK)
+            sourceUnsound = true;
         if (writing) {
             deflater.finish();
             writeCode = writer.finishData(deflater);
         }
         int readBack = DL_OK;
+        if (sourceUnsound)
+            readBack = DL_ERR_READ;
+        else if (keptSourceFailure != DL_OK)
+            readBack = fail(keptSourceFailure);
         // Never replace an archive with one that would not open as it is now.
-        if (!quicklySure)
+        else if (!quicklySure)
             readBack = checkReadBackFully(buildDataXml());
         if (wasLocked)
             lockKept(); // a locked archive stays locked
@@ -384,6 +435,8 @@ int DataLib::save(const DLString& targetFolder, const DLString& targetFileName) 
         // file they are read from (by its path when no descriptor was had).
         archiveFile.reset(writer.releaseWrittenFile());
     }
+    // So are the kept cipher texts: each stands in it at its item's place.
+    keepKeptTextsInFile();
 
     // The new file is in place: only now do the records take its state.
     std::unordered_set<int> erased;

@@ -1,6 +1,8 @@
 // The archive password: check record, unlocking, locking, changing.
+#include "DLBase64.h"
 #include "DLCrypt.h"
 #include "DLItemDecipherer.h"
+#include "DLSourceTexts.h"
 #include "DataLib.h"
 #include "PlatformSecure.h"
 #include "XmlDataParser.h"
@@ -150,12 +152,16 @@ int DataLib::decryptItems() {
         },
         DLItemDecipherer::workersFor(count));
     XmlDataParser reader(this);
+    // Kept cipher texts stay in the file they were read from, where a save
+    // or a lock reads them again: memory holds the values once.
+    const bool inFile = itemsInFileOrder && !neverSaved;
     auto at = itemList.begin();
     for (size_t i = 0; i < count; ++i) {
         Item* item = nextLocked(at);
         if (!item)
             break;
-        const int code = item->decrypt(password, bytes, i, reader);
+        const int64_t place = inFile ? static_cast<int64_t>(at - itemList.begin()) - 1 : -1;
+        const int code = item->decrypt(password, bytes, i, reader, place);
         if (code != DL_OK && first == DL_OK)
             first = code;
         progress.step();
@@ -204,6 +210,72 @@ void DataLib::lockKept() {
         if (item->getLockState() == Item::LOCK_PENDING && item->writesCipherText())
             item->encrypt(password);
     }
+}
+
+namespace {
+// The Base64 text's length for cipher bytes of this size.
+size_t base64Length(int size) {
+    return static_cast<size_t>(DLBase64::encodedSize(size)) - 1;
+}
+
+template <class List, class Fn> void forEachKeptInFile(const List& items, Fn fn) {
+    for (const auto& item : items) {
+        if (item->getLockState() == Item::LOCK_PENDING && item->getCipherText().isInSource())
+            fn(*item);
+    }
+}
+} // namespace
+
+DLCipherText DataLib::keptTextFromSource(const Item& item) {
+    const DLCipherText& kept = item.getCipherText();
+    if (!keptSource || !kept.isInSource())
+        return {};
+    try {
+        if (!keptSource->find(kept.sourcePlace(), item.getId(), base64Length(kept.getSize()), keptSourceText))
+            return {};
+        DLCipherText bytes = DLCipherText::fromBase64(keptSourceText.data(), keptSourceText.size());
+        if (bytes.holdsBytes() && kept.sourceMatches(bytes.getData(), bytes.getSize()))
+            return bytes;
+    } catch (const std::bad_alloc&) {
+    }
+    return {};
+}
+
+void DataLib::fetchKeptTexts() {
+    bool any = false;
+    forEachKeptInFile(itemList, [&](Item&) { any = true; });
+    if (!any)
+        return;
+    std::vector<std::pair<Item*, DLCipherText>> fetched;
+    {
+        DLSourceTexts source(DLArchive::settingsOf(*this));
+        DLSourceTexts* const before = keptSource;
+        keptSource = &source;
+        if (source.start()) {
+            forEachKeptInFile(itemList, [&](Item& item) {
+                DLCipherText bytes = keptTextFromSource(item);
+                if (!bytes.isEmpty())
+                    fetched.emplace_back(&item, std::move(bytes));
+            });
+        }
+        keptSource = before;
+        // Only a file that read back whole and sound vouches for its texts.
+        if (source.finish() != DL_OK)
+            fetched.clear();
+    }
+    for (auto& [item, bytes] : fetched)
+        item->takeKeptBytes(std::move(bytes));
+    forgetKeptTextsInFile();
+}
+
+void DataLib::forgetKeptTextsInFile() {
+    forEachKeptInFile(itemList, [](Item& item) { item.valuesChanged(); });
+}
+
+void DataLib::keepKeptTextsInFile() {
+    for (size_t i = 0; i < itemList.size() && i <= 0xffffffffu; ++i)
+        itemList[i]->keepCipherTextInFile(static_cast<uint32_t>(i));
+    itemsInFileOrder = true;
 }
 
 uint64_t DataLib::keptCipherTag(const DLString& key) {

@@ -97,10 +97,19 @@ public:
     int decrypt(const DLString& password);
     // One item of many: its bytes deciphered as job `index` of `bytes`, its
     // values read with `reader`, both reused from item to item.
-    int decrypt(const DLString& password, DLItemDecipherer& bytes, size_t index, XmlDataParser& reader);
+    // With a place (>= 0), the item's place in the archive file it was read
+    // from: a kept cipher text is held there, not in memory.
+    int decrypt(const DLString& password, DLItemDecipherer& bytes, size_t index, XmlDataParser& reader,
+                int64_t place = -1);
     // Makes the kept cipher text current (enciphering only when it is not),
     // leaving the item marked with its values in place; 0 or the failure.
     int encipherKept(const DLString& password);
+    // A kept cipher text held in the file gets the bytes fetched from it
+    // (which the caller checked); its tag stays.
+    void takeKeptBytes(DLCipherText bytes);
+    // After a save: the current kept cipher text stands in the new file at
+    // `place`, and is held there rather than in memory.
+    void keepCipherTextInFile(uint32_t place);
     // Whether the item's data.xml element holds cipher text: locked, or
     // marked with a current kept cipher text.
     bool writesCipherText() const;

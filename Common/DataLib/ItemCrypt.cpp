@@ -90,7 +90,11 @@ int Item::encrypt(const DLString& password) {
         return fail(DL_ERR_NO_OWNER);
     if (m_lockState == LOCK_LOCKED)
         return 0;
-    if (!keptFor(password)) {
+    // A kept text held in the file is read back first (with every other
+    // one: the file is read front to back once).
+    if (keptFor(password) && m_cipherText.isInSource())
+        m_owner->fetchKeptTexts();
+    if (!keptFor(password) || m_cipherText.isInSource()) {
         const int code = makeCipherText(password);
         if (code != 0)
             return fail(code);
@@ -99,6 +103,21 @@ int Item::encrypt(const DLString& password) {
     clearFieldValues();
     m_keptTag = 0; // locked: no kept text, and not found unreadable
     return 0;
+}
+
+void Item::takeKeptBytes(DLCipherText bytes) {
+    if (m_cipherText.isInSource())
+        m_cipherText = std::move(bytes);
+}
+
+void Item::keepCipherTextInFile(uint32_t place) {
+    if (m_lockState != LOCK_PENDING || !writesCipherText() || !m_cipherText.holdsBytes())
+        return;
+    DLCipherText held = m_cipherText.isInSource()
+                            ? m_cipherText.atPlace(place)
+                            : DLCipherText::inSource(m_cipherText.getData(), m_cipherText.getSize(), place);
+    if (!held.isEmpty())
+        m_cipherText = std::move(held);
 }
 
 bool Item::isUnreadable() const {
@@ -130,7 +149,8 @@ int Item::decrypt(const DLString& password) {
     return decrypt(password, bytes, 0, reader);
 }
 
-int Item::decrypt(const DLString& password, DLItemDecipherer& bytes, size_t index, XmlDataParser& reader) {
+int Item::decrypt(const DLString& password, DLItemDecipherer& bytes, size_t index, XmlDataParser& reader,
+                  int64_t place) {
     if (!m_owner)
         return fail(DL_ERR_NO_OWNER);
     const DLCipherText cipher = m_cipherText;
@@ -156,6 +176,13 @@ int Item::decrypt(const DLString& password, DLItemDecipherer& bytes, size_t inde
         // The values are what the cipher text holds: under the archive's
         // password it stays as their locked form until something changes.
         m_cipherText = cipher;
+        // Held in the file it was read from, where a save or a lock finds it.
+        if (place >= 0 && place <= INT64_C(0xffffffff) && cipher.holdsBytes()) {
+            DLCipherText held =
+                DLCipherText::inSource(cipher.getData(), cipher.getSize(), static_cast<uint32_t>(place));
+            if (!held.isEmpty())
+                m_cipherText = std::move(held);
+        }
         m_originalSize = inflated;
         m_keptTag = m_owner->keptCipherTag(password);
     }

@@ -48,11 +48,24 @@ int Item::writeXml(DLXmlWriter* writer) {
         // A text held as it came goes through the escapes like any text:
         // valid Base64 is unchanged and an edited value cannot inject markup.
         writer->startElement("data");
-        if (m_cipherText.holdsBytes())
-            writer->writeBase64Text(m_cipherText.getData(), static_cast<size_t>(m_cipherText.getSize()));
-        else
-            writer->writeAsciiText(reinterpret_cast<const char*>(m_cipherText.getData()),
-                                   m_cipherText.textLength());
+        DLCipherText fetched;
+        if (m_cipherText.isInSource()) {
+            // Read back from the file it stands in; one that is not found
+            // there as it was is made anew from the values, which are all here.
+            fetched = m_owner->keptTextFromSource(*this);
+            if (fetched.isEmpty()) {
+                const int code = makeCipherText(m_owner->password);
+                if (code != 0 && m_owner->keptSourceFailure == 0)
+                    m_owner->keptSourceFailure = code; // the save fails: never written in the clear
+            }
+        }
+        const DLCipherText& text = fetched.isEmpty() ? m_cipherText : fetched;
+        if (!text.isInSource()) { // else the save fails
+            if (text.holdsBytes())
+                writer->writeBase64Text(text.getData(), static_cast<size_t>(text.getSize()));
+            else
+                writer->writeAsciiText(reinterpret_cast<const char*>(text.getData()), text.textLength());
+        }
         writer->endElement();
     } else {
         writeFontElement(writer, "nameFont", m_look.get().nameFont);

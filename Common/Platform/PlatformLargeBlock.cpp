@@ -23,18 +23,29 @@ size_t mappedLength(size_t n) {
 } // namespace
 
 void* PlatformLargeBlock::allocate(size_t n) {
-    if (n == 0)
+    return n >= kMapped ? allocateMapped(n) : n == 0 ? nullptr : std::malloc(n);
+}
+
+void* PlatformLargeBlock::allocateMapped(size_t n) {
+    if (n == 0 || n > SIZE_MAX / 2)
         return nullptr;
 #if defined(__linux__)
-    if (n >= kMapped) {
-        if (n > SIZE_MAX / 2)
-            return nullptr;
-        void* base =
-            mmap(nullptr, mappedLength(n), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        return base == MAP_FAILED ? nullptr : base;
-    }
-#endif
+    void* base = mmap(nullptr, mappedLength(n), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return base == MAP_FAILED ? nullptr : base;
+#else
     return std::malloc(n);
+#endif
+}
+
+void PlatformLargeBlock::releaseMapped(void* p, size_t n) {
+    if (!p)
+        return;
+#if defined(__linux__)
+    munmap(p, mappedLength(n));
+#else
+    (void)n;
+    std::free(p);
+#endif
 }
 
 void PlatformLargeBlock::makePresent(void* p, size_t n) {
@@ -55,13 +66,10 @@ void PlatformLargeBlock::makePresent(void* p, size_t n) {
 void PlatformLargeBlock::release(void* p, size_t n) {
     if (!p)
         return;
-#if defined(__linux__)
-    if (n >= kMapped) {
-        munmap(p, mappedLength(n));
-        return;
-    }
-#endif
-    std::free(p);
+    if (n >= kMapped)
+        releaseMapped(p, n);
+    else
+        std::free(p);
 }
 
 void* PlatformLargeBlock::reallocate(void* p, size_t oldSize, size_t newSize) {

@@ -18,6 +18,10 @@ public:
 
     // n bytes, or null. n = 0 gives null.
     static void* allocate(size_t n);
+    // n bytes mapped apart whatever their size (where the system can), so
+    // that releaseMapped gives them back at once; null for n = 0 or no memory.
+    static void* allocateMapped(size_t n);
+    static void releaseMapped(void* p, size_t n);
     // Makes the whole small pages of [p, p + n) of a mapped block present in
     // one call, as if they had been written (their contents do not change),
     // for a part about to be filled.

@@ -6,6 +6,7 @@
 // deflated at level 1: the library deflates at level 6, so a cipher text that
 // was made again is told apart from the kept one byte for byte.
 #include "ArchiveBuilder.h"
+#include "DLArchiveFormat.h"
 #include "DLCrypt.h"
 #include "IndependentArchiveReader.h"
 
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -398,6 +400,110 @@ TEST_F(KeptCipherText, EveryFormOfCipherTextIsWrittenBackAsItWasRead) {
     }
     ASSERT_EQ(kept.saveCurrent(), 0);
     writtenAsRead("deciphering.arch", deciphers);
+}
+
+// An unlocked item's kept text is not held in memory but in the file it was
+// read from, at its item's place there; a save or a lock reads it back, also
+// after items before it went, and after a save from the new file.
+TEST_F(KeptCipherText, KeptTextsStayInTheFileAtTheirItemsPlaces) {
+    constexpr int kThird = 200000003;
+    {
+        DataLib lib;
+        openUnlocked(lib, archive);
+        ArchiveBuilder(lib).item(kThird, u"Third", kOtherCat, kForm, {{kText, u"third"}});
+        ASSERT_EQ(lib.saveCurrent(), 0);
+    }
+    const auto before = dataTexts(dir / "wallet.arch");
+    ASSERT_EQ(before.size(), 3u);
+    DataLib lib;
+    openUnlocked(lib, archive);
+    for (int id : {kKept, kNeighbour, kThird}) {
+        EXPECT_TRUE(lib.findItem(id)->getCipherText().isInSource()) << id;
+        EXPECT_EQ(lib.findItem(id)->getCipherText().getData(), nullptr) << id;
+    }
+    // The first item goes: the others move up the list, not in the file.
+    ASSERT_EQ(lib.deleteObject(kKept), 0);
+    const fs::path other = dir / "other.arch";
+    ASSERT_EQ(lib.saveAs(DLString(other.c_str())), 0);
+    auto after = dataTexts(other);
+    EXPECT_EQ(after.count(kKept), 0u);
+    EXPECT_EQ(after[kNeighbour], before.at(kNeighbour));
+    EXPECT_EQ(after[kThird], before.at(kThird));
+    // Now held in the new file at their new places: saved over it, then locked.
+    EXPECT_TRUE(lib.findItem(kThird)->getCipherText().isInSource());
+    ASSERT_EQ(lib.findItem(kNeighbour)->setFieldValue(kText, DLString(u"moved")), 0);
+    ASSERT_EQ(lib.saveCurrent(), 0);
+    after = dataTexts(other);
+    EXPECT_NE(after[kNeighbour], before.at(kNeighbour));
+    EXPECT_EQ(after[kThird], before.at(kThird));
+    ASSERT_EQ(lib.encryptPendingItems(false), 0);
+    EXPECT_EQ(cipherOf(*lib.findItem(kThird)), before.at(kThird));
+    EXPECT_EQ(cipherOf(*lib.findItem(kNeighbour)), after[kNeighbour]);
+    ASSERT_EQ(lib.unlock(DLString(u"pw")), 0);
+    ASSERT_EQ(lib.decryptItems(), 0);
+    EXPECT_TRUE(lib.findItem(kNeighbour)->getFieldText(kText).equals(u"moved"));
+    EXPECT_TRUE(lib.findItem(kThird)->getFieldText(kText).equals(u"third"));
+}
+
+// The file the kept texts stand in changed after the unlock (written over in
+// place: the library still reads the same file): a text not found there as
+// it was, or a file that does not read back sound, is never written or
+// locked with; the item is enciphered anew from its values.
+TEST_F(KeptCipherText, AFileChangedUnderTheKeptTextsIsNotTrusted) {
+    // The same archive with another value in the kept item: the same places
+    // and ids, sound checksums, another text for the kept item.
+    const fs::path remade = dir / "remade.arch";
+    {
+        DataLib lib;
+        openUnlocked(lib, archive);
+        ASSERT_EQ(lib.findItem(kKept)->setFieldValue(kText, DLString(u"other")), 0);
+        ASSERT_EQ(lib.saveAs(DLString(remade.c_str())), 0);
+        ASSERT_NE(dataTexts(remade)[kKept], craftedCipher);
+    }
+    const auto overwrite = [](const fs::path& file, const std::string& bytes) {
+        std::ofstream(file, std::ios::binary | std::ios::in | std::ios::out | std::ios::trunc) << bytes;
+    };
+    const auto contents = [](const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    struct Change {
+        const char* what;
+        std::function<void(const fs::path&)> apply;
+    };
+    const std::vector<Change> changes = {
+        {"another sound archive written over it", [&](const fs::path& f) { overwrite(f, contents(remade)); }},
+        {"a byte of its data block changed",
+         [&](const fs::path& f) {
+             std::string bytes = contents(f);
+             bytes[DLArchiveFormat::kHeaderSize + 40] ^= 0x21;
+             overwrite(f, bytes);
+         }},
+        {"cut to nothing", [&](const fs::path& f) { overwrite(f, ""); }},
+    };
+    for (const Change& change : changes) {
+        for (const bool lockFirst : {false, true}) {
+            SCOPED_TRACE(std::string(change.what) + (lockFirst ? ", locked first" : ", saved"));
+            const fs::path copy = dir / "copy.arch", saved = dir / "saved.arch";
+            fs::copy_file(dir / "wallet.arch", copy, fs::copy_options::overwrite_existing);
+            DataLib lib;
+            openUnlocked(lib, DLString(copy.c_str()));
+            change.apply(copy);
+            if (lockFirst) {
+                ASSERT_EQ(lib.encryptPendingItems(false), 0);
+                ASSERT_EQ(lib.unlock(DLString(u"pw")), 0);
+                ASSERT_EQ(lib.decryptItems(), 0);
+                EXPECT_TRUE(lib.findItem(kKept)->getFieldText(kSecret).equals(u"p@ss"));
+            }
+            ASSERT_EQ(lib.saveAs(DLString(saved.c_str())), 0);
+            EXPECT_NE(dataTexts(saved)[kKept], craftedCipher);
+            DataLib reopened;
+            openUnlocked(reopened, DLString(saved.c_str()));
+            EXPECT_TRUE(reopened.findItem(kKept)->getFieldText(kText).equals(u"first"));
+            EXPECT_TRUE(reopened.findItem(kKept)->getFieldText(kSecret).equals(u"p@ss"));
+            EXPECT_TRUE(reopened.findItem(kNeighbour)->getFieldText(kText).equals(u"next door"));
+        }
+    }
 }
 
 } // namespace
