@@ -455,7 +455,7 @@ struct StreamWindow {
 };
 
 // Room asked of the source at each call.
-constexpr size_t kStreamRoom = 64 * 1024;
+constexpr size_t kStreamRoom = 32 * 1024;
 
 void raiseSimple(XmlReader* reader, int code, int arg);
 
