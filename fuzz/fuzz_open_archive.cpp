@@ -7,6 +7,7 @@
 // attached-file bytes.
 #include "DLArchive.h"
 #include "DataLib.h"
+#include "PackedArchive.h"
 #include "ScratchFolder.h"
 
 #include <cstdint>
@@ -28,19 +29,6 @@ bool writeRaw(const std::string& path, const uint8_t* data, size_t size) {
         return false;
     const bool ok = std::fwrite(data, 1, size, f) == size;
     return std::fclose(f) == 0 && ok;
-}
-
-bool writePacked(const std::string& path, const uint8_t* data, size_t size) {
-    DataLib none;
-    DLString p(path.c_str());
-    DLArchive writer(DLArchive::settingsOf(none));
-    DLGrowableBuffer xml;
-    if (size > 0)
-        xml.append(data, static_cast<int>(size));
-    std::vector<DLArchiveRecord> written;
-    return writer.setPath(p.getFolder(), p.getFileName()) == 0 && writer.createTempFile() == 0 &&
-           writer.writeHead() == 0 && writer.writeData(xml) == 0 && writer.writeFiles({}, written) == 0 &&
-           writer.commit() == 0;
 }
 
 } // namespace
