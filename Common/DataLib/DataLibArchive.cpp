@@ -297,8 +297,10 @@ int DataLib::save(const DLString& targetFolder, const DLString& targetFileName) 
         return code;
     // The file the kept cipher texts were read from did not read back sound
     // (changed or damaged since): nothing was replaced. Its texts are
-    // forgotten and the items enciphered anew from their values.
+    // forgotten and the items enciphered anew from their values; none is
+    // taken from it again (a locked archive is unlocked for a save).
     forgetKeptTextsInFile();
+    itemsInFileOrder = false;
     return saveOnce(targetFolder, targetFileName, sourceUnsound);
 }
 

@@ -206,10 +206,15 @@ int DataLib::encipherEachMarked(bool keepValues, std::vector<Item*>* enciphered)
 }
 
 void DataLib::lockKept() {
+    // Chosen first: reading the kept texts back from the file may forget
+    // some, which are then enciphered anew, and locked all the same.
+    std::vector<Item*> kept;
     for (const auto& item : itemList) {
         if (item->getLockState() == Item::LOCK_PENDING && item->writesCipherText())
-            item->encrypt(password);
+            kept.push_back(item.get());
     }
+    for (Item* item : kept)
+        item->encrypt(password);
 }
 
 namespace {
@@ -259,9 +264,12 @@ void DataLib::fetchKeptTexts() {
             });
         }
         keptSource = before;
-        // Only a file that read back whole and sound vouches for its texts.
-        if (source.finish() != DL_OK)
+        // Only a file that read back whole and sound vouches for its texts;
+        // one that does not is not taken for the items' file any more.
+        if (source.finish() != DL_OK) {
             fetched.clear();
+            itemsInFileOrder = false;
+        }
     }
     for (auto& [item, bytes] : fetched)
         item->takeKeptBytes(std::move(bytes));

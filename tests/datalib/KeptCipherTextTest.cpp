@@ -481,21 +481,30 @@ TEST_F(KeptCipherText, AFileChangedUnderTheKeptTextsIsNotTrusted) {
          }},
         {"cut to nothing", [&](const fs::path& f) { overwrite(f, ""); }},
     };
+    // Changed, then saved; changed, then locked and unlocked, then saved;
+    // locked, then changed, then saved while locked (a save unlocks).
+    const char* const modes[] = {"saved", "locked and unlocked", "saved while locked"};
     for (const Change& change : changes) {
-        for (const bool lockFirst : {false, true}) {
-            SCOPED_TRACE(std::string(change.what) + (lockFirst ? ", locked first" : ", saved"));
+        for (int mode = 0; mode < 3; ++mode) {
+            SCOPED_TRACE(std::string(change.what) + ", " + modes[mode]);
             const fs::path copy = dir / "copy.arch", saved = dir / "saved.arch";
             fs::copy_file(dir / "wallet.arch", copy, fs::copy_options::overwrite_existing);
             DataLib lib;
             openUnlocked(lib, DLString(copy.c_str()));
+            if (mode == 2) {
+                ASSERT_EQ(lib.encryptPendingItems(true), 0);
+                ASSERT_EQ(lib.findItem(kKept)->getLockState(), Item::LOCK_LOCKED);
+            }
             change.apply(copy);
-            if (lockFirst) {
+            if (mode == 1) {
                 ASSERT_EQ(lib.encryptPendingItems(false), 0);
                 ASSERT_EQ(lib.unlock(DLString(u"pw")), 0);
                 ASSERT_EQ(lib.decryptItems(), 0);
                 EXPECT_TRUE(lib.findItem(kKept)->getFieldText(kSecret).equals(u"p@ss"));
             }
             ASSERT_EQ(lib.saveAs(DLString(saved.c_str())), 0);
+            if (mode == 2)
+                EXPECT_EQ(lib.findItem(kKept)->getLockState(), Item::LOCK_LOCKED);
             EXPECT_NE(dataTexts(saved)[kKept], craftedCipher);
             DataLib reopened;
             openUnlocked(reopened, DLString(saved.c_str()));
