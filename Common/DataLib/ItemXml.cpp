@@ -33,6 +33,18 @@ int Item::writeXml(DLXmlWriter* writer) {
         return fail(DL_ERR_NO_OWNER);
     // A marked item with a current kept cipher text is written as locked.
     const bool cipher = writesCipherText();
+    // One held in the file it stands in is read back from there; one that is
+    // not found there as it was is made anew from the values, which are all
+    // here (before the attributes: its original size may change with it).
+    DLCipherText fetched;
+    if (cipher && m_cipherText.isInSource()) {
+        fetched = m_owner->keptTextFromSource(*this);
+        if (fetched.isEmpty()) {
+            const int code = makeCipherText(m_owner->password);
+            if (code != 0 && m_owner->keptSourceFailure == 0)
+                m_owner->keptSourceFailure = code; // the save fails: never written in the clear
+        }
+    }
     writer->startElement("item");
     writer->writeIntAttribute("id", m_id);
     writer->writeAttribute("name", m_name);
@@ -48,17 +60,6 @@ int Item::writeXml(DLXmlWriter* writer) {
         // A text held as it came goes through the escapes like any text:
         // valid Base64 is unchanged and an edited value cannot inject markup.
         writer->startElement("data");
-        DLCipherText fetched;
-        if (m_cipherText.isInSource()) {
-            // Read back from the file it stands in; one that is not found
-            // there as it was is made anew from the values, which are all here.
-            fetched = m_owner->keptTextFromSource(*this);
-            if (fetched.isEmpty()) {
-                const int code = makeCipherText(m_owner->password);
-                if (code != 0 && m_owner->keptSourceFailure == 0)
-                    m_owner->keptSourceFailure = code; // the save fails: never written in the clear
-            }
-        }
         const DLCipherText& text = fetched.isEmpty() ? m_cipherText : fetched;
         if (!text.isInSource()) { // else the save fails
             if (text.holdsBytes())

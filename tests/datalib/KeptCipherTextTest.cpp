@@ -515,4 +515,50 @@ TEST_F(KeptCipherText, AFileChangedUnderTheKeptTextsIsNotTrusted) {
     }
 }
 
+// A kept text made by another writer from a plain text of another size than
+// this library's: when it is not found in the file, the item is enciphered
+// anew, and its element says the new text's original size.
+TEST_F(KeptCipherText, AKeptTextMadeAnewCarriesItsOwnOriginalSize) {
+    const fs::path other = dir / "other.arch", saved = dir / "saved.arch";
+    int originalSize = 0;
+    {
+        DataLib lib;
+        openUnlocked(lib, archive);
+        Item* kept = lib.findItem(kKept);
+        // The plain text without its XML declaration: shorter than ours.
+        const DLGrowableBuffer plain = kept->buildPlainXml();
+        std::string text(reinterpret_cast<const char*>(plain.getData()),
+                         static_cast<size_t>(plain.getSize()));
+        text.erase(0, text.find("?>") + 2);
+        DLGrowableBuffer shorter;
+        shorter.append(text.data(), static_cast<int>(text.size()));
+        DLCrypt crypt;
+        DLBuffer compressed, cipher;
+        ASSERT_EQ(crypt.compressXml(shorter, compressed, 1), 0);
+        ASSERT_EQ(crypt.encryptToBase64(DLString(u"pw"), compressed, cipher), 0);
+        kept->setLockState(Item::LOCK_LOCKED);
+        kept->clearFieldValues();
+        kept->setCipherText(DLCipherText::fromText(cipher));
+        originalSize = static_cast<int>(text.size());
+        kept->setOriginalSize(originalSize);
+        ASSERT_EQ(lib.saveAs(DLString(other.c_str())), 0);
+    }
+    DataLib lib;
+    openUnlocked(lib, DLString(other.c_str()));
+    ASSERT_TRUE(lib.findItem(kKept)->getFieldText(kSecret).equals(u"p@ss"));
+    ASSERT_EQ(lib.findItem(kKept)->getOriginalSize(), originalSize);
+    // The file written over with one whose kept item has our text: sound,
+    // but not the text kept.
+    {
+        std::ifstream in(dir / "wallet.arch", std::ios::binary);
+        std::ofstream(other, std::ios::binary | std::ios::trunc) << in.rdbuf();
+    }
+    ASSERT_EQ(lib.saveAs(DLString(saved.c_str())), 0);
+    EXPECT_GT(lib.findItem(kKept)->getOriginalSize(), originalSize);
+    DataLib reopened;
+    openUnlocked(reopened, DLString(saved.c_str()));
+    EXPECT_EQ(reopened.findItem(kKept)->getOriginalSize(), lib.findItem(kKept)->getOriginalSize());
+    EXPECT_TRUE(reopened.findItem(kKept)->getFieldText(kSecret).equals(u"p@ss"));
+}
+
 } // namespace
