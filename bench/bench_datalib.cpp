@@ -166,12 +166,15 @@ long long utf8TextBytes(DataLib& lib) {
     return bytes;
 }
 
-// The bytes of the cipher texts the items keep (a locked item's, or the one a
-// marked item was deciphered from, which a save writes back as it was).
+// The bytes of the cipher texts the items hold in memory (a locked item's,
+// or the one a marked item was deciphered from, which a save writes back as
+// it was, unless that one is held in the archive file instead).
 long long cipherTextBytes(DataLib& lib) {
     long long bytes = 0;
-    for (int i = 0; i < lib.getItemCount(); ++i)
-        bytes += lib.getItemAt(i)->getCipherText().getSize();
+    for (int i = 0; i < lib.getItemCount(); ++i) {
+        const DLCipherText& text = lib.getItemAt(i)->getCipherText();
+        bytes += text.isInSource() ? 0 : text.getSize();
+    }
     return bytes;
 }
 
@@ -221,7 +224,7 @@ void printMemory(const Fresh& base, const Fresh& f) {
     const double cipherKiB = double(f.cipherBytes) / 1024.0;
     const long fileKiB = f.filePages >= 0 && base.filePages >= 0 ? f.filePages - base.filePages : 0;
     std::printf(
-        "  of which: kept cipher texts %.1f KiB (%.0f bytes per item), file-backed pages %ld KiB; the "
+        "  of which: cipher texts in memory %.1f KiB (%.0f bytes per item), file-backed pages %ld KiB; the "
         "rest %.0f bytes per item above the texts\n",
         cipherKiB, f.items > 0 ? double(f.cipherBytes) / double(f.items) : 0.0, fileKiB,
         f.items > 0 ? (above - double(f.textBytes) - double(f.cipherBytes) - double(fileKiB) * 1024.0) /
