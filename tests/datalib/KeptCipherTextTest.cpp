@@ -69,15 +69,7 @@ protected:
 
         // The kept item, locked by hand with a level-1 deflate.
         Item* kept = lib.findItem(kKept);
-        const DLGrowableBuffer plain = kept->buildPlainXml();
-        DLCrypt crypt;
-        DLBuffer compressed, cipher;
-        ASSERT_EQ(crypt.compressXml(plain, compressed, 1), 0);
-        ASSERT_EQ(crypt.encryptToBase64(DLString(u"pw"), compressed, cipher), 0);
-        kept->setLockState(Item::LOCK_LOCKED);
-        kept->clearFieldValues();
-        kept->setCipherText(DLCipherText::fromText(cipher));
-        kept->setOriginalSize(plain.getSize());
+        lockByHand(*kept, kept->buildPlainXml());
         craftedCipher = cipherOf(*kept);
         ASSERT_EQ(lib.saveAs(archive), 0);
         neighbourCipher = cipherOf(*stored(kNeighbour));
@@ -85,6 +77,18 @@ protected:
         ASSERT_EQ(cipherOf(*stored(kKept)), craftedCipher);
     }
     void TearDown() override { fs::remove_all(dir); }
+
+    // Locks the item with the cipher text of `plain` deflated at level 1.
+    static void lockByHand(Item& item, const DLGrowableBuffer& plain) {
+        DLCrypt crypt;
+        DLBuffer compressed, cipher;
+        ASSERT_EQ(crypt.compressXml(plain, compressed, 1), 0);
+        ASSERT_EQ(crypt.encryptToBase64(DLString(u"pw"), compressed, cipher), 0);
+        item.setLockState(Item::LOCK_LOCKED);
+        item.clearFieldValues();
+        item.setCipherText(DLCipherText::fromText(cipher));
+        item.setOriginalSize(plain.getSize());
+    }
 
     // The archive file as it is now, opened and left locked.
     std::unique_ptr<DataLib> lockedCopy;
@@ -532,15 +536,8 @@ TEST_F(KeptCipherText, AKeptTextMadeAnewCarriesItsOwnOriginalSize) {
         text.erase(0, text.find("?>") + 2);
         DLGrowableBuffer shorter;
         shorter.append(text.data(), static_cast<int>(text.size()));
-        DLCrypt crypt;
-        DLBuffer compressed, cipher;
-        ASSERT_EQ(crypt.compressXml(shorter, compressed, 1), 0);
-        ASSERT_EQ(crypt.encryptToBase64(DLString(u"pw"), compressed, cipher), 0);
-        kept->setLockState(Item::LOCK_LOCKED);
-        kept->clearFieldValues();
-        kept->setCipherText(DLCipherText::fromText(cipher));
+        lockByHand(*kept, shorter);
         originalSize = static_cast<int>(text.size());
-        kept->setOriginalSize(originalSize);
         ASSERT_EQ(lib.saveAs(DLString(other.c_str())), 0);
     }
     DataLib lib;
