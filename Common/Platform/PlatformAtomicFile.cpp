@@ -8,12 +8,18 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <new>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-constexpr size_t kBufferSize = 256 * 1024;
+// Small writes are gathered up to this many bytes; a write at least this
+// large goes straight to the file (after what was gathered). The store is not
+// cleared when it is made: only the pages that small writes reach are ever
+// touched, so a save whose data comes in large pieces costs a page or two of
+// it.
+constexpr size_t kBufferSize = 64 * 1024;
 constexpr int kNameAttempts = 32;
 constexpr char kTempPrefix[] = "arch.";
 constexpr size_t kTempDigits = 16;
@@ -139,9 +145,9 @@ bool PlatformAtomicFile::create(const std::string& targetPath) {
             m_failed = false;
             m_used = 0;
             m_size = 0;
-            try {
-                m_buffer.resize(kBufferSize);
-            } catch (const std::bad_alloc&) {
+            if (!m_buffer)
+                m_buffer.reset(new (std::nothrow) unsigned char[kBufferSize]);
+            if (!m_buffer) {
                 abandon();
                 return false;
             }
@@ -161,7 +167,7 @@ bool PlatformAtomicFile::fail() {
 bool PlatformAtomicFile::flushBuffer() {
     if (m_used == 0)
         return true;
-    if (!writeAll(m_fd, m_buffer.data(), m_used))
+    if (!writeAll(m_fd, m_buffer.get(), m_used))
         return fail();
     m_used = 0;
     return true;
@@ -173,17 +179,17 @@ bool PlatformAtomicFile::write(const void* data, size_t n) {
     if (hookSaysFail(StepWrite))
         return fail();
     const auto* p = static_cast<const unsigned char*>(data);
-    if (m_used + n > m_buffer.size()) {
+    if (m_used + n > kBufferSize || n >= kBufferSize) {
         if (!flushBuffer())
             return false;
-        if (n >= m_buffer.size()) {
+        if (n >= kBufferSize) {
             if (!writeAll(m_fd, p, n))
                 return fail();
             m_size += static_cast<int64_t>(n);
             return true;
         }
     }
-    std::memcpy(m_buffer.data() + m_used, p, n);
+    std::memcpy(m_buffer.get() + m_used, p, n);
     m_used += n;
     m_size += static_cast<int64_t>(n);
     return true;
@@ -207,7 +213,7 @@ bool PlatformAtomicFile::writeAt(int64_t offset, const void* data, size_t n) {
         offset += static_cast<int64_t>(onDisk);
     }
     if (n > 0)
-        std::memcpy(m_buffer.data() + (offset - flushed), p, n);
+        std::memcpy(m_buffer.get() + (offset - flushed), p, n);
     return true;
 }
 
@@ -240,8 +246,7 @@ bool PlatformAtomicFile::commit(bool syncFolder) {
             ::close(dir);
         }
     }
-    m_buffer.clear();
-    m_buffer.shrink_to_fit();
+    m_buffer.reset();
     return true;
 }
 

@@ -10,8 +10,8 @@
 // fail from a test through the failure hook.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <vector>
 
 class PlatformAtomicFile {
 public:
@@ -80,7 +80,7 @@ private:
     bool m_failed = false;
     std::string m_targetPath;
     std::string m_tempPath;
-    std::vector<unsigned char> m_buffer;
+    std::unique_ptr<unsigned char[]> m_buffer;
     size_t m_used = 0;
     int64_t m_size = 0; // logical size: flushed + buffered
 };

@@ -526,6 +526,52 @@ TEST_F(DLBufferFileTest, FailedSaveToFileTouchesNothingItDidNotCreate) {
     EXPECT_TRUE(std::filesystem::is_fifo(pipe));
 }
 
+// Small writes are gathered and large ones go straight to the file; patches
+// with writeAt may land on either side or across. The file holds exactly the
+// bytes written, in order, with the patches.
+TEST_F(DLBufferFileTest, AtomicFileKeepsEveryByteWhateverTheWriteSizes) {
+    struct Case {
+        std::vector<size_t> writes;
+        std::vector<std::pair<size_t, size_t>> patches; // offset from the end, length
+    };
+    const Case cases[] = {
+        {{101, 24, 16384, 16384, 9000}, {{9000 + 16384 + 16384 + 24 + 101, 24}, {9010, 20}, {3, 3}}},
+        {{5, 16383, 16384, 1, 65535, 65536, 70000, 2}, {{2, 2}, {70010, 30}, {70000 + 65536 + 65535 + 4, 8}}},
+        {{100, 100, 100}, {{300, 300}}},
+        {{40000}, {{40000, 1}, {1, 1}}},
+        {{3000, 3000, 3000, 3000, 3000, 3000, 3000, 3000, 3000, 3000, 3000, 3000,
+          3000, 3000, 3000, 3000, 3000, 3000, 3000, 3000, 3000, 3000, 3000},
+         {{69000, 4000}, {6010, 20}, {100, 50}}},
+    };
+    std::mt19937 rng(5);
+    int index = 0;
+    for (const Case& c : cases) {
+        const auto target = dir / ("atomic" + std::to_string(index++) + ".bin");
+        PlatformAtomicFile file;
+        ASSERT_TRUE(file.create(target.string()));
+        std::vector<unsigned char> expected;
+        for (size_t n : c.writes) {
+            std::vector<unsigned char> bytes(n);
+            for (auto& b : bytes)
+                b = static_cast<unsigned char>(rng());
+            ASSERT_TRUE(file.write(bytes.data(), n));
+            expected.insert(expected.end(), bytes.begin(), bytes.end());
+            ASSERT_EQ(file.tell(), static_cast<int64_t>(expected.size()));
+        }
+        for (auto [fromEnd, n] : c.patches) {
+            const size_t at = expected.size() - fromEnd;
+            std::vector<unsigned char> patch(n, static_cast<unsigned char>(0xA0 + n % 16));
+            ASSERT_TRUE(file.writeAt(static_cast<int64_t>(at), patch.data(), n)) << at;
+            std::copy(patch.begin(), patch.end(), expected.begin() + static_cast<std::ptrdiff_t>(at));
+        }
+        ASSERT_TRUE(file.commit());
+        std::ifstream in(target, std::ios::binary);
+        const std::vector<unsigned char> got{std::istreambuf_iterator<char>(in), {}};
+        EXPECT_TRUE(got == expected) << "case " << index - 1 << ": " << got.size() << " bytes of "
+                                     << expected.size();
+    }
+}
+
 TEST(DLErrorHolder, RecordsAndCap) {
     DLErrorHolder h;
     EXPECT_EQ(h.clearErrors(), 0);
