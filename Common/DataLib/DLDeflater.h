@@ -3,6 +3,7 @@
 // reset between calls. Locking thousands of items compresses each one on its
 // own; setting up and freeing a fresh 256 KB deflate state every time made the
 // C library grow and trim its heap on each call.
+#include <cstddef>
 #include <zlib.h>
 
 class DLDeflater {
@@ -12,4 +13,10 @@ public:
     // buffers are zeroed afterwards, so they hold no copy of the source.
     static int compress(Bytef* dest, uLongf* destLen, const Bytef* source, uLong sourceLen, int level,
                         bool secret = false);
+    // Zeroes every page of the block that holds a byte other than zero, and
+    // only those: a text smaller than the window reaches only the start of the
+    // window, of the chains and of the pending output, and a page that was
+    // never written stays one the process never touched (reading it costs no
+    // memory). The block ends up all zeros either way.
+    static void wipeWritten(void* block, size_t size);
 };
