@@ -82,7 +82,9 @@ private:
     std::condition_variable m_blockFreed;
     std::vector<Block*> m_queue; // handed over, oldest first
     std::vector<Block*> m_free;
-    Block m_blocks[3];
+    // Two: the worker deflates one while the builder fills the other, and
+    // the builder is far quicker than deflate.
+    Block m_blocks[2];
     size_t m_handed = 0; // bytes copied into blocks so far (the builder's)
     const unsigned char* m_final = nullptr;
     size_t m_finalSize = 0;
