@@ -53,7 +53,12 @@ private:
 constexpr int64_t kLeftoverAgeSeconds = 10 * 60;
 
 // A save builds and deflates data.xml in pieces of about this size.
-constexpr size_t kDataXmlPiece = size_t(64) << 10;
+constexpr size_t kDataXmlPiece = size_t(32) << 10;
+
+// The most of a piece the check's reader is given at once. It asks for as
+// much as its window holds; given a whole piece, it would fill (and touch)
+// a window of twice the piece, where a slice keeps it near the slice.
+constexpr size_t kReadSlice = size_t(16) << 10;
 
 // The data.xml text on its way into the new file: each piece built goes to the
 // deflater (all but the text's final line feed, which is not stored) and is
@@ -67,7 +72,7 @@ public:
         auto& self = *static_cast<DataXmlFeed*>(source);
         while (self.m_left == 0 && !self.m_pieces.complete())
             self.take();
-        const size_t n = std::min(size, self.m_left);
+        const size_t n = std::min({size, self.m_left, kReadSlice});
         if (n > 0)
             std::memcpy(buffer, self.m_at, n);
         self.m_at += n;

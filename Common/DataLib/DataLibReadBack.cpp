@@ -158,7 +158,12 @@ class QuickReadBack {
 public:
     QuickReadBack(const DataLib& lib, std::vector<const File*> files)
         : m_lib(lib), m_formCount(lib.getFormCount()), m_categoryCount(lib.getCategoryCount()),
-          m_itemCount(lib.getItemCount()), m_files(std::move(files)) {}
+          m_itemCount(lib.getItemCount()), m_files(std::move(files)) {
+        // One id per record written: a list grown by doubling would hold up
+        // to twice that, and three times while it moves.
+        m_categoryIds.reserve(static_cast<size_t>(m_categoryCount));
+        m_itemIds.reserve(static_cast<size_t>(m_itemCount));
+    }
 
     bool run(const DLGrowableBuffer& text) {
         return run([&](XmlReader* reader) {
