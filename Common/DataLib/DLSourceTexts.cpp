@@ -100,44 +100,49 @@ bool DLSourceTexts::skipPast(const char* end) {
     return false;
 }
 
+int DLSourceTexts::peek() {
+    if (m_at == m_size && !fill())
+        return -1;
+    return m_buffer[m_at];
+}
+
 DLSourceTexts::Event DLSourceTexts::nextTag() {
     for (;;) {
         if (!skipTo('<'))
             return Event::End;
-        const int c = get();
-        if (c < 0)
+        const Event event = tagAfterOpening();
+        if (event != Event::None)
+            return event;
+    }
+}
+
+DLSourceTexts::Event DLSourceTexts::tagAfterOpening() {
+    const int c = get();
+    if (c < 0)
+        return Event::End;
+    if (c == '/')
+        return endTag();
+    if (c == '?')
+        return skipPast("?>") ? Event::None : Event::End;
+    if (c != '!')
+        return startTag(c);
+    // A comment, a character data section or a declaration.
+    const int d = get();
+    if (d == '-')
+        return skipPast("-->") ? Event::None : Event::End;
+    if (d == '[')
+        return skipPast("]]>") ? Event::None : Event::End;
+    // <!DOCTYPE ...>, with an internal subset in brackets.
+    int brackets = 0;
+    for (int e = d;; e = get()) {
+        if (e < 0)
             return Event::End;
-        if (c == '/')
-            return endTag();
-        if (c == '?') {
-            if (!skipPast("?>"))
-                return Event::End;
-            continue;
-        }
-        if (c != '!')
-            return startTag(c);
-        // A comment, a character data section or a declaration.
-        const int d = get();
-        if (d == '-') {
-            if (!skipPast("-->"))
-                return Event::End;
-        } else if (d == '[') {
-            if (!skipPast("]]>"))
-                return Event::End;
-        } else {
-            // <!DOCTYPE ...>, with an internal subset in brackets.
-            int brackets = 0;
-            for (int e = d;; e = get()) {
-                if (e < 0)
-                    return Event::End;
-                if (e == '[')
-                    ++brackets;
-                else if (e == ']')
-                    --brackets;
-                else if (e == '>' && brackets <= 0)
-                    break;
-            }
-        }
+        if (e == '[')
+            ++brackets;
+        else if (e == ']')
+            --brackets;
+        else if (e == '>' && brackets <= 0)
+            return Event::None;
     }
 }
 
@@ -264,7 +269,14 @@ bool DLSourceTexts::find(uint32_t place, int id, size_t maxLength, std::string& 
         case Event::DataStart:
             // The whole text up to </data>: a comment or a section inside it
             // is not what the item holds.
-            return readText(text, maxLength) && get() == '<' && get() == '/' && endTag() == Event::DataEnd;
+            if (!readText(text, maxLength) || get() != '<')
+                return false;
+            if (peek() != '/') {
+                tagAfterOpening(); // read as any other: the places stay right
+                return false;
+            }
+            get();
+            return endTag() == Event::DataEnd;
         case Event::End:
         case Event::ItemStart:
         case Event::ItemEnd:

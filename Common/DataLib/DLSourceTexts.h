@@ -48,12 +48,16 @@ public:
     static constexpr size_t kChunk = DLChecksum::kSignedBlock * 3;
 
 private:
-    enum class Event { End, ItemStart, ItemEnd, DataStart, DataEnd, Other };
+    // None: a comment, a section or a declaration, passed over.
+    enum class Event { None, End, ItemStart, ItemEnd, DataStart, DataEnd, Other };
     bool fill();
     int get();
+    int peek();
     bool skipTo(unsigned char stop);
     bool skipPast(const char* end);
     Event nextTag();
+    // The markup that follows a '<' just read.
+    Event tagAfterOpening();
     Event startTag(int first);
     Event endTag();
     // The text up to the next '<' into text; false when longer than max.

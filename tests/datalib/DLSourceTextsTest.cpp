@@ -80,9 +80,10 @@ TEST_F(SourceTexts, FindsEachItemsTextAtItsPlaceOnly) {
         {"a data element deeper inside the item is not its text",
          items("<item id=\"5\"><fields><data>WA==</data></fields><data>QUJD</data></item>"),
          {{0, 5, "QUJD"}}},
-        {"a comment inside the text",
-         items("<item id=\"5\"><data>QU<!-- -->JD</data></item>"),
-         {{0, 5, std::nullopt}}},
+        {"a comment inside the text, a look-alike in it",
+         items("<item id=\"5\"><data>QU<!-- </data></item><item id=\"6\"><data>WA== -->JD</data></item>"
+               "<item id=\"6\"><data>REVG</data></item>"),
+         {{0, 5, std::nullopt}, {1, 6, "REVG"}}},
         {"a text longer than asked",
          items("<item id=\"5\"><data>QUJDREVG</data></item>"),
          {{0, 5, std::nullopt, 7}}},
