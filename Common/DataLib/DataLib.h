@@ -330,9 +330,10 @@ public:
     // The first failure to fetch or make a kept cipher text while a save wrote.
     int keptSourceFailure = 0;
     std::string keptSourceText; // the last one read
-    // The kept cipher text an item holds in the file, read from keptSource
-    // and checked against what the item holds; empty when it is not there.
-    DLCipherText keptTextFromSource(const Item& item);
+    // The kept cipher text an item holds in the file, read from source
+    // (none: nothing is read) and checked against what the item holds; empty
+    // when it is not there.
+    DLCipherText keptTextFrom(DLSourceTexts* source, const Item& item);
     // Reads every kept cipher text held in the file into memory, as locking
     // needs them; an item whose text is not found there as it was (or whose
     // file does not read back sound) forgets it, and is enciphered anew.
@@ -377,6 +378,8 @@ private:
     void keepKeptTextsInFile();
     // Every kept cipher text held in the file is forgotten.
     void forgetKeptTextsInFile();
+    // Whether any item keeps its cipher text in the file.
+    bool anyKeptInFile() const;
     // Forgets the key of the kept cipher texts (they are stale from then on).
     void forgetKeptCipherKey();
     void restoreEnciphered(const std::vector<Item*>& enciphered, const DLString& key);

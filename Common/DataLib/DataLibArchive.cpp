@@ -397,10 +397,7 @@ int DataLib::saveOnce(const DLString& targetFolder, const DLString& targetFileNa
         // Kept cipher texts held in the old file are read from it as the
         // items are written.
         std::unique_ptr<DLSourceTexts> source;
-        bool anyInFile = false;
-        for (const auto& item : itemList)
-            anyInFile = anyInFile || item->getCipherText().isInSource();
-        if (anyInFile) {
+        if (anyKeptInFile()) {
             source = std::make_unique<DLSourceTexts>(DLArchive::settingsOf(*this));
             source->start();
         }

@@ -231,12 +231,18 @@ template <class List, class Fn> void forEachKeptInFile(const List& items, Fn fn)
 }
 } // namespace
 
-DLCipherText DataLib::keptTextFromSource(const Item& item) {
+bool DataLib::anyKeptInFile() const {
+    bool any = false;
+    forEachKeptInFile(itemList, [&](const Item&) { any = true; });
+    return any;
+}
+
+DLCipherText DataLib::keptTextFrom(DLSourceTexts* source, const Item& item) {
     const DLCipherText& kept = item.getCipherText();
-    if (!keptSource || !kept.isInSource())
+    if (!source || !kept.isInSource())
         return {};
     try {
-        if (!keptSource->find(kept.sourcePlace(), item.getId(), base64Length(kept.getSize()), keptSourceText))
+        if (!source->find(kept.sourcePlace(), item.getId(), base64Length(kept.getSize()), keptSourceText))
             return {};
         DLCipherText bytes = DLCipherText::fromBase64(keptSourceText.data(), keptSourceText.size());
         if (bytes.holdsBytes() && kept.sourceMatches(bytes.getData(), bytes.getSize()))
@@ -247,23 +253,18 @@ DLCipherText DataLib::keptTextFromSource(const Item& item) {
 }
 
 void DataLib::fetchKeptTexts() {
-    bool any = false;
-    forEachKeptInFile(itemList, [&](Item&) { any = true; });
-    if (!any)
+    if (!anyKeptInFile())
         return;
     std::vector<std::pair<Item*, DLCipherText>> fetched;
     {
         DLSourceTexts source(DLArchive::settingsOf(*this));
-        DLSourceTexts* const before = keptSource;
-        keptSource = &source;
         if (source.start()) {
             forEachKeptInFile(itemList, [&](Item& item) {
-                DLCipherText bytes = keptTextFromSource(item);
+                DLCipherText bytes = keptTextFrom(&source, item);
                 if (!bytes.isEmpty())
                     fetched.emplace_back(&item, std::move(bytes));
             });
         }
-        keptSource = before;
         // Only a file that read back whole and sound vouches for its texts;
         // one that does not is not taken for the items' file any more.
         if (source.finish() != DL_OK) {

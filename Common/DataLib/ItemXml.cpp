@@ -38,7 +38,7 @@ int Item::writeXml(DLXmlWriter* writer) {
     // here (before the attributes: its original size may change with it).
     DLCipherText fetched;
     if (cipher && m_cipherText.isInSource()) {
-        fetched = m_owner->keptTextFromSource(*this);
+        fetched = m_owner->keptTextFrom(m_owner->keptSource, *this);
         if (fetched.isEmpty()) {
             const int code = makeCipherText(m_owner->password);
             if (code != 0 && m_owner->keptSourceFailure == 0)
