@@ -22,6 +22,10 @@ constexpr uint32_t kEnd = 2u << 8;
 constexpr uint32_t kSub = 3u << 8;
 constexpr uint32_t kInvalid = 4u << 8; // symbols 286, 287 and distances 30, 31
 constexpr uint32_t kKindMask = 7u << 8;
+// A root entry of two literals (only in a stream's tables, see addPairs):
+// bits 0-3 the length of both codes, bits 12-15 the first one's, bits
+// 16-23 the first byte and 24-31 the second.
+constexpr uint32_t kPair = 1u << 11;
 
 constexpr uint32_t entry(uint32_t kind, uint32_t value, uint32_t extra) {
     return kind | (value << 16) | (extra << 4);
@@ -391,8 +395,11 @@ private:
     size_t m_padding = 0;
 };
 
-// Reads a dynamic block's code lengths and builds its tables.
-bool readDynamicTables(Bits& reader, DLInflate::Tables& t) {
+// Reads a dynamic block's code lengths and builds its tables: the literal
+// and length table into `literal` (room for `capacity` entries, a root of
+// up to literalRootBits), the others into t.
+bool readDynamicTables(Bits& reader, DLInflate::Tables& t, uint32_t* literal, size_t capacity,
+                       int literalRootBits) {
     Bits in = reader; // in registers while the lengths are written (see decodeBlock)
     if (!in.ensure(14))
         return false;
@@ -463,13 +470,36 @@ bool readDynamicTables(Bits& reader, DLInflate::Tables& t) {
     countLengths(lengths + literals, distances, distanceCounts);
     for (int len = 0; len <= 15; ++len)
         literalCounts[len] = uint16_t(both[len] - distanceCounts[len]);
-    t.literalBits =
-        buildTable<literalEntry>(lengths, literals, literalCounts, DLInflate::Tables::kLiteralRootBits,
-                                 t.literal, DLInflate::Tables::kLiteralEntries, t.order);
+    t.literalBits = buildTable<literalEntry>(lengths, literals, literalCounts, literalRootBits, literal,
+                                             capacity, t.order);
     t.distanceBits = buildTable<distanceEntry>(lengths + literals, distances, distanceCounts,
                                                DLInflate::Tables::kDistanceRootBits, t.distance,
                                                DLInflate::Tables::kDistanceEntries, t.order);
     return t.literalBits != 0 && t.distanceBits != 0;
+}
+
+bool readDynamicTables(Bits& reader, DLInflate::Tables& t) {
+    return readDynamicTables(reader, t, t.literal, DLInflate::Tables::kLiteralEntries,
+                             DLInflate::Tables::kLiteralRootBits);
+}
+
+// Turns each root entry of a literal whose code leaves room for the next
+// literal's code into a pair: most text decodes two bytes a look-up.
+// Entry i's next code starts at bit len1 of i, so its entry is that of
+// i >> len1, a lower index: going down, it is read before it is changed.
+void addPairs(uint32_t* table, int rootBits) {
+    for (uint32_t i = (1u << rootBits); i-- > 0;) {
+        const uint32_t first = table[i];
+        if ((first & kKindMask) != kLiteral)
+            continue;
+        const uint32_t len1 = first & 15;
+        const uint32_t second = table[i >> len1];
+        const uint32_t len2 = second & 15;
+        if ((second & kKindMask) != kLiteral || len1 + len2 > uint32_t(rootBits))
+            continue;
+        table[i] = kLiteral | kPair | (len1 << 12) | (len1 + len2) | (first & 0x00FF0000u) |
+                   ((second & 0x00FF0000u) << 8);
+    }
 }
 
 // length bytes (sizeof(Word) to twice that) in two moves of a word, which
@@ -537,7 +567,7 @@ enum class Stop { Bad, EndOfBlock, Paused };
 // starts at start. In pieces: it pauses, short of the end of the block,
 // where the input or the room may run out before the next symbol, and
 // matches may reach back into the window's windowLength bytes before start.
-template <bool kPieces>
+template <bool kPieces, bool kPairs = false>
 Stop decodeBlock(Bits& reader, const uint32_t* literal, uint32_t literalMask, const uint32_t* distance,
                  uint32_t distanceMask, unsigned char* start, unsigned char*& out, unsigned char* end,
                  const unsigned char* window = nullptr, size_t windowLength = 0) {
@@ -563,6 +593,34 @@ Stop decodeBlock(Bits& reader, const uint32_t* literal, uint32_t literalMask, co
             return Stop::Bad;
         }
         uint32_t e = literal[in.masked(literalMask)];
+        if (kPairs && (e & kKindMask) == kLiteral) {
+            // Up to four entries of one or two literals, each no longer
+            // than the root table's 12 bits, each written as two bytes
+            // (the room is there).
+            const auto put = [&at](uint32_t entry) {
+                at[0] = static_cast<unsigned char>(entry >> 16);
+                at[1] = static_cast<unsigned char>(entry >> 24);
+                at += 1 + ((entry >> 11) & 1);
+            };
+            in.dropLiteral(e);
+            put(e);
+            e = literal[in.masked(literalMask)];
+            if ((e & kKindMask) != kLiteral)
+                continue;
+            in.dropLiteral(e);
+            put(e);
+            e = literal[in.masked(literalMask)];
+            if ((e & kKindMask) != kLiteral)
+                continue;
+            in.dropLiteral(e);
+            put(e);
+            e = literal[in.masked(literalMask)];
+            if ((e & kKindMask) != kLiteral)
+                continue;
+            in.dropLiteral(e);
+            put(e);
+            continue;
+        }
         if ((e & kKindMask) == kLiteral) {
             in.dropLiteral(e);
             if (!kPieces && end - at < 3) {
@@ -703,6 +761,15 @@ constexpr size_t need(size_t bits) {
 constexpr size_t kTablesNeed = need(14 + 19 * 3 + 316 * 14);
 constexpr size_t kSymbolNeed = need(48);
 constexpr size_t kWindow = 32768;
+// A long text's blocks are many symbols each: a root table deep enough for
+// two literals of 6 bits (base64 text), made of pairs where they fit (see
+// addPairs), pays for itself; one of 13 bits no longer fits the first-level
+// cache with the window. A small text's tables stay as they are.
+constexpr int kStreamLiteralRootBits = 12;
+// Room for the root and the second-level tables of any complete code: a
+// second-level table of 2^s entries holds at least s + 1 codes, so they
+// take at most two entries a symbol.
+constexpr size_t kStreamLiteralEntries = (size_t(1) << kStreamLiteralRootBits) + 2 * 288;
 } // namespace
 
 struct DLInflate::Stream::Impl {
@@ -733,6 +800,7 @@ struct DLInflate::Stream::Impl {
     size_t windowLength = 0;
 
     DLInflate::Tables tables;
+    uint32_t streamLiteral[kStreamLiteralEntries];
     unsigned char window[kWindow];
     unsigned char carry[2 * kTablesNeed];
 
@@ -844,9 +912,12 @@ DLInflate::Stream::Result DLInflate::Stream::Impl::step(unsigned char* start, un
         case Mode::Tables: {
             if (!ready(kTablesNeed))
                 return Result::NeedInput;
-            if (!readDynamicTables(in, tables) || in.overrun())
+            if (!readDynamicTables(in, tables, streamLiteral, kStreamLiteralEntries,
+                                   kStreamLiteralRootBits) ||
+                in.overrun())
                 return Result::Unsure;
-            literal = tables.literal;
+            addPairs(streamLiteral, tables.literalBits);
+            literal = streamLiteral;
             distance = tables.distance;
             literalMask = indexMask(tables.literalBits);
             distanceMask = indexMask(tables.distanceBits);
@@ -896,8 +967,8 @@ DLInflate::Stream::Result DLInflate::Stream::Impl::step(unsigned char* start, un
         }
         case Mode::Huffman: {
             if (!inCarry) {
-                const Stop stop = decodeBlock<true>(in, literal, literalMask, distance, distanceMask, start,
-                                                    at, end, window, windowLength);
+                const Stop stop = decodeBlock<true, true>(in, literal, literalMask, distance, distanceMask,
+                                                          start, at, end, window, windowLength);
                 if (stop == Stop::Bad)
                     return Result::Unsure;
                 if (stop == Stop::EndOfBlock) {
@@ -912,6 +983,8 @@ DLInflate::Stream::Result DLInflate::Stream::Impl::step(unsigned char* start, un
                 return Result::Unsure;
             uint32_t e = literal[in.masked(literalMask)];
             unsigned used = e & 15;
+            if ((e & kPair) != 0)
+                used = (e >> 12) & 15; // the first literal alone
             if ((e & kKindMask) == kSub) {
                 e = literal[(e >> 16) + in.peekAt(used, indexMask(int((e >> 4) & 15)))];
                 used += e & 15;
@@ -970,6 +1043,7 @@ DLInflate::Stream::Stream() : m_impl(std::make_unique<Impl>()) {}
 DLInflate::Stream::~Stream() {
     // The tables wipe themselves.
     PlatformSecure::wipe(m_impl->window, sizeof m_impl->window);
+    PlatformSecure::wipe(m_impl->streamLiteral, sizeof m_impl->streamLiteral);
     PlatformSecure::wipe(m_impl->carry, sizeof m_impl->carry);
 }
 

@@ -802,6 +802,11 @@ TEST(DLInflateStream, ZlibOutputInPiecesAndRooms) {
                                              "bank ", "\n",      "2026 ", "account ",  "\xc3\xa9t\xc3\xa9 "};
     while (words.size() < 70000)
         words += vocabulary[rng() % 10];
+    // Six-bit codes: two literals to a table look-up, cut by every room.
+    std::string base64;
+    static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    while (base64.size() < 70000)
+        base64 += base64.size() % 600 == 599 ? '\n' : kAlphabet[rng() % 64];
     const Bytes random32k = randomBytes(rng, 32000);
     Bytes farRepeat = random32k;
     farRepeat.insert(farRepeat.end(), random32k.begin(), random32k.end());
@@ -809,6 +814,7 @@ TEST(DLInflateStream, ZlibOutputInPiecesAndRooms) {
         {"empty", {}},
         {"item XML", bytesOf(kItemXml)},
         {"70 KB of words", bytesOf(words)},
+        {"70 KB of base64", bytesOf(base64)},
         {"32,000 random bytes twice", farRepeat},
         {"a run of 70,000 bytes", Bytes(70000, 'a')},
     };
