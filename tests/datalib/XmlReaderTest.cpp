@@ -704,6 +704,7 @@ protected:
         reader->userData = &events;
         reportingSource = &source;
         const int ok = XmlReader_ParseStream(reader, trickle, &source, nullptr);
+        reportingSource = nullptr; // source goes before the next parse reports
         EXPECT_FALSE(source.reportedBeforeTheEnd);
         return outcome(ok);
     }
