@@ -2,9 +2,11 @@
 
 #include "DLChecksum.h"
 #include "DLError.h"
+#include "PlatformCpu.h"
 #include "XmlReader.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <new>
 #include <system_error>
@@ -13,6 +15,9 @@ namespace {
 // The block is read in pieces of whole checksum blocks, so that the signed
 // sum carries from piece to piece.
 constexpr size_t kPiece = DLChecksum::kSignedBlock * 12;
+// How long a side watches before it sleeps: several chunks' worth, but
+// short of what a slow read takes.
+constexpr auto kWatch = std::chrono::microseconds(500);
 } // namespace
 
 DLDataXmlStream::DLDataXmlStream(size_t chunkSize) : m_chunkSize(chunkSize) {}
@@ -22,6 +27,7 @@ DLDataXmlStream::~DLDataXmlStream() {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_stop = true;
+            m_givenBack.fetch_add(1, std::memory_order_release);
         }
         m_changed.notify_all();
         m_worker.join();
@@ -315,10 +321,15 @@ int DLDataXmlStream::start(FILE* file, const Block& block, bool threaded) {
     }
     if (threaded) {
         try {
+            m_watch = PlatformCpu::usableCores() >= 2;
+            m_parseCpu.store(PlatformCpu::current(), std::memory_order_relaxed);
             m_worker = std::thread(&DLDataXmlStream::run, this);
             m_threaded = true;
+            if (m_watch)
+                PlatformCpu::moveApart(m_worker);
         } catch (const std::system_error&) {
             m_threaded = false; // next() does the work
+            m_watch = false;
         }
     }
     return DL_OK;
@@ -327,6 +338,8 @@ int DLDataXmlStream::start(FILE* file, const Block& block, bool threaded) {
 // Fills the chunk at m_head (a chunk nobody reads) and hands it over; at the
 // end of inflate, gives the verdict. False once the verdict is given.
 bool DLDataXmlStream::produceOne() {
+    if (m_watch)
+        m_workerCpu.store(PlatformCpu::current(), std::memory_order_relaxed);
     Chunk& chunk = m_chunks[m_head % kChunks];
     chunk.size = 0;
     while (m_inflating && chunk.size < m_chunkSize)
@@ -343,6 +356,8 @@ bool DLDataXmlStream::produceOne() {
         m_verdict = verdict;
         m_done = true;
     }
+    if (chunk.size > 0 || m_done)
+        m_handedOver.fetch_add(1, std::memory_order_release);
     return !m_done;
 }
 
@@ -350,7 +365,17 @@ void DLDataXmlStream::run() {
     for (;;) {
         {
             std::unique_lock<std::mutex> lock(m_mutex);
-            m_changed.wait(lock, [this] { return m_stop || m_abandoned || m_ready < kChunks; });
+            while (!(m_stop || m_abandoned || m_ready < kChunks)) {
+                // The count moves with every change this waits for.
+                const uint32_t seen = m_givenBack.load(std::memory_order_relaxed);
+                if (m_watch) {
+                    lock.unlock();
+                    watch(m_givenBack, seen, m_parseCpu);
+                    lock.lock();
+                }
+                m_changed.wait(lock,
+                               [this, seen] { return m_givenBack.load(std::memory_order_relaxed) != seen; });
+            }
             if (m_stop)
                 return;
             if (m_abandoned) {
@@ -384,6 +409,7 @@ int DLDataXmlStream::next(unsigned char* buffer, size_t size, size_t* got, void*
                 self->m_offset = 0;
                 ++self->m_tail;
                 --self->m_ready;
+                self->m_givenBack.fetch_add(1, std::memory_order_release);
                 lock.unlock();
                 self->m_changed.notify_all();
             }
@@ -397,7 +423,36 @@ int DLDataXmlStream::next(unsigned char* buffer, size_t size, size_t* got, void*
             lock.lock();
             continue;
         }
-        self->m_changed.wait(lock);
+        // The count moves with every change this waits for.
+        const uint32_t seen = self->m_handedOver.load(std::memory_order_relaxed);
+        if (self->m_watch) {
+            lock.unlock();
+            self->m_parseCpu.store(PlatformCpu::current(), std::memory_order_relaxed);
+            watch(self->m_handedOver, seen, self->m_workerCpu);
+            lock.lock();
+        }
+        self->m_changed.wait(
+            lock, [self, seen] { return self->m_handedOver.load(std::memory_order_relaxed) != seen; });
+    }
+}
+
+// Watches count for up to kWatch while the other side runs on another
+// processor (as far as the last look tells): true once it moved on from
+// seen, false when the caller is to sleep instead (it then sleeps until the
+// count moves, under the mutex). Watching on the other's processor would
+// only hold it up.
+bool DLDataXmlStream::watch(const std::atomic<uint32_t>& count, uint32_t seen,
+                            const std::atomic<int>& otherCpu) {
+    const int here = PlatformCpu::current();
+    if (here < 0 || here == otherCpu.load(std::memory_order_relaxed))
+        return false;
+    const auto until = std::chrono::steady_clock::now() + kWatch;
+    for (unsigned n = 1;; ++n) {
+        if (count.load(std::memory_order_acquire) != seen)
+            return true;
+        PlatformCpu::relax();
+        if (n % 64 == 0 && std::chrono::steady_clock::now() >= until)
+            return false;
     }
 }
 
@@ -409,6 +464,7 @@ int DLDataXmlStream::finish(DLString& why) {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_abandoned = true;
+        m_givenBack.fetch_add(1, std::memory_order_release);
     }
     m_changed.notify_all();
     if (m_worker.joinable()) {

@@ -26,10 +26,20 @@
 // The worker touches nothing but the file, its own state and the chunks the
 // parse is not reading; the file is the caller's again once finish() returns.
 // Without a thread (none could be started) next() inflates each chunk itself.
+//
+// The two sides take about as long over a chunk, so one often waits a little
+// for the other. Where the process may use two processors or more, the
+// worker starts on another processor than the caller, and a side that waits
+// watches the other's count for a while before it sleeps, as long as the
+// other runs on another processor: a thread woken from sleep may be put
+// beside the thread that woke it, which then waits for it (some systems keep
+// a process's threads on as few processors as they can), and the two halves
+// of the work would take turns on one processor.
 #include "DLBuffer.h"
 #include "DLInflate.h"
 #include "DLString.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -93,6 +103,7 @@ private:
     int conclude(uint32_t plainSum, bool noMemory);
     bool produceOne();
     void run();
+    static bool watch(const std::atomic<uint32_t>& count, uint32_t seen, const std::atomic<int>& otherCpu);
 
     // The one-pass reader's state: the worker's alone while it runs.
     FILE* m_file = nullptr;
@@ -131,6 +142,14 @@ private:
     bool m_stop = false;
     std::thread m_worker;
     bool m_threaded = false;
+    // For a wait spent watching (see above): the chunks handed over (and one
+    // more at the verdict), those given back (and one more when the worker
+    // is to stop), and the processor each side last ran on.
+    bool m_watch = false;
+    std::atomic<uint32_t> m_handedOver{0};
+    std::atomic<uint32_t> m_givenBack{0};
+    std::atomic<int> m_workerCpu{-1};
+    std::atomic<int> m_parseCpu{-1};
     bool m_started = false;
     // The parse's place in the chunk at m_tail.
     size_t m_offset = 0;

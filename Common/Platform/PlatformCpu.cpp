@@ -3,6 +3,7 @@
 #include <thread>
 
 #if defined(__linux__)
+#include <pthread.h>
 #include <sched.h>
 #endif
 
@@ -31,4 +32,41 @@ unsigned PlatformCpu::usableCores() {
 #endif
     const unsigned n = std::thread::hardware_concurrency();
     return n > 0 ? n : 1;
+}
+
+int PlatformCpu::current() {
+#if defined(__linux__)
+    return sched_getcpu();
+#else
+    return -1;
+#endif
+}
+
+void PlatformCpu::relax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
+void PlatformCpu::moveApart(std::thread& thread) {
+#if defined(__linux__)
+    const pthread_t handle = thread.native_handle();
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (pthread_getaffinity_np(handle, sizeof allowed, &allowed) != 0 || CPU_COUNT(&allowed) < 2)
+        return;
+    const int here = sched_getcpu();
+    if (here < 0 || here >= CPU_SETSIZE || !CPU_ISSET(here, &allowed))
+        return;
+    // Allowed everywhere but here, which moves it; then everywhere again,
+    // which leaves it where it is.
+    cpu_set_t elsewhere = allowed;
+    CPU_CLR(here, &elsewhere);
+    if (pthread_setaffinity_np(handle, sizeof elsewhere, &elsewhere) == 0)
+        pthread_setaffinity_np(handle, sizeof allowed, &allowed);
+#else
+    (void)thread;
+#endif
 }

@@ -8,12 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 #include <zlib.h>
@@ -84,9 +86,10 @@ protected:
     }
 
     // Takes the text in pieces of random sizes up to `most`, or stops after
-    // `stopAfter` calls.
+    // `stopAfter` calls; before each call, pause(call) (the reader's own
+    // work).
     Outcome streamed(const Bytes& block, const DLDataXmlStream::Block& header, size_t chunk, bool threaded,
-                     size_t most, int stopAfter = -1) {
+                     size_t most, int stopAfter = -1, const std::function<void(int)>& pause = {}) {
         FILE* f = blockFile(block);
         std::mt19937 rng(3);
         Outcome o;
@@ -94,6 +97,8 @@ protected:
         int last = XML_STREAM_MORE;
         if (stream.start(f, header, threaded) == DL_OK) {
             for (int calls = 0; calls != stopAfter; ++calls) {
+                if (pause)
+                    pause(calls);
                 // Every delivery lands in a fresh buffer that is freed at once.
                 const size_t room = 1 + rng() % most;
                 auto buffer = std::make_unique<unsigned char[]>(room);
@@ -310,6 +315,41 @@ TEST_F(DLDataXmlStreamTest, StreamsOnlyZlibReadsGetZlibsVerdict) {
             EXPECT_EQ(o.why, c.why);
             if (c.code == DL_OK)
                 EXPECT_TRUE(o.text == c.text);
+        }
+    }
+}
+
+// Each side waits for the other now and then, watching or asleep: a reader
+// that pauses often lets the worker fill every chunk, one that rushes waits
+// for each; neither loses, repeats or reorders a byte, nor stays asleep.
+TEST_F(DLDataXmlStreamTest, HandsOverEveryChunkWhicheverSideWaits) {
+    const Bytes text = document(400000);
+    const Bytes block = compressed(text);
+    DLDataXmlStream::Block header;
+    header.compressedSize = static_cast<int32_t>(block.size());
+    header.plainSize = static_cast<int32_t>(text.size());
+    header.compressedSum = IndependentArchiveReader::signedAdler(block.data(), block.size());
+    header.plainSum = IndependentArchiveReader::signedAdler(text.data(), text.size());
+    const struct {
+        const char* name;
+        int every;        // pause before every n-th call (0: never)
+        int microseconds; // for up to this long
+    } readers[] = {
+        {"never pauses", 0, 0},
+        {"pauses briefly now and then", 7, 300},
+        {"pauses longer than a watch", 5, 1500},
+    };
+    for (const auto& reader : readers) {
+        std::mt19937 rng(11);
+        const auto pause = [&](int call) {
+            if (reader.every > 0 && call % reader.every == 0)
+                std::this_thread::sleep_for(std::chrono::microseconds(rng() % (reader.microseconds + 1)));
+        };
+        for (size_t chunk : {size_t(5552), size_t(5552) * 12}) {
+            SCOPED_TRACE(std::string(reader.name) + ", chunks of " + std::to_string(chunk));
+            const Outcome o = streamed(block, header, chunk, true, 3 * chunk, -1, pause);
+            EXPECT_EQ(o.code, DL_OK);
+            EXPECT_TRUE(o.text == text);
         }
     }
 }
