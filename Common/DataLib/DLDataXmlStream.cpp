@@ -365,17 +365,8 @@ void DLDataXmlStream::run() {
     for (;;) {
         {
             std::unique_lock<std::mutex> lock(m_mutex);
-            while (!(m_stop || m_abandoned || m_ready < kChunks)) {
-                // The count moves with every change this waits for.
-                const uint32_t seen = m_givenBack.load(std::memory_order_relaxed);
-                if (m_watch) {
-                    lock.unlock();
-                    watch(m_givenBack, seen, m_parseCpu);
-                    lock.lock();
-                }
-                m_changed.wait(lock,
-                               [this, seen] { return m_givenBack.load(std::memory_order_relaxed) != seen; });
-            }
+            while (!(m_stop || m_abandoned || m_ready < kChunks))
+                waitFor(lock, m_givenBack, m_workerWatches, m_parseCpu);
             if (m_stop)
                 return;
             if (m_abandoned) {
@@ -423,36 +414,50 @@ int DLDataXmlStream::next(unsigned char* buffer, size_t size, size_t* got, void*
             lock.lock();
             continue;
         }
-        // The count moves with every change this waits for.
-        const uint32_t seen = self->m_handedOver.load(std::memory_order_relaxed);
-        if (self->m_watch) {
-            lock.unlock();
+        if (self->m_watch)
             self->m_parseCpu.store(PlatformCpu::current(), std::memory_order_relaxed);
-            watch(self->m_handedOver, seen, self->m_workerCpu);
-            lock.lock();
-        }
-        self->m_changed.wait(
-            lock, [self, seen] { return self->m_handedOver.load(std::memory_order_relaxed) != seen; });
+        self->waitFor(lock, self->m_handedOver, self->m_parseWatches, self->m_workerCpu);
     }
 }
 
+// Waits, with the mutex held, until count (which moves with every change the
+// caller waits for) moves on. A side watches first while its waits are
+// short: once a watch runs out it sleeps at once, until a sleep is short
+// again. A side that always waits long (a save that writes slower than the
+// old file is read) so watches once.
+void DLDataXmlStream::waitFor(std::unique_lock<std::mutex>& lock, const std::atomic<uint32_t>& count,
+                              bool& watches, const std::atomic<int>& otherCpu) {
+    const uint32_t seen = count.load(std::memory_order_relaxed);
+    if (m_watch && watches) {
+        lock.unlock();
+        const Watched w = watch(count, seen, otherCpu);
+        lock.lock();
+        if (w == Watched::Moved)
+            return;
+        if (w == Watched::RanOut)
+            watches = false;
+    }
+    const auto asleep = std::chrono::steady_clock::now();
+    m_changed.wait(lock, [&count, seen] { return count.load(std::memory_order_relaxed) != seen; });
+    if (m_watch && !watches && std::chrono::steady_clock::now() - asleep < kWatch)
+        watches = true;
+}
+
 // Watches count for up to kWatch while the other side runs on another
-// processor (as far as the last look tells): true once it moved on from
-// seen, false when the caller is to sleep instead (it then sleeps until the
-// count moves, under the mutex). Watching on the other's processor would
-// only hold it up.
-bool DLDataXmlStream::watch(const std::atomic<uint32_t>& count, uint32_t seen,
-                            const std::atomic<int>& otherCpu) {
+// processor (as far as the last look tells) until it moves on from seen.
+// Watching on the other's processor would only hold it up.
+DLDataXmlStream::Watched DLDataXmlStream::watch(const std::atomic<uint32_t>& count, uint32_t seen,
+                                                const std::atomic<int>& otherCpu) {
     const int here = PlatformCpu::current();
     if (here < 0 || here == otherCpu.load(std::memory_order_relaxed))
-        return false;
+        return Watched::NotWatched;
     const auto until = std::chrono::steady_clock::now() + kWatch;
     for (unsigned n = 1;; ++n) {
         if (count.load(std::memory_order_acquire) != seen)
-            return true;
+            return Watched::Moved;
         PlatformCpu::relax();
         if (n % 64 == 0 && std::chrono::steady_clock::now() >= until)
-            return false;
+            return Watched::RanOut;
     }
 }
 

@@ -31,10 +31,10 @@
 // for the other. Where the process may use two processors or more, the
 // worker starts on another processor than the caller, and a side that waits
 // watches the other's count for a while before it sleeps, as long as the
-// other runs on another processor: a thread woken from sleep may be put
-// beside the thread that woke it, which then waits for it (some systems keep
-// a process's threads on as few processors as they can), and the two halves
-// of the work would take turns on one processor.
+// other runs on another processor and its waits are short: a thread woken
+// from sleep may be put beside the thread that woke it, which then waits for
+// it (some systems keep a process's threads on as few processors as they
+// can), and the two halves of the work would take turns on one processor.
 #include "DLBuffer.h"
 #include "DLInflate.h"
 #include "DLString.h"
@@ -103,7 +103,10 @@ private:
     int conclude(uint32_t plainSum, bool noMemory);
     bool produceOne();
     void run();
-    static bool watch(const std::atomic<uint32_t>& count, uint32_t seen, const std::atomic<int>& otherCpu);
+    void waitFor(std::unique_lock<std::mutex>& lock, const std::atomic<uint32_t>& count, bool& watches,
+                 const std::atomic<int>& otherCpu);
+    enum class Watched { Moved, RanOut, NotWatched };
+    static Watched watch(const std::atomic<uint32_t>& count, uint32_t seen, const std::atomic<int>& otherCpu);
 
     // The one-pass reader's state: the worker's alone while it runs.
     FILE* m_file = nullptr;
@@ -150,6 +153,9 @@ private:
     std::atomic<uint32_t> m_givenBack{0};
     std::atomic<int> m_workerCpu{-1};
     std::atomic<int> m_parseCpu{-1};
+    // Whether each side watches before it sleeps (see waitFor); each its own.
+    bool m_workerWatches = true;
+    bool m_parseWatches = true;
     bool m_started = false;
     // The parse's place in the chunk at m_tail.
     size_t m_offset = 0;
