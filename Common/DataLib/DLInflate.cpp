@@ -604,21 +604,13 @@ Stop decodeBlock(Bits& reader, const uint32_t* literal, uint32_t literalMask, co
             };
             in.dropLiteral(e);
             put(e);
-            e = literal[in.masked(literalMask)];
-            if ((e & kKindMask) != kLiteral)
-                continue;
-            in.dropLiteral(e);
-            put(e);
-            e = literal[in.masked(literalMask)];
-            if ((e & kKindMask) != kLiteral)
-                continue;
-            in.dropLiteral(e);
-            put(e);
-            e = literal[in.masked(literalMask)];
-            if ((e & kKindMask) != kLiteral)
-                continue;
-            in.dropLiteral(e);
-            put(e);
+            for (int k = 0; k < 3; ++k) {
+                e = literal[in.masked(literalMask)];
+                if ((e & kKindMask) != kLiteral)
+                    break;
+                in.dropLiteral(e);
+                put(e);
+            }
             continue;
         }
         if ((e & kKindMask) == kLiteral) {

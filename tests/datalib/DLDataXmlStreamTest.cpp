@@ -50,6 +50,16 @@ Bytes compressed(const Bytes& in) {
     return out;
 }
 
+// The header of a sound block: its sizes and both sums.
+DLDataXmlStream::Block soundHeader(const Bytes& text, const Bytes& block) {
+    DLDataXmlStream::Block header;
+    header.compressedSize = static_cast<int32_t>(block.size());
+    header.plainSize = static_cast<int32_t>(text.size());
+    header.compressedSum = IndependentArchiveReader::signedAdler(block.data(), block.size());
+    header.plainSum = IndependentArchiveReader::signedAdler(text.data(), text.size());
+    return header;
+}
+
 struct Outcome {
     int code;
     std::string why;
@@ -127,11 +137,7 @@ TEST_F(DLDataXmlStreamTest, GivesTheTextAndVerdictOfTheWholeRead) {
     const Bytes text = document(600000);
     const Bytes good = compressed(text);
     const auto sum = [](const Bytes& b) { return IndependentArchiveReader::signedAdler(b.data(), b.size()); };
-    DLDataXmlStream::Block header;
-    header.compressedSize = static_cast<int32_t>(good.size());
-    header.plainSize = static_cast<int32_t>(text.size());
-    header.compressedSum = sum(good);
-    header.plainSum = sum(text);
+    const DLDataXmlStream::Block header = soundHeader(text, good);
 
     Bytes flipped = good;
     flipped[flipped.size() - 20] ^= 0x10;
@@ -325,11 +331,7 @@ TEST_F(DLDataXmlStreamTest, StreamsOnlyZlibReadsGetZlibsVerdict) {
 TEST_F(DLDataXmlStreamTest, HandsOverEveryChunkWhicheverSideWaits) {
     const Bytes text = document(400000);
     const Bytes block = compressed(text);
-    DLDataXmlStream::Block header;
-    header.compressedSize = static_cast<int32_t>(block.size());
-    header.plainSize = static_cast<int32_t>(text.size());
-    header.compressedSum = IndependentArchiveReader::signedAdler(block.data(), block.size());
-    header.plainSum = IndependentArchiveReader::signedAdler(text.data(), text.size());
+    const DLDataXmlStream::Block header = soundHeader(text, block);
     const struct {
         const char* name;
         int every;        // pause before every n-th call (0: never)
@@ -357,9 +359,7 @@ TEST_F(DLDataXmlStreamTest, HandsOverEveryChunkWhicheverSideWaits) {
 TEST_F(DLDataXmlStreamTest, WorkerStopsWhenTheStreamGoesAwayUnfinished) {
     const Bytes text = document(2000000);
     const Bytes block = compressed(text);
-    DLDataXmlStream::Block header;
-    header.compressedSize = static_cast<int32_t>(block.size());
-    header.plainSize = static_cast<int32_t>(text.size());
+    const DLDataXmlStream::Block header = soundHeader(text, block);
     FILE* f = blockFile(block);
     {
         DLDataXmlStream stream(5552);
