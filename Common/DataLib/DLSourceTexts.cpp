@@ -4,6 +4,7 @@
 #include "DLError.h"
 #include "XmlReader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -93,8 +94,12 @@ bool DLSourceTexts::skipPast(const char* end) {
             if (++matched == n)
                 return true;
         } else if (matched > 0) {
-            // The ends scanned for repeat only their first character.
-            matched = c == static_cast<unsigned char>(end[0]) ? 1 : 0;
+            // The ends scanned for ("-->", "]]>", "?>") repeat only their
+            // first character, the first two "--" and "]]": a run of it
+            // longer than the end's own still leaves the end's start
+            // matched ("]]]>" ends a section, "--->" a comment).
+            const size_t leading = end[1] == end[0] ? 2 : 1;
+            matched = c == static_cast<unsigned char>(end[0]) ? std::min(matched, leading) : 0;
         }
     }
     return false;

@@ -74,6 +74,10 @@ TEST_F(SourceTexts, FindsEachItemsTextAtItsPlaceOnly) {
          "<item id='5' name=\"a>b/c\" note='x\"/>'><data>QUJD</data></item>"
          "<item id=\"6\"/><item id=\"7\" ><data>R0hJ</data></item></items></data>",
          {{0, 5, "QUJD"}, {1, 6, std::nullopt}, {2, 7, "R0hJ"}}},
+        {"a section and a comment whose ends follow a run of their first character",
+         items("<![CDATA[a]]]><!-- x ---><item id=\"5\"><data>QUJD</data></item>"
+               "<!-- y -- --><item id=\"6\"><data>REVG</data></item>"),
+         {{0, 5, "QUJD"}, {1, 6, "REVG"}}},
         {"a plain item has no text",
          items("<item id=\"5\"><fields><field id=\"1\">x</field></fields></item>"),
          {{0, 5, std::nullopt}}},
