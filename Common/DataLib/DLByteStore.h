@@ -3,9 +3,9 @@
 // cipher texts of locked items read from an archive): copied one after the
 // other into blocks that never move, each string viewed by a DLBuffer that
 // keeps its block alive. One allocation per block instead of two per string.
-// After the first few hundred KiB the blocks are mapped (PlatformLargeBlock)
-// and small (kLargeBlock): a block is given back to the system as soon as
-// the last string in it goes, so the memory of strings given up one after
+// Every block is mapped (PlatformLargeBlock), and after the first few
+// hundred KiB they are small (kLargeBlock): a block is given back to the
+// system as soon as the last string in it goes, so the memory of strings given up one after
 // the other (the cipher texts of items as they are unlocked) goes as they
 // do. Their pages are made present a little ahead of the bytes in one call
 // each, rather than faulted one by one.

@@ -23,28 +23,17 @@
 #include <vector>
 
 namespace {
-// Resets a flag when the scope ends, however it ends.
-class ScopedFlag {
+// Sets a member for the scope and puts its empty value back when the scope
+// ends, however it ends (a save's flag, the reader of its kept texts).
+template <class T> class ScopedSet {
 public:
-    explicit ScopedFlag(bool& flag) : m_flag(flag) { m_flag = true; }
-    ~ScopedFlag() { m_flag = false; }
-    ScopedFlag(const ScopedFlag&) = delete;
-    ScopedFlag& operator=(const ScopedFlag&) = delete;
+    ScopedSet(T& at, T value) : m_at(at) { m_at = value; }
+    ~ScopedSet() { m_at = T{}; }
+    ScopedSet(const ScopedSet&) = delete;
+    ScopedSet& operator=(const ScopedSet&) = delete;
 
 private:
-    bool& m_flag;
-};
-
-// Points the library's keptSource at a save's reader for as long as it lives.
-class KeptSourceScope {
-public:
-    KeptSourceScope(DLSourceTexts*& at, DLSourceTexts* source) : m_at(at) { m_at = source; }
-    ~KeptSourceScope() { m_at = nullptr; }
-    KeptSourceScope(const KeptSourceScope&) = delete;
-    KeptSourceScope& operator=(const KeptSourceScope&) = delete;
-
-private:
-    DLSourceTexts*& m_at;
+    T& m_at;
 };
 
 // A save killed half way (power loss, kill -9) leaves its temporary file
@@ -337,7 +326,7 @@ int DataLib::saveOnce(const DLString& targetFolder, const DLString& targetFileNa
     // The progress callback runs while items are enciphered and the writer
     // lets timers run between chunks; nothing they reach may change, lock or
     // save the archive until the new file is in place.
-    ScopedFlag busy(saveInProgress);
+    ScopedSet<bool> busy(saveInProgress, true);
     if (enciphers) {
         checkFiles(false);
         // Marked items are written as their kept cipher texts, made current
@@ -402,7 +391,7 @@ int DataLib::saveOnce(const DLString& targetFolder, const DLString& targetFileNa
             source->start();
         }
         keptSourceFailure = DL_OK;
-        KeptSourceScope scope(keptSource, source.get());
+        ScopedSet<DLSourceTexts*> scope(keptSource, source.get());
         DataXmlPieces pieces(*this, kDataXmlPiece);
         DataXmlFeed feed(pieces, writing ? &deflater : nullptr);
         const bool quicklySure = !checkReadBackOnSave || readsBackQuickly(&DataXmlFeed::next, &feed);
