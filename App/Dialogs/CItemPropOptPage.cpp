@@ -10,6 +10,7 @@
 #include "CTipButton.h"
 #include "CTipStatic.h"
 #include "CUnreadableFilesMsg.h"
+#include "CViewList.h"
 #include "CWrapCheckBox.h"
 
 #include <QCheckBox>
@@ -301,6 +302,12 @@ void CItemPropOptPage::OnOK() {
     }
     m_doc.SetUpdateHint(ViewUpdateHint::Changed, m_nItemId, m_nIcon, name, kObjItem, 0);
     m_doc.RefreshEncryptedIds();
-    m_doc.UpdateAllViews(nullptr);
+    // The shown list is refilled where the user is (the same rows selected,
+    // the same scroll position), as after a category's properties.
+    CViewList* list = m_doc.m_pListView;
+    m_doc.UpdateAllViews(list);
+    if (list != nullptr) {
+        list->Refresh();
+    }
     SetModified(false);
 }

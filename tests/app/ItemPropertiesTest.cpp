@@ -8,7 +8,9 @@
 #include "CFileDialogSeam.h"
 #include "CItemPropertiesSheet.h"
 #include "CModalRunner.h"
+#include "CModeListCtrl.h"
 #include "CSoundPlayer.h"
+#include "CViewList.h"
 #include "CWrapCheckBox.h"
 #include "CommandIds.h"
 #include "DialogChecks.h"
@@ -20,6 +22,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStandardItemModel>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -107,6 +111,48 @@ TEST_F(ItemPropertiesTest, ApplyThenOkAppliesOnceAndStoresPendingEditsFirst) {
     EXPECT_EQ(Tree().FindNodeById(m_item)->text(0), QStringLiteral("Gold"));
     Doc().m_fnStoreItemEdits = nullptr;
     Doc().m_bItemFieldsEdited = false;
+}
+
+// Properties of an item chosen in the list: the list shows the new name and
+// the user's place in it stays (the item selected and current, the scroll
+// position), as after a category's properties.
+TEST_F(ItemPropertiesTest, PropertiesFromTheListKeepTheUsersPlace) {
+    std::vector<int> ids;
+    for (int i = 0; i < 250; ++i) {
+        ids.push_back(AddItem(
+            QStringLiteral("item%1").arg(i, 3, 10, QLatin1Char('0')).toStdU16String().c_str(), m_cat));
+    }
+    const int chosen = ids[150];
+    Select(m_cat);
+    CViewList* list = Doc().m_pListView;
+    ASSERT_NE(list, nullptr);
+    list->SetViewMode(1);
+    Flush();
+    CModeListCtrl* ctl = list->List();
+    QAbstractItemView* view = ctl->CurrentView();
+    Doc().m_nFocusPane = kPaneList;
+    ctl->SelectRow(ctl->FindRowById(chosen));
+    ASSERT_EQ(Doc().m_nCurrentId, chosen);
+    view->scrollTo(ctl->Model()->index(ctl->FindRowById(chosen), 0), QAbstractItemView::PositionAtCenter);
+    Flush();
+    const int scroll = view->verticalScrollBar()->value();
+    ASSERT_GT(scroll, 0);
+    CModalRunner::Queue([](QDialog* d) {
+        auto* name = Ctl<QLineEdit>(d, "edit1003");
+        name->selectAll();
+        QTest::keyClicks(name, QStringLiteral("item150 renamed"));
+        Ok(d);
+        return d->result();
+    });
+    EXPECT_TRUE(Frame().RunCommand(ID_MENU_VIEW_PROPERTIES));
+    ASSERT_EQ(Doc().m_pListView, list);
+    EXPECT_EQ(CStrConv::ToQ(Lib().findItem(chosen)->getName()), QStringLiteral("item150 renamed"));
+    const int row = ctl->FindRowById(chosen);
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(ctl->RowText(row), QStringLiteral("item150 renamed"));
+    EXPECT_EQ(ctl->SelectedRow(), row);
+    EXPECT_EQ(Doc().m_nCurrentId, chosen);
+    EXPECT_EQ(view->verticalScrollBar()->value(), scroll);
 }
 
 TEST_F(ItemPropertiesTest, EmptyNameKeepsTheSheetOnTheOptionsPage) {
