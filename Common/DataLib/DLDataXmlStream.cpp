@@ -356,8 +356,8 @@ bool DLDataXmlStream::produceOne() {
         m_verdict = verdict;
         m_done = true;
     }
-    if (chunk.size > 0 || m_done)
-        m_handedOver.fetch_add(1, std::memory_order_release);
+    // A whole chunk, or the last one with the verdict: the parse may go on.
+    m_handedOver.fetch_add(1, std::memory_order_release);
     return !m_done;
 }
 

@@ -151,8 +151,10 @@ int Item::decrypt(const DLString& password) {
 
 int Item::decrypt(const DLString& password, DLItemDecipherer& bytes, size_t index, XmlDataParser& reader,
                   int64_t place) {
-    if (!m_owner)
+    if (!m_owner) {
+        bytes.release(index); // the jobs after it are released in order
         return fail(DL_ERR_NO_OWNER);
+    }
     const DLCipherText cipher = m_cipherText;
     const unsigned char* text = nullptr;
     int inflated = 0;
