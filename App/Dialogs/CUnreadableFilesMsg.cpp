@@ -8,13 +8,13 @@
 QString CUnreadableFilesMsg::Names(DataLib& lib, const std::vector<int>& ids, int most) {
     QString names;
     int shown = 0;
-    for (int id : ids) {
+    for (size_t i = 0; i < ids.size(); ++i) {
         if (shown == most) {
             // The question after the list stays on the screen.
-            names += QStringLiteral("\n\u2026 (+%1)").arg(static_cast<qsizetype>(ids.size()) - most);
+            names += QStringLiteral("\n\u2026 (+%1)").arg(static_cast<qsizetype>(ids.size() - i));
             break;
         }
-        const File* file = lib.lookupFile(id);
+        const File* file = lib.lookupFile(ids[i]);
         if (file == nullptr || file->state == File::STATE_DELETED) {
             continue;
         }
@@ -31,10 +31,7 @@ QString CUnreadableFilesMsg::Names(DataLib& lib, const std::vector<int>& ids, in
 
 bool CUnreadableFilesMsg::ShowIfAny(DataLib& lib, QWidget* parent) {
     const DLArray<int> marked = lib.getUnreadableFileIds();
-    std::vector<int> ids;
-    for (int i = 0; i < marked.getCount(); ++i) {
-        ids.push_back(marked[i]);
-    }
+    const std::vector<int> ids(marked.begin(), marked.end());
     const QString names = Names(lib, ids, -1);
     if (names.isEmpty()) {
         return false;
